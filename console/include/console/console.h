@@ -1,0 +1,176 @@
+// The console services: screen modes and drawing, positioned text, line input, keys,
+// tones and tunes, and a few system services, as the suite's programs expect of a PC.
+//
+// A program is a function `void run(Console&)`; run_program (program.h) opens the console
+// for it and returns its exit status. Every operation keeps its PC name. Numbers are floats
+// and are rounded to the nearest integer, halves to even, where a whole number is needed.
+// An argument out of range ends the program through the fatal run-time error report; no
+// operation returns an error code.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace console {
+
+namespace detail {
+struct State;
+}
+
+// Fixed at start-up; selects the colour reduction, tune pitch and timing, tone waiting,
+// line-input and error-report rules.
+enum class Variant { one = 1, two = 2 };
+
+struct Point {
+    float x = 0;
+    float y = 0;
+};
+
+// Colour 0 (and the mode's default colour) are chosen by leaving an optional empty.
+struct CircleOptions {
+    std::optional<float> colour;
+    std::optional<float> start;   // radians; negative draws a radius line to that end too
+    std::optional<float> end;     // radians; given together with start
+    std::optional<float> aspect;  // default: the mode's own
+};
+
+enum class PutAction { exclusive_or, inclusive_or, and_mask, copy, inverted_copy };
+
+// A saved screen rectangle; owned by the program, drawn any number of times.
+struct ImageBlock {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;  // colour numbers, row by row
+};
+
+enum class ItemKind { number, string };
+using InputValue = std::variant<float, std::string>;
+
+class Console {
+public:
+    explicit Console(std::unique_ptr<detail::State> state);
+    ~Console();
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    Variant variant() const;
+
+    // --- Display modes and drawing -------------------------------------------------------
+
+    // Modes 0 (text), 1 (320x200x4), 2 (640x200x2), 8 (640x200x16), 9 (640x350x16).
+    // Selecting the current mode again changes nothing.
+    void set_screen_mode(float mode, std::optional<float> colour_switch = {},
+                         std::optional<float> active_page = {},
+                         std::optional<float> visible_page = {});
+    // Text mode: foreground 0..31, background 0..15, border 0..15.
+    // Mode 1: background, palette, text colour. Mode 2: an error.
+    void set_colors(std::optional<float> first = {}, std::optional<float> second = {},
+                    std::optional<float> third = {});
+
+    void plot_point(Point p, std::optional<float> colour = {});
+    void erase_point(Point p);
+    void draw_line(Point to, std::optional<float> colour = {});  // from last_point
+    void draw_line(Point from, Point to, std::optional<float> colour = {});
+    void draw_box(Point corner1, Point corner2, std::optional<float> colour = {});
+    void fill_box(Point corner1, Point corner2, std::optional<float> colour = {});
+    void draw_circle(Point centre, float radius, const CircleOptions& options = {});
+    void flood_fill(Point start, std::optional<float> paint = {},
+                    std::optional<float> border = {});
+    void draw_path(std::string_view commands);
+    ImageBlock save_block(Point corner1, Point corner2);
+    void put_block(Point top_left, const ImageBlock& image,
+                   PutAction action = PutAction::exclusive_or);
+
+    // --- Text ----------------------------------------------------------------------------
+
+    void clear_screen();
+    void locate(std::optional<float> row = {}, std::optional<float> column = {});
+    void print_text(std::string_view bytes);  // code page 866 bytes
+    void print_number(float value);           // number_text(value) and one blank
+    void print_using(std::string_view format, float value);
+    void print_newline();
+    void print_spaces(float count);
+    void tab_to(float column);
+    int screen_char(float row, float column);
+
+    // Writes the prompt and, with question_mark, "? ", reads one edited line and splits it
+    // into the items asked for. Never fails on what the user types.
+    std::vector<InputValue> input_line(std::string_view prompt, std::span<const ItemKind> items,
+                                       bool question_mark = true);
+    float input_number(std::string_view prompt = {});
+    std::string input_string(std::string_view prompt = {});
+
+    // --- Keys ----------------------------------------------------------------------------
+
+    // Empty when no key waits; one character; or "\0" and the scan code of an extended key.
+    // Ctrl-Break ends the program here.
+    std::string read_key();
+    // Blocks (without using the CPU) until read_key would return a key string, and returns it.
+    std::string wait_key();
+    void hide_key_line();
+    void set_key_text(float key_number, std::string_view text);  // F1..F10
+
+    // --- System services -----------------------------------------------------------------
+
+    float timer_seconds();
+    float random_number(std::optional<float> x = {});
+    void seed_random(float x);
+    std::string date_text();  // MM-DD-YYYY
+    std::string time_text();  // HH:MM:SS
+    int peek_byte(float segment, float offset);
+    void run_command(std::string_view command_line);
+
+    // Waits for queued sound, closes files, puts back the start-up text mode (variant 1)
+    // and ends the program with exit status 0.
+    [[noreturn]] void end_program();
+
+    // Pace of a program whose loop the PC ran as fast as it could: waits the given time,
+    // handling the window and the sound meanwhile. On the virtual clock it takes no real time.
+    void pause(std::chrono::microseconds duration);
+
+    // --- Sound ---------------------------------------------------------------------------
+
+    // frequency_hz at least 37 (variant 2: 0 is silence); duration in clock ticks of 1/18.2 s.
+    void tone(float frequency_hz, float duration_clock_ticks);
+    void play_tune(std::string_view tune);
+
+    // --- Files ---------------------------------------------------------------------------
+
+    // Creates (or empties) a text file for writing; a host refusal ends the program through
+    // the error report with the host's message. end_program closes it.
+    using FileNumber = int;
+    FileNumber open_output(const std::filesystem::path& path);
+    // Writes the text and CR LF, and flushes, so that a later fault loses nothing.
+    void write_line(FileNumber file, std::string_view text);
+
+    // Called first by end_program, however the program ends (Ctrl-Break and a closed window
+    // included), so that a program can write out what it holds.
+    void on_end(std::function<void()> handler);
+
+    // --- Inspection (tests and tools) ----------------------------------------------------
+
+    Point last_point() const;
+    int current_mode() const;
+    int pixel(int x, int y) const;  // colour number; -1 off the screen or in text mode
+    // Writes the screen as shown (one image pixel per screen pixel) as a PNG.
+    void write_png(const std::filesystem::path& path) const;
+
+    detail::State& state() { return *m; }
+
+private:
+    std::unique_ptr<detail::State> m;
+};
+
+// The standard number format: a sign place (blank or "-") and the digits.
+std::string number_text(float value);
+
+}  // namespace console

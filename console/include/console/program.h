@@ -1,0 +1,35 @@
+// Opening the console for a program and running it to its end.
+#pragma once
+
+#include <console/console.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace console {
+
+using ProgramFn = void (*)(Console&);
+
+struct ProgramInfo {
+    std::string_view name;  // as the user starts it: "crosszero", "lister", ...
+    Variant variant;
+};
+
+// Settings by name (DOSTEN_VIDEO, DOSTEN_SCRIPT, ...), as in the environment or the
+// settings file. A missing name takes its default.
+using SettingsMap = std::map<std::string, std::string, std::less<>>;
+
+// Reads the settings from the environment over $XDG_CONFIG_HOME/dosten/dosten.conf.
+// A malformed file or value prints one line naming it on standard error and exits with 2.
+SettingsMap settings_from_environment();
+
+// Runs the program on a console opened with the settings and returns its exit status:
+// 0 after end_program, the error number after a fatal run-time error, 2 when the settings
+// or the key script are malformed, 1 when no display can be opened.
+int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& settings);
+
+// The usual main(): run_program with settings_from_environment().
+int run_main(const ProgramInfo& info, ProgramFn program);
+
+}  // namespace console

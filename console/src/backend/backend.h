@@ -1,0 +1,58 @@
+// The one narrow interface between the console and a host: pixels out, keys in, audio
+// pulled, and a place to sleep. sdl/ and headless/ implement it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace console::detail {
+
+struct Picture;
+
+// What a backend delivers from the user. Called on the program thread, inside pump().
+class InputSink {
+public:
+    virtual ~InputSink() = default;
+    // A PC key string: one character, or "\0" and a scan code.
+    virtual void key(std::string key_string) = 0;
+    // Ctrl-Break (Ctrl+Pause, Ctrl+C): ends the program at its next read_key.
+    virtual void break_key() = 0;
+    // The window was closed, or the process was asked to stop: end the program now.
+    virtual void close() = 0;
+};
+
+// Pulled from the audio thread.
+class AudioSource {
+public:
+    virtual ~AudioSource() = default;
+    // Fills `samples` (mono, -1..1) at `sample_rate`, advancing the sound engine by as much.
+    virtual void render(std::span<float> samples, int sample_rate) = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Delivers every waiting input event to the sink; never blocks.
+    virtual void pump(InputSink& sink) = 0;
+    // Sleeps until an input event arrives or until the deadline (on the steady clock),
+    // whichever comes first. A backend without input returns at the deadline.
+    virtual void wait_events(std::chrono::steady_clock::time_point deadline) = 0;
+    // Shows the picture. Called only when it changed, at most 60 times a second.
+    virtual void present(const Picture& picture) = 0;
+    // Starts pulling samples from the source on an audio thread; false when there is no
+    // audio device (the sound engine is then driven by the clock).
+    virtual bool start_audio(AudioSource& source) = 0;
+    // Stops pulling samples; after it returns the source is no longer called.
+    virtual void stop_audio() = 0;
+};
+
+std::unique_ptr<Backend> make_headless_backend();
+
+// Opens the window; nullptr (with the reason in `error`) when no display can be opened.
+std::unique_ptr<Backend> make_sdl_backend(const std::string& title, std::string& error);
+
+}  // namespace console::detail

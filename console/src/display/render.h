@@ -1,0 +1,25 @@
+// Turning the display state into the picture the user sees.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace console::detail {
+
+class Screen;
+struct TextState;
+
+// 0x00RRGGBB pixels, row by row: the mode's own size, or 640x400 for the text screen.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+// The RGB value of each of the 16 standard PC colours.
+std::uint32_t standard_colour(int index);
+
+// blink_on: the phase of blinking characters and of the text cursor.
+void render(const Screen& screen, const TextState& text, bool blink_on, Picture& out);
+
+}  // namespace console::detail

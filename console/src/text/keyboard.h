@@ -1,0 +1,37 @@
+// Key strings waiting to be read, and the function-key texts.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <string>
+
+namespace console::detail {
+
+// PC scan codes of the extended keys.
+enum ScanCode : unsigned char {
+    kScanF1 = 59, kScanF10 = 68, kScanHome = 71, kScanUp = 72, kScanPgUp = 73, kScanLeft = 75,
+    kScanRight = 77, kScanEnd = 79, kScanDown = 80, kScanPgDn = 81, kScanIns = 82, kScanDel = 83,
+};
+
+// "\0" and the scan code.
+inline std::string extended_key(unsigned char scan) { return std::string{'\0', static_cast<char>(scan)}; }
+
+class Keyboard {
+public:
+    // A key string from the window or a key script: one character or an extended key.
+    void push(std::string key) { m_waiting.push_back(std::move(key)); }
+    bool has_waiting() const { return !m_waiting.empty() || !m_pending.empty(); }
+
+    // The read_key rule: pending function-key characters first, then the oldest key, a
+    // function key with a text turning into its text. Empty when nothing waits.
+    std::string take();
+
+    void set_key_text(int key_number, std::string text);  // 1..10, cut to 15 characters
+
+private:
+    std::deque<std::string> m_waiting;
+    std::string m_pending;
+    std::array<std::string, 10> m_key_texts;
+};
+
+}  // namespace console::detail
