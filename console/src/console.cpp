@@ -1,5 +1,8 @@
 #include "state.h"
 
+#include "backend/headless/dumper.h"
+#include "dos/interpreter.h"
+
 namespace console {
 
 Console::Console(std::unique_ptr<detail::State> state) : m(std::move(state)) {}

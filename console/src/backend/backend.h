@@ -52,7 +52,16 @@ public:
 
 std::unique_ptr<Backend> make_headless_backend();
 
+struct WindowOptions {
+    std::string title;
+    enum class Scaling { sharp, integer } scaling = Scaling::sharp;  // DOSTEN_SCALE
+    bool square_pixels = false;                                      // DOSTEN_ASPECT=square
+    bool fullscreen = false;                                         // DOSTEN_FULLSCREEN
+    enum class Renderer { automatic, software, gpu } renderer = Renderer::automatic;  // DOSTEN_RENDERER
+    int audio_buffer_ms = 20;                                        // DOSTEN_AUDIO_LATENCY
+};
+
 // Opens the window; nullptr (with the reason in `error`) when no display can be opened.
-std::unique_ptr<Backend> make_sdl_backend(const std::string& title, std::string& error);
+std::unique_ptr<Backend> make_sdl_backend(const WindowOptions& options, std::string& error);
 
 }  // namespace console::detail

@@ -35,3 +35,21 @@ private:
 };
 
 }  // namespace console::detail
+
+namespace console::detail {
+
+struct State;
+
+// Consulted when a keyboard read finds nothing waiting: the key script of a scripted run.
+class KeySource {
+public:
+    enum class Answer {
+        keys_queued,  // keys were pushed into the keyboard: read again
+        no_key,       // this read finds no key
+        exhausted,    // nothing more to give: the read acts as Ctrl-Break
+    };
+    virtual ~KeySource() = default;
+    virtual Answer on_empty_read(State& state) = 0;
+};
+
+}  // namespace console::detail
