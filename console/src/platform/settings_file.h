@@ -1,0 +1,29 @@
+// The settings as a program finds them on the host: the DOSTEN_* environment variables
+// over the settings file $XDG_CONFIG_HOME/dosten/dosten.conf (default ~/.config/...).
+#pragma once
+
+#include "platform_settings.h"
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace dosten::platform {
+
+// The settings file, or nothing when neither XDG_CONFIG_HOME (absolute) nor HOME is set.
+std::optional<std::filesystem::path> settings_file_path();
+
+// Parses the text of a settings file: one NAME=VALUE a line, blanks around the name and
+// the value ignored; blank lines and lines starting with "#" are skipped. A later line
+// for the same name wins. Throws SettingsError naming `file_name` and the line number
+// for a line without "=" or with an empty name.
+Settings parse_settings_file(std::string_view text, std::string_view file_name);
+
+// The settings file's settings; none when it does not exist. Throws SettingsError when it
+// exists but cannot be read, or is malformed.
+Settings read_settings_file(const std::filesystem::path& path);
+
+// Every DOSTEN_* environment variable over the settings file's contents.
+Settings read_host_settings();
+
+}  // namespace dosten::platform
