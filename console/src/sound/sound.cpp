@@ -1,0 +1,232 @@
+#include "sound/sound.h"
+
+#include "state.h"
+
+#include <algorithm>
+#include <array>
+
+namespace console::detail {
+
+namespace {
+
+constexpr int kWavRate = 48000;
+constexpr std::size_t kScratchSamples = 4096;
+// Loudness at volume 1: a square wave at half of full scale is plenty on any speaker.
+constexpr float kLoudest = 0.5f;
+// A callback silent this long means the device is gone.
+constexpr std::chrono::milliseconds kCallbackStall{500};
+
+// Engine tick = 2048 / 1193182 s, so a tick lasts 2048 * rate / 1193182 samples.
+constexpr std::int64_t kTickNumerator = 2048;
+constexpr std::int64_t kTickDenominator = 1193182;
+
+// a * b / c without overflow for the large a of long runs (b * c stays small).
+std::int64_t mul_div(std::int64_t a, std::int64_t b, std::int64_t c, bool round_up) {
+    std::int64_t whole = a / c;
+    std::int64_t rest = a % c;
+    std::int64_t part = rest * b;
+    return whole * b + part / c + (round_up && part % c != 0 ? 1 : 0);
+}
+
+std::int64_t first_sample_of_tick(std::uint64_t tick, int rate) {
+    return mul_div(static_cast<std::int64_t>(tick), kTickNumerator * rate, kTickDenominator, true);
+}
+
+std::uint64_t ticks_at_sample(std::int64_t sample, int rate) {
+    return static_cast<std::uint64_t>(
+        mul_div(sample, kTickDenominator, kTickNumerator * rate, false));
+}
+
+std::int64_t samples_at(Duration time, int rate) {
+    return mul_div(time.count(), rate, std::nano::den, false);
+}
+
+}  // namespace
+
+void Sound::queue(State& state, const SoundEntry& entry) {
+    while (!try_queue(entry, state.host.now())) {
+        wait_for(state, WaitFor::room);
+    }
+}
+
+void Sound::wait_for(State& state, WaitFor condition) {
+    state.host.wait(state, [&] { return time_until(condition, state.host.now()); });
+}
+
+void Sound::finish(State& state) {
+    wait_for(state, WaitFor::idle);
+    stop(state.host.now());
+}
+
+void Sound::silence() {
+    std::lock_guard lock(m_mutex);
+    m_engine.stop();
+}
+
+bool Sound::try_queue(const SoundEntry& entry, Duration now) {
+    std::lock_guard lock(m_mutex);
+    catch_up(now);
+    bool was_running = m_engine.running();
+    if (!m_engine.push(entry)) {
+        return false;
+    }
+    if (!was_running) {
+        m_origin = now;
+        m_ticks_done = 0;
+        m_callback_samples = 0;
+    }
+    if (logging) {
+        log.push_back(entry);
+    }
+    return true;
+}
+
+std::optional<Duration> Sound::time_until(WaitFor condition, Duration now) {
+    std::lock_guard lock(m_mutex);
+    catch_up(now);
+    auto ticks = m_engine.ticks_until(condition);
+    if (!ticks) {
+        return std::nullopt;
+    }
+    if (m_callback_driven) {
+        // The callback runs ahead and behind in buffers; the host asks again after this.
+        return static_cast<std::int64_t>(*ticks) * kEngineTick;
+    }
+    return m_origin + static_cast<std::int64_t>(m_ticks_done + *ticks) * kEngineTick - now;
+}
+
+void Sound::stop(Duration now) {
+    std::lock_guard lock(m_mutex);
+    catch_up(now);
+    m_engine.stop();
+    if (m_wav.is_open()) {
+        // Let the last note fade out rather than end the file on a step.
+        while (m_synth.fading()) {
+            std::array<float, 64> tail;
+            m_synth.render(tail, kSilentDivisor, kWavRate, amplitude());
+            m_wav.write(tail);
+        }
+        m_wav.close();
+    }
+}
+
+void Sound::use_audio_callback(bool yes) {
+    std::lock_guard lock(m_mutex);
+    yes = yes && !m_wav.is_open();
+    if (yes == m_callback_driven) {
+        return;
+    }
+    m_callback_driven = yes;
+    if (yes) {
+        m_ticks_done = 0;
+        m_callback_samples = 0;
+        m_callback_rate = 0;
+        m_last_render = std::chrono::steady_clock::now();
+    } else {
+        m_rebase_pending = true;
+    }
+}
+
+bool Sound::set_wav_output(const std::filesystem::path& path) {
+    std::lock_guard lock(m_mutex);
+    if (!m_wav.open(path, kWavRate)) {
+        return false;
+    }
+    m_wav_samples = 0;
+    if (m_callback_driven) {
+        m_callback_driven = false;
+        m_rebase_pending = true;
+    }
+    return true;
+}
+
+void Sound::set_volume(float volume) {
+    std::lock_guard lock(m_mutex);
+    m_volume = std::clamp(volume, 0.0f, 1.0f);
+}
+
+float Sound::amplitude() const { return m_volume * kLoudest; }
+
+void Sound::catch_up(Duration now) {
+    if (m_callback_driven) {
+        if (!m_engine.running() ||
+            std::chrono::steady_clock::now() - m_last_render < kCallbackStall) {
+            return;
+        }
+        m_callback_driven = false;
+        m_rebase_pending = true;
+    }
+    if (m_rebase_pending) {
+        m_rebase_pending = false;
+        m_origin = now;
+        m_ticks_done = 0;
+    }
+    if (m_engine.running()) {
+        auto target = static_cast<std::uint64_t>(std::max(now - m_origin, Duration{0}) / kEngineTick);
+        while (m_ticks_done < target && m_engine.running()) {
+            std::uint64_t step = std::min(target - m_ticks_done, m_engine.ticks_until_change());
+            auto end = m_origin + static_cast<std::int64_t>(m_ticks_done + step) * kEngineTick;
+            synthesize_until(end, m_engine.sounding_divisor());
+            m_engine.advance(step);
+            m_ticks_done += step;
+        }
+    }
+    if (!m_engine.running()) {
+        synthesize_until(now, kSilentDivisor);
+    }
+}
+
+void Sound::synthesize_until(Duration at, std::uint16_t divisor) {
+    if (!m_wav.is_open()) {
+        return;
+    }
+    m_scratch.resize(kScratchSamples);
+    std::int64_t target = samples_at(at, kWavRate);
+    while (m_wav_samples < target) {
+        auto n = static_cast<std::size_t>(
+            std::min<std::int64_t>(target - m_wav_samples, kScratchSamples));
+        std::span<float> out(m_scratch.data(), n);
+        m_synth.render(out, divisor, kWavRate, amplitude());
+        m_wav.write(out);
+        m_wav_samples += static_cast<std::int64_t>(n);
+    }
+}
+
+void Sound::render(std::span<float> samples, int sample_rate) {
+    std::size_t pos = 0;
+    while (pos < samples.size()) {
+        std::lock_guard lock(m_mutex);
+        m_last_render = std::chrono::steady_clock::now();
+        if (!m_callback_driven) {
+            std::fill(samples.begin() + static_cast<std::ptrdiff_t>(pos), samples.end(), 0.0f);
+            return;
+        }
+        Chunk chunk = callback_step(samples.size() - pos, sample_rate);
+        m_synth.render(samples.subspan(pos, chunk.samples), chunk.divisor, sample_rate,
+                       amplitude());
+        pos += chunk.samples;
+    }
+}
+
+// The next stretch of samples with one divisor, up to the next change in the engine.
+Sound::Chunk Sound::callback_step(std::size_t max_samples, int sample_rate) {
+    if (sample_rate != m_callback_rate) {
+        m_callback_rate = sample_rate;
+        m_callback_samples = first_sample_of_tick(m_ticks_done, sample_rate);
+    }
+    if (!m_engine.running()) {
+        return {max_samples, kSilentDivisor};
+    }
+    std::uint64_t boundary = m_ticks_done + m_engine.ticks_until_change();
+    std::int64_t until_boundary = first_sample_of_tick(boundary, sample_rate) - m_callback_samples;
+    auto n = static_cast<std::size_t>(
+        std::min<std::int64_t>(until_boundary, static_cast<std::int64_t>(max_samples)));
+    std::uint16_t divisor = m_engine.sounding_divisor();
+    m_callback_samples += static_cast<std::int64_t>(n);
+    std::uint64_t ticks = ticks_at_sample(m_callback_samples, sample_rate);
+    m_engine.advance(ticks - m_ticks_done);
+    m_ticks_done = ticks;
+    return {n, divisor};
+}
+
+}  // namespace console::detail

@@ -1,0 +1,34 @@
+// A WAV file of 16-bit mono PCM, written as the samples come.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <span>
+
+namespace console::detail {
+
+class WavWriter {
+public:
+    WavWriter() = default;
+    ~WavWriter() { close(); }
+    WavWriter(const WavWriter&) = delete;
+    WavWriter& operator=(const WavWriter&) = delete;
+
+    // Creates (or empties) the file; false when the host refuses.
+    bool open(const std::filesystem::path& path, int sample_rate);
+    bool is_open() const { return m_file.is_open(); }
+    // Samples -1..1, clipped.
+    void write(std::span<const float> samples);
+    // Fills in the header's sizes and closes the file.
+    void close();
+
+private:
+    void write_header();
+
+    std::ofstream m_file;
+    int m_sample_rate = 0;
+    std::uint32_t m_samples = 0;
+};
+
+}  // namespace console::detail
