@@ -6,6 +6,7 @@
 #include <console/program.h>
 
 #include "display/screen.h"
+#include "platform/platform_settings.h"
 #include "sound/sound.h"
 #include "system/files.h"
 #include "system/host.h"
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace console::detail {
@@ -23,8 +25,18 @@ class DosInterpreter;  // dos/interpreter.h
 class Dumper;          // backend/headless/dumper.h
 
 struct State {
+    // Screen and every other area start in their program start-up state; run_program opens
+    // the host afterwards.
+    State(Variant variant, SettingsMap settings, std::string program_name);
+    // Stops the backend's audio before the sound goes away.
+    ~State();
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
     Variant variant;
     SettingsMap settings;
+    std::string program_name;
+    dosten::platform::BiosData bios;  // DOSTEN_BIOS, read at start
     Host host;
     Screen screen;
     TextState text;
@@ -36,6 +48,8 @@ struct State {
     std::unique_ptr<DosInterpreter> dos;  // made by the first run_command
     std::unique_ptr<Dumper> dumper;       // with DOSTEN_DUMP
     std::vector<std::function<void()>> end_handlers;
+    bool ending = false;     // end_program has begun
+    int end_steps_done = 0;  // of end_program's steps, each done once
 };
 
 }  // namespace console::detail

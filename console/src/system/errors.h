@@ -2,17 +2,19 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace console::detail {
 
 struct State;
 
-// Error numbers of the report.
+// Error numbers of the report, as the PC's BASIC numbers them.
 enum ErrorCode : int {
     kIllegalFunctionCall = 5,
-    kBadFileName = 52,
+    kBadFileNumber = 52,
     kFileNotFound = 53,
     kDiskFull = 61,
+    kBadFileName = 64,
     kPathFileAccessError = 75,
     kPathNotFound = 76,
 };
@@ -28,6 +30,11 @@ enum class Op : int {
     open_output, write_line,
 };
 
+// The operation's name as the console's API spells it ("draw_path").
+std::string_view op_name(Op op);
+// "Illegal function call", "Disk full", ...
+std::string_view error_message(ErrorCode code);
+
 // Thrown by end_program (after its waits) and by the error report; run_program catches it
 // and returns the status. Nothing else may catch it.
 struct ProgramExit {
@@ -39,5 +46,32 @@ struct ProgramExit {
 // (with the host's message, if any), then ends the program with the error number as status.
 [[noreturn]] void fatal_error(State& state, ErrorCode code, Op where,
                               const std::string& host_message = {});
+
+enum class EndKind {
+    normal,  // end_program: waits until the queued sound has played
+    closed,  // window closed, Ctrl-C, a signal: silences the sound at once
+};
+
+// The end of every program, in order: the end handlers (once), the sound (waited for or
+// silenced), the files closed, the final dumps, the start-up text mode put back (variant 1);
+// then throws ProgramExit{status}. Called again while ending (a handler that fails, a close
+// request during the sound wait), it skips what has already been done.
+[[noreturn]] void end_program(State& state, int status, EndKind kind = EndKind::normal);
+
+// Every line the console writes to standard error goes through here (a newline is added),
+// so that run_scripted can capture it.
+void write_error_line(std::string_view line);
+
+// While one exists, write_error_line appends to `sink` instead of writing to stderr.
+class ErrorCapture {
+public:
+    explicit ErrorCapture(std::string& sink);
+    ~ErrorCapture();
+    ErrorCapture(const ErrorCapture&) = delete;
+    ErrorCapture& operator=(const ErrorCapture&) = delete;
+
+private:
+    std::string* m_previous;
+};
 
 }  // namespace console::detail

@@ -1,11 +1,39 @@
 // The files a program has open; end_program closes them.
 #pragma once
 
+#include "system/errors.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
 namespace console::detail {
+
+// Why the host refused a file operation: the report's error number and the host's words.
+struct FileFailure {
+    ErrorCode code;
+    std::string message;
+};
 
 class Files {
 public:
-    // TODO(runtime): open_output, write_line, close_all.
+    // Creates (or empties) a text file; its number (from 1) in `number`.
+    std::optional<FileFailure> open_output(const std::filesystem::path& path, int& number);
+    // Writes the text and CR LF and flushes it to the host.
+    std::optional<FileFailure> write_line(int number, std::string_view text);
+    // Closes every open file; a failure to write out what was left is reported.
+    std::optional<FileFailure> close_all();
+
+private:
+    struct Closer {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    std::map<int, std::unique_ptr<std::FILE, Closer>> m_open;
+    int m_next_number = 1;
 };
 
 }  // namespace console::detail

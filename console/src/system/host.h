@@ -3,9 +3,13 @@
 // the virtual clock on (headless), handling input and presenting meanwhile.
 #pragma once
 
+#include "backend/backend.h"
+#include "display/render.h"
 #include "system/time.h"
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace console::detail {
@@ -14,10 +18,34 @@ struct State;
 
 class Host {
 public:
-    // TODO(runtime): construction from the settings (backend, clock kind, start time).
+    enum class Clock {
+        real,     // the steady clock
+        virtual_, // starts at 0 and moves only when the program waits
+    };
+
+    Host();
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    struct Options {
+        Clock clock = Clock::virtual_;
+        LocalTime start_of_day{};  // the time of day at now() = 0
+        bool presents = true;      // false: the backend shows nothing, so nothing is rendered
+    };
+
+    // Starts the clock on the backend. Catches SIGINT, SIGTERM and SIGHUP as close requests
+    // until shutdown().
+    void open(std::unique_ptr<Backend> backend, const Options& options);
+    // Stops the audio and puts the signal handlers back. Called before the sound goes away.
+    void shutdown();
+
+    Backend& backend() { return *m_backend; }
 
     // Time on the console clock since it was opened.
     Duration now() const;
+    // The local time of day on the console clock.
+    LocalTime time_of_day() const { return m_options.start_of_day + now(); }
 
     // Takes waiting input (keys into the keyboard, Ctrl-Break, close) and presents the
     // picture if it changed and a frame is due. Never blocks. A close request ends the
@@ -32,8 +60,35 @@ public:
     // a frame is due) and asks again.
     void wait(State& state, const std::function<std::optional<Duration>()>& remaining);
 
-    bool break_requested() const;
-    void clear_break();
+    bool break_requested() const { return m_break; }
+    void clear_break() { m_break = false; }
+
+    // What the backend delivers: keys, Ctrl-Break, close.
+    void request_break() { m_break = true; }
+    void request_close() { m_close = true; }
+
+private:
+    class Sink;
+
+    void take_signals();
+    void present_if_due(State& state);
+    bool blink_on(Duration at) const;
+    // When a wait must wake at the latest to present the next frame or blink phase.
+    Duration next_wake(const State& state) const;
+
+    std::unique_ptr<Backend> m_backend;
+    Options m_options;
+    std::chrono::steady_clock::time_point m_real_start;
+    Duration m_virtual_now{0};
+    bool m_break = false;
+    bool m_close = false;
+    bool m_signals_installed = false;
+
+    // Presenting.
+    bool m_dirty = true;  // the screen changed since the last frame
+    bool m_shown_blink_on = true;
+    Duration m_next_frame{0};
+    Picture m_picture;
 };
 
 }  // namespace console::detail

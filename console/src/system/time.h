@@ -8,9 +8,15 @@ namespace console::detail {
 // Time since the console was opened.
 using Duration = std::chrono::nanoseconds;
 
+// A time of day on the local calendar (DOSTEN_CLOCK, or the real local time at start).
+using LocalTime = std::chrono::local_time<Duration>;
+
 // The PC's timing units.
 inline constexpr double kPitHz = 1193182.0;
 inline constexpr Duration kEngineTick{1716398};   // 2048 / 1193182 s
 inline constexpr Duration kClockTick{54925439};   // 65536 / 1193182 s
+
+// The BIOS clock count wraps to 0 at midnight after this many ticks (0x1800B0).
+inline constexpr long kClockTicksPerDay = 1573040;
 
 }  // namespace console::detail

@@ -1,0 +1,214 @@
+#include "backend/headless/key_script.h"
+
+#include "backend/headless/dumper.h"
+#include "state.h"
+
+#include <algorithm>
+#include <charconv>
+#include <utility>
+
+namespace console::detail {
+namespace {
+
+struct KeyName {
+    std::string_view name;
+    std::string key;  // empty: ctrl-break
+};
+
+const std::vector<KeyName>& key_names() {
+    static const std::vector<KeyName> names = [] {
+        std::vector<KeyName> n = {
+            {"up", extended_key(kScanUp)},       {"down", extended_key(kScanDown)},
+            {"left", extended_key(kScanLeft)},   {"right", extended_key(kScanRight)},
+            {"home", extended_key(kScanHome)},   {"end", extended_key(kScanEnd)},
+            {"pgup", extended_key(kScanPgUp)},   {"pgdn", extended_key(kScanPgDn)},
+            {"ins", extended_key(kScanIns)},     {"del", extended_key(kScanDel)},
+            {"enter", "\r"}, {"esc", "\x1b"}, {"space", " "}, {"backspace", "\b"},
+            {"ctrl-break", ""},
+        };
+        static constexpr std::string_view kFunctionKeys[] = {"f1", "f2", "f3", "f4", "f5",
+                                                             "f6", "f7", "f8", "f9", "f10"};
+        for (int i = 0; i < 10; ++i)
+            n.push_back({kFunctionKeys[i], extended_key(static_cast<unsigned char>(kScanF1 + i))});
+        return n;
+    }();
+    return names;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The characters of a "type" line, one key string each; nullopt with the problem.
+std::optional<std::vector<std::string>> typed_keys(std::string_view text, std::string& problem) {
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c != '\\') {
+            keys.emplace_back(1, c);
+            continue;
+        }
+        if (++i == text.size()) {
+            problem = "a \\ at the end of the line";
+            return std::nullopt;
+        }
+        switch (text[i]) {
+            case 'r': keys.emplace_back("\r"); break;
+            case 'e': keys.emplace_back("\x1b"); break;
+            case 'b': keys.emplace_back("\b"); break;
+            case 't': keys.emplace_back("\t"); break;
+            case '\\': keys.emplace_back("\\"); break;
+            case 'x': {
+                int high = i + 1 < text.size() ? hex_digit(text[i + 1]) : -1;
+                int low = i + 2 < text.size() ? hex_digit(text[i + 2]) : -1;
+                if (high < 0 || low < 0) {
+                    problem = "\\x needs two hexadecimal digits";
+                    return std::nullopt;
+                }
+                if (high == 0 && low == 0) {
+                    problem = "\\x00 is not a key (extended keys are named with key)";
+                    return std::nullopt;
+                }
+                keys.emplace_back(1, static_cast<char>(high * 16 + low));
+                i += 2;
+                break;
+            }
+            default:
+                problem = std::string("unknown escape \\") + text[i];
+                return std::nullopt;
+        }
+    }
+    if (keys.empty()) problem = "type needs text";
+    if (keys.empty()) return std::nullopt;
+    return keys;
+}
+
+// The steps of a "key" line: runs of keys, split at each ctrl-break.
+bool named_keys(std::string_view names, std::vector<ScriptStep>& steps, std::string& problem) {
+    ScriptKeys run;
+    std::size_t count = 0;
+    while (true) {
+        auto first = names.find_first_not_of(" \t");
+        if (first == std::string_view::npos) break;
+        names.remove_prefix(first);
+        std::string_view name = names.substr(0, names.find_first_of(" \t"));
+        names.remove_prefix(name.size());
+        auto it = std::find_if(key_names().begin(), key_names().end(),
+                               [&](const KeyName& k) { return k.name == name; });
+        if (it == key_names().end()) {
+            problem = "unknown key name \"" + std::string(name) + "\"";
+            return false;
+        }
+        ++count;
+        if (!it->key.empty()) {
+            run.keys.push_back(it->key);
+            continue;
+        }
+        if (!run.keys.empty()) steps.push_back(std::exchange(run, {}));
+        steps.push_back(ScriptBreak{});
+    }
+    if (count == 0) {
+        problem = "key needs at least one key name";
+        return false;
+    }
+    if (!run.keys.empty()) steps.push_back(std::move(run));
+    return true;
+}
+
+bool poll_count(std::string_view text, std::vector<ScriptStep>& steps, std::string& problem) {
+    int count = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (ec != std::errc{} || end != text.data() + text.size() || count < 1) {
+        problem = "polls needs a whole number of 1 or more";
+        return false;
+    }
+    steps.push_back(ScriptPolls{count});
+    return true;
+}
+
+bool snap_name(std::string_view name, std::vector<ScriptStep>& steps, std::string& problem) {
+    bool plain = !name.empty() && name.front() != '.' &&
+                 std::all_of(name.begin(), name.end(), [](char c) {
+                     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                            (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+                 });
+    if (!plain) {
+        problem = "snap needs a name of letters, digits, '_', '-' and '.'";
+        return false;
+    }
+    steps.push_back(ScriptSnap{std::string(name)});
+    return true;
+}
+
+// Adds the steps of one line; false with the problem.
+bool parse_line(std::string_view line, std::vector<ScriptStep>& steps, std::string& problem) {
+    if (line.starts_with("type ")) {
+        auto keys = typed_keys(line.substr(5), problem);
+        if (!keys) return false;
+        steps.push_back(ScriptKeys{std::move(*keys)});
+        return true;
+    }
+    auto space = line.find(' ');
+    std::string_view command = line.substr(0, space);
+    std::string_view rest = space == std::string_view::npos ? std::string_view{} : line.substr(space + 1);
+    if (command == "key") return named_keys(rest, steps, problem);
+    if (command == "polls") return poll_count(rest, steps, problem);
+    if (command == "snap") return snap_name(rest, steps, problem);
+    if (command == "type") problem = "type needs text";
+    else problem = "unknown command \"" + std::string(command) + "\"";
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view text,
+                                                        std::string_view file_name,
+                                                        std::string& error) {
+    std::vector<ScriptStep> steps;
+    int line_number = 0;
+    while (!text.empty()) {
+        ++line_number;
+        auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == '#')
+            continue;
+        std::string problem;
+        if (!parse_line(line, steps, problem)) {
+            error = std::string(file_name) + ":" + std::to_string(line_number) + ": " + problem;
+            return std::nullopt;
+        }
+    }
+    return steps;
+}
+
+KeySource::Answer KeyScript::on_empty_read(State& state) {
+    if (m_polls_left > 0) {
+        --m_polls_left;
+        return Answer::no_key;
+    }
+    while (m_next < m_steps.size()) {
+        const ScriptStep& step = m_steps[m_next++];
+        if (const auto* keys = std::get_if<ScriptKeys>(&step)) {
+            for (const std::string& key : keys->keys) state.keyboard.push(key);
+            return Answer::keys_queued;
+        }
+        if (const auto* polls = std::get_if<ScriptPolls>(&step)) {
+            m_polls_left = polls->count - 1;
+            return Answer::no_key;
+        }
+        if (const auto* snap = std::get_if<ScriptSnap>(&step)) {
+            if (state.dumper) state.dumper->snap(state, snap->name);
+            continue;
+        }
+        m_next = m_steps.size();  // ctrl-break: nothing after it is read
+        break;
+    }
+    return Answer::exhausted;
+}
+
+}  // namespace console::detail

@@ -1,0 +1,57 @@
+// Key scripts (DOSTEN_SCRIPT): keys and empty reads given to a headless run, line by line,
+// whenever the program finds the keyboard empty.
+//
+//   type TEXT      queues the characters of TEXT (escapes \r \e \b \t \\ \xHH)
+//   key NAME...    queues named keys: up down left right home end pgup pgdn ins del
+//                  f1..f10 enter esc space backspace ctrl-break
+//   polls N        answers N reads with no key (the read that ran the line is the first)
+//   snap NAME      writes the snapshot NAME at that moment
+//   # ...          a comment; blank lines are skipped as well
+#pragma once
+
+#include "text/keyboard.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace console::detail {
+
+struct ScriptKeys {
+    std::vector<std::string> keys;  // key strings, in order
+    bool operator==(const ScriptKeys&) const = default;
+};
+struct ScriptBreak {
+    bool operator==(const ScriptBreak&) const = default;
+};
+struct ScriptPolls {
+    int count;
+    bool operator==(const ScriptPolls&) const = default;
+};
+struct ScriptSnap {
+    std::string name;
+    bool operator==(const ScriptSnap&) const = default;
+};
+
+// One thing the script does; a "key" line with ctrl-break splits into keys and a break.
+using ScriptStep = std::variant<ScriptKeys, ScriptBreak, ScriptPolls, ScriptSnap>;
+
+// The steps of a script, or the first bad line as "FILE:LINE: problem" in `error`.
+std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view text,
+                                                        std::string_view file_name,
+                                                        std::string& error);
+
+class KeyScript : public KeySource {
+public:
+    explicit KeyScript(std::vector<ScriptStep> steps) : m_steps(std::move(steps)) {}
+    Answer on_empty_read(State& state) override;
+
+private:
+    std::vector<ScriptStep> m_steps;
+    std::size_t m_next = 0;
+    int m_polls_left = 0;
+};
+
+}  // namespace console::detail

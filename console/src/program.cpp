@@ -1,0 +1,151 @@
+#include <console/program.h>
+
+#include "backend/headless/dumper.h"
+#include "backend/headless/key_script.h"
+#include "platform/settings_file.h"
+#include "state.h"
+#include "system/errors.h"
+#include "system/runner.h"
+#include "system/settings.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+namespace console {
+namespace detail {
+namespace {
+
+// The local time of day now, to the second: the start of the console's time of day.
+LocalTime real_local_time() {
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    using namespace std::chrono;
+    year_month_day date{year{local.tm_year + 1900}, month{static_cast<unsigned>(local.tm_mon + 1)},
+                        day{static_cast<unsigned>(local.tm_mday)}};
+    return LocalTime{local_days{date}.time_since_epoch() + hours{local.tm_hour} +
+                     minutes{local.tm_min} + seconds{local.tm_sec}};
+}
+
+// The key script's steps; nullopt after reporting a bad script.
+std::optional<std::vector<ScriptStep>> load_script(const Settings& settings,
+                                                   const RunOptions& options) {
+    std::string text;
+    std::string file_name = "key script";
+    if (options.script_text) {
+        text = *options.script_text;
+    } else if (settings.script) {
+        file_name = settings.script->string();
+        std::ifstream file(*settings.script, std::ios::binary);
+        std::ostringstream contents;
+        contents << file.rdbuf();
+        if (!file) {
+            write_error_line("DOSTEN_SCRIPT: cannot read " + file_name);
+            return std::nullopt;
+        }
+        text = contents.str();
+    }
+    std::string error;
+    auto steps = parse_key_script(text, file_name, error);
+    if (!steps) write_error_line(error);
+    return steps;
+}
+
+std::unique_ptr<Backend> open_backend(const ProgramInfo& info, const Settings& settings) {
+    if (settings.video == Settings::Video::headless) return make_headless_backend();
+    WindowOptions window = settings.window;
+    window.title = std::string(info.name);
+    std::string error;
+    auto backend = make_sdl_backend(window, error);
+    if (!backend)
+        write_error_line(std::string(info.name) + ": cannot open a window (" + error +
+                         "); DOSTEN_VIDEO=headless runs without one");
+    return backend;
+}
+
+void start_sound(State& state, const Settings& settings) {
+    Sound& sound = state.sound;
+    sound.set_volume(static_cast<float>(settings.volume_percent) / 100.0f);
+    if (settings.audio == Settings::Audio::wav) sound.set_wav_output(settings.wav_file);
+    if (settings.audio == Settings::Audio::on)
+        sound.use_audio_callback(state.host.backend().start_audio(sound.audio_source()));
+}
+
+int run_on_console(Console& console, ProgramFn program) {
+    try {
+        program(console);
+        end_program(console.state(), 0);
+    } catch (const ProgramExit& exit) {
+        return exit.status;
+    }
+}
+
+}  // namespace
+
+int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& settings_map,
+                const RunOptions& options) {
+    std::string error;
+    auto settings = parse_settings(settings_map, error);
+    if (!settings) {
+        write_error_line(std::string(info.name) + ": " + error);
+        return 2;
+    }
+    dosten::platform::BiosData bios;
+    try {
+        bios = dosten::platform::bios_data_from(settings_map);
+        dosten::platform::dos_version_from(settings_map);  // the command interpreter's, checked now
+    } catch (const dosten::platform::SettingsError& bad) {
+        write_error_line(std::string(info.name) + ": " + bad.what());
+        return 2;
+    }
+    bool scripted = options.script_text || settings->script;
+    std::optional<std::vector<ScriptStep>> steps;
+    if (scripted || settings->video == Settings::Video::headless) {
+        steps = load_script(*settings, options);
+        if (!steps) return 2;
+    }
+    auto backend = open_backend(info, *settings);
+    if (!backend) return 1;
+
+    auto state = std::make_unique<State>(info.variant, settings_map, std::string(info.name));
+    state->bios = bios;
+    bool headless = settings->video == Settings::Video::headless;
+    state->host.open(std::move(backend),
+                     {.clock = settings->speed == Settings::Speed::turbo ? Host::Clock::virtual_
+                                                                         : Host::Clock::real,
+                      .start_of_day = settings->clock.value_or(real_local_time()),
+                      .presents = !headless});
+    // A headless run without a script gets an empty one: its first empty read ends it.
+    if (steps) state->key_source = std::make_unique<KeyScript>(std::move(*steps));
+    if (settings->dump || options.capture) {
+        state->dumper = std::make_unique<Dumper>(settings->dump, options.capture);
+        state->sound.logging = true;
+    }
+    start_sound(*state, *settings);
+
+    Console console(std::move(state));
+    return run_on_console(console, program);
+}
+
+}  // namespace detail
+
+SettingsMap settings_from_environment() {
+    try {
+        return dosten::platform::read_host_settings();
+    } catch (const dosten::platform::SettingsError& error) {
+        detail::write_error_line(error.what());
+        std::exit(2);
+    }
+}
+
+int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& settings) {
+    return detail::run_program(info, program, settings, {});
+}
+
+int run_main(const ProgramInfo& info, ProgramFn program) {
+    return run_program(info, program, settings_from_environment());
+}
+
+}  // namespace console

@@ -1,0 +1,148 @@
+#include "system/host.h"
+
+#include "state.h"
+#include "system/errors.h"
+
+#include <algorithm>
+#include <array>
+#include <csignal>
+
+namespace console::detail {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr Duration kFramePeriod = 1'000'000'000ns / 60;
+constexpr Duration kBlinkHalfPeriod = 270ms;
+// A real-clock wait wakes at least this often, to notice a stop signal.
+constexpr Duration kLongestSleep = 250ms;
+
+constexpr std::array kStopSignals = {SIGINT, SIGTERM, SIGHUP};
+
+volatile std::sig_atomic_t g_stop_requested = 0;
+std::array<struct sigaction, kStopSignals.size()> g_previous_actions;
+
+void on_stop_signal(int) { g_stop_requested = 1; }
+
+bool something_blinks(const State& state) {
+    if (state.text.cursor_visible) return true;
+    const ModeInfo& mode = state.screen.mode();
+    if (!mode.text) return false;
+    for (int row = 0; row < mode.rows; ++row)
+        for (int column = 0; column < mode.columns; ++column)
+            if (state.screen.cell(row, column).attribute & 0x80) return true;
+    return false;
+}
+
+}  // namespace
+
+class Host::Sink : public InputSink {
+public:
+    Sink(Host& host, State& state) : m_host(host), m_state(state) {}
+    void key(std::string key_string) override { m_state.keyboard.push(std::move(key_string)); }
+    void break_key() override { m_host.request_break(); }
+    void close() override { m_host.request_close(); }
+
+private:
+    Host& m_host;
+    State& m_state;
+};
+
+Host::Host() = default;
+
+Host::~Host() { shutdown(); }
+
+void Host::open(std::unique_ptr<Backend> backend, const Options& options) {
+    m_backend = std::move(backend);
+    m_options = options;
+    m_real_start = std::chrono::steady_clock::now();
+    m_virtual_now = Duration{0};
+    take_signals();
+}
+
+void Host::take_signals() {
+    g_stop_requested = 0;
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < kStopSignals.size(); ++i)
+        sigaction(kStopSignals[i], &action, &g_previous_actions[i]);
+    m_signals_installed = true;
+}
+
+void Host::shutdown() {
+    if (m_backend) m_backend->stop_audio();
+    if (m_signals_installed) {
+        for (std::size_t i = 0; i < kStopSignals.size(); ++i)
+            sigaction(kStopSignals[i], &g_previous_actions[i], nullptr);
+        m_signals_installed = false;
+    }
+}
+
+Duration Host::now() const {
+    if (m_options.clock == Clock::virtual_) return m_virtual_now;
+    return std::chrono::steady_clock::now() - m_real_start;
+}
+
+void Host::poll(State& state) {
+    Sink sink{*this, state};
+    m_backend->pump(sink);
+    if (g_stop_requested) m_close = true;
+    if (m_close) {
+        if (!state.ending) end_program(state, 0, EndKind::closed);
+        // Already ending: cut end_program's wait for the sound short.
+        state.sound.silence();
+    }
+    present_if_due(state);
+}
+
+bool Host::blink_on(Duration at) const { return (at / kBlinkHalfPeriod) % 2 == 0; }
+
+void Host::present_if_due(State& state) {
+    if (!m_options.presents) return;
+    m_dirty = state.screen.take_changed() || m_dirty;
+    Duration t = now();
+    if (t < m_next_frame) return;
+    bool blink = blink_on(t);
+    if (!m_dirty && (blink == m_shown_blink_on || !something_blinks(state))) return;
+    render(state.screen, state.text, blink, m_picture);
+    m_backend->present(m_picture);
+    m_dirty = false;
+    m_shown_blink_on = blink;
+    m_next_frame = t + kFramePeriod;
+}
+
+Duration Host::next_wake(const State& state) const {
+    if (!m_options.presents) return Duration::max();
+    if (m_dirty) return m_next_frame;
+    if (!something_blinks(state)) return Duration::max();
+    Duration flip = (now() / kBlinkHalfPeriod + 1) * kBlinkHalfPeriod;
+    return std::max(flip, m_next_frame);
+}
+
+void Host::sleep_for(State& state, Duration duration) {
+    Duration target = now() + duration;
+    wait(state, [&]() -> std::optional<Duration> {
+        Duration t = now();
+        if (t >= target) return std::nullopt;
+        return target - t;
+    });
+}
+
+void Host::wait(State& state, const std::function<std::optional<Duration>()>& remaining) {
+    for (;;) {
+        poll(state);
+        std::optional<Duration> left = remaining();
+        if (!left) return;
+        Duration step = std::max(*left, Duration{1});
+        if (m_options.clock == Clock::virtual_) {
+            m_virtual_now += step;
+            continue;
+        }
+        Duration t = now();
+        Duration until = std::min({t + step, t + kLongestSleep, next_wake(state)});
+        m_backend->wait_events(m_real_start + until);
+    }
+}
+
+}  // namespace console::detail

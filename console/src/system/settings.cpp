@@ -1,0 +1,140 @@
+#include "system/settings.h"
+
+#include <charconv>
+#include <utility>
+
+namespace console::detail {
+namespace {
+
+bool parse_int(std::string_view text, int low, int high, int& out) {
+    int value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size() || value < low || value > high)
+        return false;
+    out = value;
+    return true;
+}
+
+// One word out of a fixed list, e.g. "window" or "headless".
+template <typename T>
+bool parse_word(std::string_view text, std::initializer_list<std::pair<std::string_view, T>> words,
+                T& out) {
+    for (const auto& [word, value] : words) {
+        if (text == word) {
+            out = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool parse_audio(std::string_view text, Settings& s) {
+    if (text.starts_with("wav:")) {
+        if (text.size() == 4) return false;
+        s.audio = Settings::Audio::wav;
+        s.wav_file = std::string(text.substr(4));
+        return true;
+    }
+    return parse_word(text, {{"on", Settings::Audio::on}, {"off", Settings::Audio::off}}, s.audio);
+}
+
+bool parse_path(std::string_view text, std::optional<std::filesystem::path>& out) {
+    out = std::string(text);
+    return true;
+}
+
+struct SettingParser {
+    std::string_view name;
+    bool (*parse)(std::string_view text, Settings& s);
+};
+
+using Video = Settings::Video;
+using Speed = Settings::Speed;
+using Scaling = WindowOptions::Scaling;
+using Renderer = WindowOptions::Renderer;
+
+// DOSTEN_VIDEO and DOSTEN_SPEED get their defaults afterwards, from what else is set.
+const SettingParser kParsers[] = {
+    {"DOSTEN_VIDEO", [](std::string_view t, Settings& s) {
+         return parse_word(t, {{"window", Video::window}, {"headless", Video::headless}}, s.video);
+     }},
+    {"DOSTEN_SCRIPT", [](std::string_view t, Settings& s) { return parse_path(t, s.script); }},
+    {"DOSTEN_DUMP", [](std::string_view t, Settings& s) { return parse_path(t, s.dump); }},
+    {"DOSTEN_SPEED", [](std::string_view t, Settings& s) {
+         return parse_word(t, {{"real", Speed::real}, {"turbo", Speed::turbo}}, s.speed);
+     }},
+    {"DOSTEN_AUDIO", parse_audio},
+    {"DOSTEN_CLOCK", [](std::string_view t, Settings& s) {
+         s.clock = parse_clock(t);
+         return s.clock.has_value();
+     }},
+    {"DOSTEN_VOLUME", [](std::string_view t, Settings& s) { return parse_int(t, 0, 100, s.volume_percent); }},
+    {"DOSTEN_SCALE", [](std::string_view t, Settings& s) {
+         return parse_word(t, {{"sharp", Scaling::sharp}, {"integer", Scaling::integer}}, s.window.scaling);
+     }},
+    {"DOSTEN_ASPECT", [](std::string_view t, Settings& s) {
+         return parse_word(t, {{"4:3", false}, {"square", true}}, s.window.square_pixels);
+     }},
+    {"DOSTEN_FULLSCREEN", [](std::string_view t, Settings& s) {
+         return parse_word(t, {{"0", false}, {"1", true}}, s.window.fullscreen);
+     }},
+    {"DOSTEN_RENDERER", [](std::string_view t, Settings& s) {
+         return parse_word(t, {{"auto", Renderer::automatic}, {"software", Renderer::software},
+                               {"gpu", Renderer::gpu}}, s.window.renderer);
+     }},
+    {"DOSTEN_AUDIO_LATENCY", [](std::string_view t, Settings& s) {
+         return parse_int(t, 1, 1000, s.window.audio_buffer_ms);
+     }},
+};
+
+// Two or four digits at `text[at]`, as a number.
+bool digits_at(std::string_view text, std::size_t at, std::size_t count, int& out) {
+    if (at + count > text.size()) return false;
+    out = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        out = out * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<Settings> parse_settings(const SettingsMap& map, std::string& error) {
+    Settings s;
+    for (const auto& parser : kParsers) {
+        auto it = map.find(parser.name);
+        if (it == map.end() || it->second.empty()) continue;
+        if (!parser.parse(it->second, s)) {
+            error = std::string(parser.name) + ": bad value \"" + it->second + "\"";
+            return std::nullopt;
+        }
+    }
+    auto given = [&](std::string_view name) {
+        auto it = map.find(name);
+        return it != map.end() && !it->second.empty();
+    };
+    if (!given("DOSTEN_VIDEO") && s.script) s.video = Video::headless;
+    if (!given("DOSTEN_SPEED"))
+        s.speed = s.video == Video::headless ? Speed::turbo : Speed::real;
+    return s;
+}
+
+std::optional<LocalTime> parse_clock(std::string_view text) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||
+        text[13] != ':' || text[16] != ':')
+        return std::nullopt;
+    if (!digits_at(text, 0, 4, year) || !digits_at(text, 5, 2, month) ||
+        !digits_at(text, 8, 2, day) || !digits_at(text, 11, 2, hour) ||
+        !digits_at(text, 14, 2, minute) || !digits_at(text, 17, 2, second))
+        return std::nullopt;
+    std::chrono::year_month_day date{std::chrono::year{year},
+                                     std::chrono::month{static_cast<unsigned>(month)},
+                                     std::chrono::day{static_cast<unsigned>(day)}};
+    if (year < 1 || !date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    return LocalTime{std::chrono::local_days{date}.time_since_epoch() + std::chrono::hours{hour} +
+                     std::chrono::minutes{minute} + std::chrono::seconds{second}};
+}
+
+}  // namespace console::detail

@@ -1,0 +1,41 @@
+// The console's own settings, read from the SettingsMap (the environment over the settings
+// file). Other areas read theirs (DOSTEN_DRIVE_A.., DOSTEN_BIOS, DOSTEN_DOS_VERSION) from
+// State::settings themselves.
+#pragma once
+
+#include "backend/backend.h"
+#include "system/time.h"
+
+#include <console/program.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace console::detail {
+
+struct Settings {
+    enum class Video { window, headless };
+    enum class Speed { real, turbo };
+    enum class Audio { on, off, wav };
+
+    Video video = Video::window;
+    std::optional<std::filesystem::path> script;  // DOSTEN_SCRIPT
+    std::optional<std::filesystem::path> dump;    // DOSTEN_DUMP
+    Speed speed = Speed::real;                    // default turbo when headless
+    Audio audio = Audio::on;
+    std::filesystem::path wav_file;               // with Audio::wav
+    std::optional<LocalTime> clock;               // DOSTEN_CLOCK; else the real time at start
+    int volume_percent = 50;                      // DOSTEN_VOLUME
+    WindowOptions window;
+};
+
+// The typed view; a missing or empty value takes the default. nullopt with one line naming
+// the setting and its bad value in `error`.
+std::optional<Settings> parse_settings(const SettingsMap& map, std::string& error);
+
+// "YYYY-MM-DD HH:MM:SS"; nullopt for anything else or a date that does not exist.
+std::optional<LocalTime> parse_clock(std::string_view text);
+
+}  // namespace console::detail

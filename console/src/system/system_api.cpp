@@ -1,0 +1,61 @@
+// The Console's system services: clock, random numbers, date and time, PC memory, files,
+// pauses and the end of the program.
+#include <console/console.h>
+
+#include "display/render.h"
+#include "display/rounding.h"
+#include "platform/platform_settings.h"
+#include "state.h"
+#include "system/errors.h"
+#include "system/png.h"
+#include "system/time_of_day.h"
+
+#include <stdexcept>
+
+namespace console {
+
+float Console::timer_seconds() { return detail::timer_seconds_at(m->host.time_of_day()); }
+
+float Console::random_number(std::optional<float> x) { return m->random.next(x.value_or(1.0f)); }
+
+void Console::seed_random(float x) { m->random.seed(x); }
+
+std::string Console::date_text() { return detail::date_text_at(m->host.time_of_day()); }
+
+std::string Console::time_text() { return detail::time_text_at(m->host.time_of_day()); }
+
+int Console::peek_byte(float segment, float offset) {
+    auto seg = detail::round_in_range(segment, 0, 0xFFFF);
+    auto off = detail::round_in_range(offset, 0, 0xFFFF);
+    if (!seg || !off) detail::fatal_error(*m, detail::kIllegalFunctionCall, detail::Op::peek_byte);
+    return dosten::platform::peek_byte(m->bios, static_cast<std::uint16_t>(*seg),
+                                       static_cast<std::uint16_t>(*off));
+}
+
+void Console::end_program() { detail::end_program(*m, 0); }
+
+void Console::pause(std::chrono::microseconds duration) { m->host.sleep_for(*m, duration); }
+
+Console::FileNumber Console::open_output(const std::filesystem::path& path) {
+    int number = 0;
+    if (auto failure = m->files.open_output(path, number))
+        detail::fatal_error(*m, failure->code, detail::Op::open_output,
+                            path.string() + ": " + failure->message);
+    return number;
+}
+
+void Console::write_line(FileNumber file, std::string_view text) {
+    if (auto failure = m->files.write_line(file, text))
+        detail::fatal_error(*m, failure->code, detail::Op::write_line, failure->message);
+}
+
+void Console::on_end(std::function<void()> handler) { m->end_handlers.push_back(std::move(handler)); }
+
+void Console::write_png(const std::filesystem::path& path) const {
+    detail::Picture picture;
+    detail::render(m->screen, m->text, true, picture);
+    std::string error;
+    if (!detail::write_png_file(path, picture, error)) throw std::runtime_error(error);
+}
+
+}  // namespace console
