@@ -1,0 +1,5 @@
+#include "roulette.h"
+
+#include <console/program.h>
+
+int main() { return console::run_main({"roulette", console::Variant::one}, roulette::run); }
