@@ -1,0 +1,128 @@
+#include "backend/sdl/key_map.h"
+
+#include <console/cp866.h>
+
+#include <array>
+
+namespace console::detail {
+
+namespace {
+
+// The PC BIOS's scan codes of an extended key: alone (or with Shift), with Ctrl, with Alt;
+// 0 where the BIOS gives nothing.
+struct ExtendedRow {
+    PcKey key;
+    unsigned char plain, shift, ctrl, alt;
+};
+
+constexpr std::array kExtended = std::to_array<ExtendedRow>({
+    {PcKey::f1, 59, 84, 94, 104},    {PcKey::f2, 60, 85, 95, 105},
+    {PcKey::f3, 61, 86, 96, 106},    {PcKey::f4, 62, 87, 97, 107},
+    {PcKey::f5, 63, 88, 98, 108},    {PcKey::f6, 64, 89, 99, 109},
+    {PcKey::f7, 65, 90, 100, 110},   {PcKey::f8, 66, 91, 101, 111},
+    {PcKey::f9, 67, 92, 102, 112},   {PcKey::f10, 68, 93, 103, 113},
+    {PcKey::f12, 134, 136, 138, 140},
+    {PcKey::home, 71, 71, 119, 151}, {PcKey::up, 72, 72, 141, 152},
+    {PcKey::page_up, 73, 73, 132, 153}, {PcKey::left, 75, 75, 115, 155},
+    {PcKey::right, 77, 77, 116, 157}, {PcKey::end, 79, 79, 117, 159},
+    {PcKey::down, 80, 80, 145, 154}, {PcKey::page_down, 81, 81, 118, 161},
+    {PcKey::insert, 82, 82, 146, 162}, {PcKey::del, 83, 83, 147, 163},
+});
+
+// The keypad: its digit (or point) with Num Lock on, the cursor key it stands for with it off.
+struct KeypadRow {
+    PcKey key;
+    char digit;
+    PcKey cursor;  // PcKey::none: the centre key, which gives nothing
+};
+
+constexpr std::array kKeypad = std::to_array<KeypadRow>({
+    {PcKey::kp0, '0', PcKey::insert},   {PcKey::kp1, '1', PcKey::end},
+    {PcKey::kp2, '2', PcKey::down},     {PcKey::kp3, '3', PcKey::page_down},
+    {PcKey::kp4, '4', PcKey::left},     {PcKey::kp5, '5', PcKey::none},
+    {PcKey::kp6, '6', PcKey::right},    {PcKey::kp7, '7', PcKey::home},
+    {PcKey::kp8, '8', PcKey::up},       {PcKey::kp9, '9', PcKey::page_up},
+    {PcKey::kp_period, '.', PcKey::del},
+});
+
+// Keys that give one character whatever Num Lock says; ctrl 0: as without Ctrl.
+struct CharacterRow {
+    PcKey key;
+    char plain;
+    char ctrl;
+};
+
+constexpr std::array kCharacters = std::to_array<CharacterRow>({
+    {PcKey::enter, 13, 10},   {PcKey::kp_enter, 13, 10}, {PcKey::escape, 27, 0},
+    {PcKey::backspace, 8, 127}, {PcKey::tab, 9, 0},      {PcKey::kp_minus, '-', 0},
+    {PcKey::kp_plus, '+', 0}, {PcKey::kp_multiply, '*', 0}, {PcKey::kp_divide, '/', 0},
+});
+
+constexpr unsigned char kScanShiftTab = 15;
+
+KeyTranslation key_string(std::string s) { return {KeyTranslation::Action::key, std::move(s)}; }
+
+KeyTranslation extended(const KeyPress& press, PcKey key) {
+    for (const ExtendedRow& row : kExtended) {
+        if (row.key != key) continue;
+        const unsigned char scan = press.alt ? row.alt : press.ctrl ? row.ctrl : press.shift ? row.shift : row.plain;
+        if (scan == 0) return {};
+        return key_string(std::string{'\0', static_cast<char>(scan)});
+    }
+    return {};
+}
+
+KeyTranslation keypad(const KeyPress& press, const KeypadRow& row) {
+    // Shift turns the keypad the other way, as on the PC.
+    if (press.num_lock != press.shift) return key_string(std::string(1, row.digit));
+    if (row.cursor == PcKey::none) return {};
+    KeyPress unshifted = press;
+    unshifted.shift = false;
+    return extended(unshifted, row.cursor);
+}
+
+bool is_window_key(const KeyPress& press) {
+    const bool enter = press.key == PcKey::enter || press.key == PcKey::kp_enter;
+    return press.key == PcKey::f11 || (press.alt && enter);
+}
+
+bool is_break(const KeyPress& press) {
+    return press.ctrl && (press.key == PcKey::pause || (press.key == PcKey::letter && press.letter == 'c'));
+}
+
+}  // namespace
+
+bool is_keypad(PcKey key) { return key >= PcKey::kp0 && key <= PcKey::kp_enter; }
+
+KeyTranslation translate_key(const KeyPress& press) {
+    if (is_window_key(press)) {
+        if (press.repeat) return {};
+        return {KeyTranslation::Action::toggle_fullscreen, {}};
+    }
+    if (is_break(press)) return {KeyTranslation::Action::break_key, {}};
+    if (press.key == PcKey::letter) {
+        // Without Ctrl the letter arrives as typed text.
+        if (!press.ctrl || press.alt || press.letter < 'a' || press.letter > 'z') return {};
+        return key_string(std::string(1, static_cast<char>(press.letter - 'a' + 1)));
+    }
+    if (press.key == PcKey::tab && press.shift) return key_string(std::string{'\0', static_cast<char>(kScanShiftTab)});
+    for (const CharacterRow& row : kCharacters) {
+        if (row.key == press.key) return key_string(std::string(1, press.ctrl && row.ctrl ? row.ctrl : row.plain));
+    }
+    for (const KeypadRow& row : kKeypad) {
+        if (row.key == press.key) return keypad(press, row);
+    }
+    return extended(press, press.key);
+}
+
+std::string typed_text_to_cp866(const std::string& utf8) {
+    std::string out;
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const int byte = cp866_detail::byte_for(cp866_detail::decode_utf8(utf8, pos));
+        // Control bytes and their symbols are never typed.
+        if (byte >= 32 && byte != 127) out.push_back(static_cast<char>(byte));
+    }
+    return out;
+}
+
+}  // namespace console::detail

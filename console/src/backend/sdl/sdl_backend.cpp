@@ -1,0 +1,184 @@
+// The window backend: an SDL window showing the picture, the keyboard as PC key strings, and
+// the sound card pulling samples from the sound engine.
+#include "backend/backend.h"
+#include "backend/sdl/key_map.h"
+#include "backend/sdl/sdl_keys.h"
+#include "backend/sdl/sdl_view.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace console::detail {
+
+namespace {
+
+constexpr int kSampleRate = 48000;
+constexpr int kMinimumBufferSamples = 64;
+constexpr int kMaximumBufferSamples = 8192;
+
+class SdlBackend final : public Backend {
+public:
+    SdlBackend(const WindowOptions& options, std::unique_ptr<PictureView> view)
+        : m_options(options), m_view(std::move(view)) {
+        SDL_StartTextInput();
+    }
+
+    ~SdlBackend() override {
+        stop_audio();
+        m_view.reset();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    void pump(InputSink& sink) override {
+        SDL_Event event;
+        bool redraw = false;
+        while (SDL_PollEvent(&event)) handle(event, sink, redraw);
+        if (redraw) m_view->redraw();
+    }
+
+    void wait_events(std::chrono::steady_clock::time_point deadline) override {
+        const auto now = std::chrono::steady_clock::now();
+        if (deadline <= now) return;
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+        // A null event leaves the event queued for pump().
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<decltype(ms)>(ms, INT_MAX)));
+    }
+
+    void present(const Picture& picture) override { m_view->show(picture); }
+
+    bool start_audio(AudioSource& source) override;
+    void stop_audio() override;
+
+private:
+    void handle(const SDL_Event& event, InputSink& sink, bool& redraw);
+    void key_down(const SDL_KeyboardEvent& event, InputSink& sink);
+    void text_input(const char* text, InputSink& sink);
+    static void audio_callback(void* self, Uint8* stream, int length);
+
+    WindowOptions m_options;
+    std::unique_ptr<PictureView> m_view;
+    // The desktop sends a keypad key both as a key and as its text; the text after a
+    // keypad key is that key's and is dropped.
+    bool m_drop_keypad_text = false;
+    SDL_AudioDeviceID m_audio = 0;
+    AudioSource* m_audio_source = nullptr;
+    int m_audio_rate = kSampleRate;
+};
+
+void SdlBackend::handle(const SDL_Event& event, InputSink& sink, bool& redraw) {
+    switch (event.type) {
+    case SDL_QUIT:
+        sink.close();
+        break;
+    case SDL_KEYDOWN:
+        key_down(event.key, sink);
+        break;
+    case SDL_TEXTINPUT:
+        text_input(event.text.text, sink);
+        break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+            redraw = true;
+            break;
+        default:
+            break;
+        }
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+        redraw = true;
+        break;
+    case SDL_RENDER_DEVICE_RESET:
+        m_view->reset_textures();
+        redraw = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void SdlBackend::key_down(const SDL_KeyboardEvent& event, InputSink& sink) {
+    const KeyPress press = key_press_from_sdl(event);
+    m_drop_keypad_text = is_keypad(press.key);
+    const KeyTranslation translation = translate_key(press);
+    switch (translation.action) {
+    case KeyTranslation::Action::none: break;
+    case KeyTranslation::Action::key: sink.key(translation.key_string); break;
+    case KeyTranslation::Action::break_key: sink.break_key(); break;
+    case KeyTranslation::Action::toggle_fullscreen: m_view->toggle_fullscreen(); break;
+    }
+}
+
+void SdlBackend::text_input(const char* text, InputSink& sink) {
+    if (m_drop_keypad_text) {
+        m_drop_keypad_text = false;
+        return;
+    }
+    for (char byte : typed_text_to_cp866(text)) sink.key(std::string(1, byte));
+}
+
+bool SdlBackend::start_audio(AudioSource& source) {
+    stop_audio();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec wanted{};
+    wanted.freq = kSampleRate;
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = 1;
+    wanted.samples = static_cast<Uint16>(std::clamp(kSampleRate * m_options.audio_buffer_ms / 1000,
+                                                    kMinimumBufferSamples, kMaximumBufferSamples));
+    wanted.callback = &SdlBackend::audio_callback;
+    wanted.userdata = this;
+    SDL_AudioSpec obtained{};
+    m_audio_source = &source;
+    m_audio = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
+                                  SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    if (m_audio == 0) {
+        m_audio_source = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    m_audio_rate = obtained.freq;
+    SDL_PauseAudioDevice(m_audio, 0);
+    return true;
+}
+
+void SdlBackend::stop_audio() {
+    if (m_audio == 0) return;
+    // Returns only when the callback has finished for good.
+    SDL_CloseAudioDevice(m_audio);
+    m_audio = 0;
+    m_audio_source = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlBackend::audio_callback(void* self, Uint8* stream, int length) {
+    auto* backend = static_cast<SdlBackend*>(self);
+    const std::size_t count = static_cast<std::size_t>(length) / sizeof(float);
+    backend->m_audio_source->render(std::span<float>(reinterpret_cast<float*>(stream), count), backend->m_audio_rate);
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> make_sdl_backend(const WindowOptions& options, std::string& error) {
+    // The console handles SIGINT and SIGTERM itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A program waiting at a prompt should not keep the desktop awake.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot start the display: ") + SDL_GetError();
+        return nullptr;
+    }
+    std::unique_ptr<PictureView> view = PictureView::open(options, error);
+    if (!view) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    return std::make_unique<SdlBackend>(options, std::move(view));
+}
+
+}  // namespace console::detail
