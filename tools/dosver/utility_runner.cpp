@@ -44,10 +44,14 @@ struct Terminal {
     Terminal()
     {
         master = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0) {
+            slave_name = ::ptsname(master);
+            slave = ::open(slave_name.c_str(), O_RDWR | O_NOCTTY);
+        }
+        if (slave < 0) {
+            ::close(master);
             throw std::runtime_error("no pseudo-terminal");
-        slave_name = ::ptsname(master);
-        slave = ::open(slave_name.c_str(), O_RDWR | O_NOCTTY);
+        }
         termios modes{};
         ::tcgetattr(slave, &modes);
         modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // bytes as written, no CR added

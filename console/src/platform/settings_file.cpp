@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-extern char** environ;  // POSIX: the process's environment, NAME=VALUE strings
+#include <unistd.h>  // environ: the process's NAME=VALUE strings
 
 namespace dosten::platform {
 namespace {
