@@ -2,11 +2,67 @@
 // commands, and host commands for everything else.
 #pragma once
 
+#include "dos/drives.h"
+
+#include <console/program.h>
+#include <platform_settings.h>
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
 namespace console::detail {
+
+// Where the interpreter writes and reads: the console screen in a program, a buffer in the
+// tests.
+class DosTerminal {
+public:
+    virtual ~DosTerminal() = default;
+    // CP866 text at the cursor. "\n" ends a line: the cursor goes to column 1 of the next
+    // row, scrolling at the bottom. A lone "\r" goes back to column 1.
+    virtual void write(std::string_view text) = 0;
+    virtual void clear_screen() = 0;
+    // One line edited by the user at the cursor, without its Enter.
+    virtual std::string read_line() = 0;
+    // Called often while a long command runs, so the window stays alive; true when
+    // Ctrl-Break was pressed since, the request being taken by the command it stops.
+    virtual bool take_break() = 0;
+};
+
+struct DosOptions {
+    DriveOptions drives;
+    dosten::platform::DosVersion version;
+    std::string shell = "/bin/sh";
+};
+
+// The drives (DOSTEN_DRIVE_A..F) and DOSTEN_DOS_VERSION; the start folder is the process's
+// current directory. Throws dosten::platform::SettingsError for a malformed version.
+DosOptions dos_options_from(const SettingsMap& settings);
+
+// The host shell could not be started.
+class ShellStartError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class DosInterpreter {
 public:
-    // TODO(dos)
+    explicit DosInterpreter(DosOptions options);
+
+    // Runs one command line; an empty line runs the interactive prompt until EXIT. The
+    // current drive and each drive's current directory persist from one call to the next.
+    // Throws ShellStartError when a host command cannot be started.
+    void run(std::string_view command_line, DosTerminal& terminal);
+
+    Drives& drives() { return m_drives; }
+
+private:
+    // One command line; false for EXIT.
+    bool execute(std::string_view line, DosTerminal& terminal);
+    void interactive(DosTerminal& terminal);
+
+    DosOptions m_options;
+    Drives m_drives;
 };
 
 }  // namespace console::detail

@@ -1,0 +1,133 @@
+#include "dos/dos_names.h"
+
+#include <algorithm>
+#include <set>
+
+namespace console::detail {
+
+namespace {
+
+constexpr std::string_view kNameSigns = "!#$%&'()-@^_`{}~";
+constexpr std::size_t kMaxBase = 8;
+constexpr std::size_t kMaxExtension = 3;
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool is_name_char(char c) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool digit = c >= '0' && c <= '9';
+    return letter || digit || kNameSigns.find(c) != std::string_view::npos;
+}
+
+bool all_name_chars(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), is_name_char);
+}
+
+// The characters an alias keeps: name characters in capitals, "_" for any other sign;
+// blanks and dots are dropped as DOS drops them.
+std::string alias_chars(std::string_view text, std::size_t limit) {
+    std::string out;
+    for (char c : text) {
+        if (out.size() == limit) break;
+        if (c == ' ' || c == '.') continue;
+        out.push_back(is_name_char(c) ? upper(c) : '_');
+    }
+    return out;
+}
+
+std::string make_alias(std::string_view host_name, int number) {
+    NameParts parts = split_extension(host_name);
+    const std::string tail = "~" + std::to_string(number);
+    std::string base = alias_chars(parts.base, kMaxBase - tail.size());
+    if (base.empty()) base = "_";
+    const std::string extension = alias_chars(parts.extension, kMaxExtension);
+    return base + tail + (extension.empty() ? "" : "." + extension);
+}
+
+// Glob matching with "*" and "?", letter case ignored.
+bool glob_match(std::string_view pattern, std::string_view name) {
+    std::size_t p = 0, n = 0;
+    std::size_t star = std::string_view::npos, star_n = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            star_n = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || upper(pattern[p]) == upper(name[n]))) {
+            ++p;
+            ++n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++star_n;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+}  // namespace
+
+NameParts split_extension(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return {std::string(name), {}};
+    return {std::string(name.substr(0, dot)), std::string(name.substr(dot + 1))};
+}
+
+bool fits_8_3(std::string_view host_name) {
+    if (host_name.empty() || host_name.front() == '.') return false;
+    if (std::count(host_name.begin(), host_name.end(), '.') > 1) return false;
+    const NameParts parts = split_extension(host_name);
+    if (host_name.back() == '.') return false;
+    return parts.base.size() <= kMaxBase && parts.extension.size() <= kMaxExtension &&
+           all_name_chars(parts.base) && all_name_chars(parts.extension);
+}
+
+std::string to_upper_ascii(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), upper);
+    return out;
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return upper(x) == upper(y);
+           });
+}
+
+std::vector<std::string> short_names(const std::vector<std::string>& host_names) {
+    std::vector<std::string> names(host_names.size());
+    std::set<std::string> used;
+    for (std::size_t i = 0; i < host_names.size(); ++i) {
+        if (!fits_8_3(host_names[i])) continue;
+        std::string name = to_upper_ascii(host_names[i]);
+        if (used.insert(name).second) names[i] = std::move(name);
+    }
+    for (std::size_t i = 0; i < host_names.size(); ++i) {
+        if (!names[i].empty()) continue;
+        for (int number = 1;; ++number) {
+            std::string alias = make_alias(host_names[i], number);
+            if (used.insert(alias).second) {
+                names[i] = std::move(alias);
+                break;
+            }
+        }
+    }
+    return names;
+}
+
+bool has_wildcards(std::string_view pattern) {
+    return pattern.find_first_of("*?") != std::string_view::npos;
+}
+
+bool matches_everything(std::string_view pattern) { return pattern == "*.*" || pattern == "*"; }
+
+bool wildcard_match(std::string_view pattern, std::string_view name) {
+    if (matches_everything(pattern)) return true;
+    if (glob_match(pattern, name)) return true;
+    const bool any_extension = pattern.size() > 2 && pattern.substr(pattern.size() - 2) == ".*";
+    return any_extension && name.find('.') == std::string_view::npos &&
+           glob_match(pattern.substr(0, pattern.size() - 2), name);
+}
+
+}  // namespace console::detail

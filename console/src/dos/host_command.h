@@ -1,0 +1,20 @@
+// A command line run by the host shell, its output shown as it arrives.
+#pragma once
+
+#include "dos/interpreter.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace console::detail {
+
+// Runs `shell -c line` in the folder, with standard input closed and standard output and
+// error shown on the terminal as they arrive, until the shell ends. Ctrl-Break (the
+// terminal's take_break) kills the shell's process group. Programs the shell leaves
+// running in the background are not waited for. Throws ShellStartError when the shell
+// cannot be started.
+void run_host_command(const std::string& shell, const std::filesystem::path& folder,
+                      std::string_view line, DosTerminal& terminal);
+
+}  // namespace console::detail

@@ -1,0 +1,93 @@
+// Console::run_command: the interpreter writing on the console screen in its own colours.
+#include "state.h"
+
+#include "dos/interpreter.h"
+#include "system/errors.h"
+
+#include <array>
+#include <iostream>
+
+namespace console {
+
+namespace {
+
+using detail::State;
+
+// The interpreter's side of the console: its text in light grey on black at the cursor,
+// lines read with the console's line editor. The program's colours come back afterwards.
+class ScreenTerminal final : public detail::DosTerminal {
+public:
+    explicit ScreenTerminal(Console& console) : m_console(console), m_saved(console.state().text) {
+        use_own_colours();
+    }
+    ~ScreenTerminal() override {
+        detail::TextState& text = m_console.state().text;
+        text.foreground = m_saved.foreground;
+        text.blink = m_saved.blink;
+        text.background = m_saved.background;
+    }
+    ScreenTerminal(const ScreenTerminal&) = delete;
+    ScreenTerminal& operator=(const ScreenTerminal&) = delete;
+
+    void write(std::string_view text) override;
+    void clear_screen() override { m_console.clear_screen(); }
+    std::string read_line() override {
+        static constexpr std::array kOneString{ItemKind::string};
+        const std::vector<InputValue> items = m_console.input_line({}, kOneString, false);
+        return std::get<std::string>(items.front());
+    }
+    bool take_break() override {
+        State& state = m_console.state();
+        state.host.poll(state);
+        if (!state.host.break_requested()) return false;
+        state.host.clear_break();
+        return true;
+    }
+
+private:
+    void use_own_colours() {
+        detail::TextState& text = m_console.state().text;
+        text.foreground = 7;
+        text.blink = false;
+        text.background = 0;
+    }
+
+    Console& m_console;
+    detail::TextState m_saved;
+};
+
+void ScreenTerminal::write(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t stop = std::min(text.find_first_of("\r\n"), text.size());
+        if (stop > 0) m_console.print_text(text.substr(0, stop));
+        if (stop == text.size()) break;
+        if (text[stop] == '\n') {
+            m_console.print_newline();
+        } else if (stop + 1 >= text.size() || text[stop + 1] != '\n') {
+            m_console.locate({}, 1);  // a lone CR goes back to the start of the row
+        }
+        text.remove_prefix(stop + 1);
+    }
+}
+
+}  // namespace
+
+void Console::run_command(std::string_view command_line) {
+    State& state = *m;
+    if (!state.dos) {
+        try {
+            state.dos = std::make_unique<detail::DosInterpreter>(detail::dos_options_from(state.settings));
+        } catch (const dosten::platform::SettingsError& error) {
+            std::cerr << error.what() << '\n';
+            throw detail::ProgramExit{2};
+        }
+    }
+    ScreenTerminal terminal(*this);
+    try {
+        state.dos->run(command_line, terminal);
+    } catch (const detail::ShellStartError& error) {
+        detail::fatal_error(state, detail::kIllegalFunctionCall, detail::Op::run_command, error.what());
+    }
+}
+
+}  // namespace console
