@@ -21,7 +21,9 @@ std::string two_digits(long value) {
 float timer_seconds_at(LocalTime time) {
     // The BIOS counts at 1193182 / 65536 Hz and starts again at midnight after
     // kClockTicksPerDay ticks, a fraction of a second before the day is over.
-    long ticks = std::min<long>(since_midnight(time) / kClockTick, kClockTicksPerDay - 1);
+    // In whole microseconds, exactly: a day of them times 1193182 fits in 64 bits.
+    auto us = std::chrono::duration_cast<std::chrono::microseconds>(since_midnight(time)).count();
+    long long ticks = std::min<long long>(us * 1193182 / (65536LL * 1000000), kClockTicksPerDay - 1);
     return static_cast<float>(static_cast<double>(ticks) * 65536.0 / 1193180.0);
 }
 

@@ -1,0 +1,128 @@
+#include "backend/headless/key_script.h"
+#include "state.h"
+
+#include <gtest/gtest.h>
+
+namespace console::detail {
+namespace {
+
+std::vector<ScriptStep> parsed(std::string_view text) {
+    std::string error;
+    auto steps = parse_key_script(text, "keys.txt", error);
+    EXPECT_TRUE(steps) << error;
+    return steps.value_or(std::vector<ScriptStep>{});
+}
+
+ScriptKeys keys(std::initializer_list<std::string> k) { return ScriptKeys{k}; }
+
+TEST(KeyScriptParse, EveryLineKind) {
+    struct Case {
+        const char* text;
+        std::vector<ScriptStep> want;
+    };
+    const Case cases[] = {
+        {"type abc", {keys({"a", "b", "c"})}},
+        {"type  two blanks ", {keys({" ", "t", "w", "o", " ", "b", "l", "a", "n", "k", "s", " "})}},
+        {"type 5\\r", {keys({"5", "\r"})}},
+        {"type \\e\\b\\t\\\\", {keys({"\x1b", "\b", "\t", "\\"})}},
+        {"type \\x41\\xe0\\xFF", {keys({"A", "\xe0", "\xff"})}},
+        {"type #not a comment", {keys({"#", "n", "o", "t", " ", "a", " ", "c", "o", "m", "m", "e", "n", "t"})}},
+        {"key up down left right", {keys({extended_key(72), extended_key(80), extended_key(75), extended_key(77)})}},
+        {"key home end pgup pgdn ins del",
+         {keys({extended_key(71), extended_key(79), extended_key(73), extended_key(81), extended_key(82), extended_key(83)})}},
+        {"key f1 f9 f10", {keys({extended_key(59), extended_key(67), extended_key(68)})}},
+        {"key enter esc space backspace", {keys({"\r", "\x1b", " ", "\b"})}},
+        {"key  up\t down ", {keys({extended_key(72), extended_key(80)})}},
+        {"key ctrl-break", {ScriptBreak{}}},
+        {"key up ctrl-break down", {keys({extended_key(72)}), ScriptBreak{}, keys({extended_key(80)})}},
+        {"polls 1", {ScriptPolls{1}}},
+        {"polls 250", {ScriptPolls{250}}},
+        {"snap title", {ScriptSnap{"title"}}},
+        {"snap level-2_end.v1", {ScriptSnap{"level-2_end.v1"}}},
+        {"# a comment\n\n   \ntype x\r\n#type y", {keys({"x"})}},
+        {"type a\nsnap s\npolls 2\nkey esc\n", {keys({"a"}), ScriptSnap{"s"}, ScriptPolls{2}, keys({"\x1b"})}},
+        {"", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parsed(c.text), c.want) << c.text;
+}
+
+TEST(KeyScriptParse, BadLinesNameFileLineAndProblem) {
+    struct Case {
+        const char* text;
+        const char* want;  // the start of the message
+    };
+    const Case cases[] = {
+        {"press x", "keys.txt:1: unknown command \"press\""},
+        {"type a\nTYPE b", "keys.txt:2: unknown command \"TYPE\""},
+        {"# fine\ntype", "keys.txt:2: type needs text"},
+        {"type ", "keys.txt:1: type needs text"},
+        {"type a\\", "keys.txt:1: a \\ at the end"},
+        {"type \\q", "keys.txt:1: unknown escape \\q"},
+        {"type \\x4", "keys.txt:1: \\x needs two hexadecimal digits"},
+        {"type \\xg0", "keys.txt:1: \\x needs two hexadecimal digits"},
+        {"type \\x00", "keys.txt:1: \\x00 is not a key"},
+        {"key", "keys.txt:1: key needs at least one key name"},
+        {"key  ", "keys.txt:1: key needs at least one key name"},
+        {"\n\nkey up F1", "keys.txt:3: unknown key name \"F1\""},
+        {"key f11", "keys.txt:1: unknown key name \"f11\""},
+        {"key enter,esc", "keys.txt:1: unknown key name \"enter,esc\""},
+        {"polls", "keys.txt:1: polls needs a whole number"},
+        {"polls 0", "keys.txt:1: polls needs a whole number"},
+        {"polls -3", "keys.txt:1: polls needs a whole number"},
+        {"polls 2x", "keys.txt:1: polls needs a whole number"},
+        {"polls 99999999999", "keys.txt:1: polls needs a whole number"},
+        {"snap", "keys.txt:1: snap needs a name"},
+        {"snap ../up", "keys.txt:1: snap needs a name"},
+        {"snap a/b", "keys.txt:1: snap needs a name"},
+        {"snap two words", "keys.txt:1: snap needs a name"},
+        {"  type x", "keys.txt:1: unknown command \"\""},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parse_key_script(c.text, "keys.txt", error)) << c.text;
+        EXPECT_TRUE(error.starts_with(c.want)) << c.text << " -> " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+// The script answers empty keyboard reads, as read_key asks it.
+class KeyScriptRun : public ::testing::Test {
+protected:
+    using Answer = KeySource::Answer;
+
+    KeyScript script(std::string_view text) { return KeyScript(parsed(text)); }
+
+    // What each of `reads` empty reads gets: the answer and the keys then waiting.
+    std::vector<std::string> answers(KeyScript& s, int reads) {
+        std::vector<std::string> out;
+        for (int i = 0; i < reads; ++i) {
+            Answer a = s.on_empty_read(m_state);
+            std::string text = a == Answer::keys_queued ? "keys:" : a == Answer::no_key ? "none" : "end";
+            while (m_state.keyboard.has_waiting()) text += m_state.keyboard.take();
+            out.push_back(text);
+        }
+        return out;
+    }
+
+    State m_state{Variant::one, {}, "script_test"};
+};
+
+TEST_F(KeyScriptRun, LinesRunUpToTheNextThatQueuesOrAnswers) {
+    KeyScript s = script("# start\ntype ab\npolls 3\nsnap here\nkey esc\n");
+    std::vector<std::string> want = {"keys:ab", "none", "none", "none", "keys:\x1b", "end", "end"};
+    EXPECT_EQ(answers(s, 7), want);
+}
+
+TEST_F(KeyScriptRun, CtrlBreakEndsAfterTheKeysBeforeIt) {
+    KeyScript s = script("key up ctrl-break down\ntype never");
+    std::vector<std::string> want = {"keys:" + extended_key(72), "end", "end"};
+    EXPECT_EQ(answers(s, 3), want);
+}
+
+TEST_F(KeyScriptRun, EmptyScriptEndsTheFirstRead) {
+    KeyScript s = script("# nothing but comments\n");
+    EXPECT_EQ(answers(s, 2), (std::vector<std::string>{"end", "end"}));
+}
+
+}  // namespace
+}  // namespace console::detail

@@ -1,0 +1,276 @@
+#include "system/errors.h"
+#include "system/files.h"
+#include "system/random.h"
+#include "system/settings.h"
+#include "system/time_of_day.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace console::detail {
+namespace {
+
+using namespace std::chrono_literals;
+
+// --- Random numbers ---------------------------------------------------------------------
+
+TEST(Random, FirstValuesFromTheStartState) {
+    Random random;
+    for (float want : {0.96862006f, 0.20171141f, 0.51951597f}) EXPECT_FLOAT_EQ(random.next(), want);
+}
+
+TEST(Random, SeedOneGivesTheKnownValueAndZeroRepeatsIt) {
+    Random random;
+    random.seed(1);
+    EXPECT_EQ(random.state, 0x3F800000u);
+    EXPECT_EQ(random.next(), 0.240234375f);
+    EXPECT_EQ(random.next(0), 0.240234375f);
+    EXPECT_EQ(random.next(0), 0.240234375f);
+    EXPECT_NE(random.next(), 0.240234375f);
+}
+
+TEST(Random, NegativeArgumentReseedsFromItsBits) {
+    Random random;
+    random.next();
+    random.next();
+    EXPECT_EQ(random.next(-2.5f), 0.25244140625f);  // state 0xC0200000 advanced once
+    EXPECT_EQ(random.next(-2.5f), 0.25244140625f);  // the same seed, the same value
+}
+
+// The two states whose successors are 0xFFFFFFFE and 0xFFFFFFFF would round to 1.0.
+TEST(Random, StaysBelowOne) {
+    for (std::uint32_t before : {0x74110599u, 0x4D60AE66u}) {
+        Random random;
+        random.state = before;
+        float value = random.next();
+        EXPECT_LT(value, 1.0f) << std::hex << before;
+        EXPECT_GT(value, 0.9999f);
+    }
+}
+
+// --- Clock, date and time ---------------------------------------------------------------
+
+LocalTime at(const char* text) {
+    auto t = parse_clock(text);
+    EXPECT_TRUE(t) << text;
+    return t.value_or(LocalTime{});
+}
+
+TEST(Clock, TimerCountsWholeClockTicksSinceMidnight) {
+    struct Case {
+        const char* clock;
+        Duration plus;
+        double want;  // ticks * 65536 / 1193180
+    };
+    const Case cases[] = {
+        {"2024-05-01 00:00:00", 0ms, 0.0},
+        {"2024-05-01 00:00:00", 54ms, 0.0},           // still in the first tick
+        {"2024-05-01 00:00:00", 55ms, 0.0549254},     // the second
+        {"2024-05-01 00:00:01", 0ms, 0.98865888},     // 18 ticks
+        {"2024-05-01 12:00:00", 0ms, 43200.053853},   // 786521 ticks
+        {"2024-05-01 13:05:07", 0ms, 47107.068962},   // 857654 ticks
+        {"2024-05-01 23:59:59", 950ms, 86399.942929}, // the last tick of the day
+        {"2024-05-01 23:59:59", 999ms, 86399.942929},
+        {"2024-05-02 00:00:00", 20ms, 0.0},           // midnight starts again at 0
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(timer_seconds_at(at(c.clock) + c.plus), c.want, 0.004)
+            << c.clock << " + " << c.plus.count();
+}
+
+TEST(Clock, TimerAdvancesInClockTickSteps) {
+    LocalTime start = at("2024-05-01 08:00:00");
+    float previous = timer_seconds_at(start);
+    int steps = 0;
+    for (Duration t = 0ms; t < 1s; t += 1ms) {
+        float now = timer_seconds_at(start + t);
+        if (now == previous) continue;
+        EXPECT_NEAR(now - previous, 65536.0 / 1193180.0, 0.004);
+        previous = now;
+        ++steps;
+    }
+    EXPECT_EQ(steps, 18);
+}
+
+TEST(Clock, DateAndTimeTexts) {
+    struct Case {
+        const char* clock;
+        Duration plus;
+        const char* date;
+        const char* time;
+    };
+    const Case cases[] = {
+        {"2024-02-29 23:59:59", 0ms, "02-29-2024", "23:59:59"},
+        {"2024-02-29 23:59:59", 1s, "03-01-2024", "00:00:00"},
+        {"1989-12-31 23:59:59", 999ms, "12-31-1989", "23:59:59"},
+        {"1989-12-31 23:59:59", 1000ms, "01-01-1990", "00:00:00"},
+        {"2000-01-05 07:08:09", 0ms, "01-05-2000", "07:08:09"},
+        {"2000-01-05 07:08:09", 3h + 2min, "01-05-2000", "10:10:09"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(date_text_at(at(c.clock) + c.plus), c.date) << c.clock;
+        EXPECT_EQ(time_text_at(at(c.clock) + c.plus), c.time) << c.clock;
+    }
+}
+
+TEST(Clock, ClockSettingMustBeARealDateAndTime) {
+    for (const char* bad : {"", "2024-05-01", "2024-05-01 12:00", "2024-13-01 00:00:00",
+                            "2023-02-29 00:00:00", "2024-04-31 00:00:00", "2024-05-01 24:00:00",
+                            "2024-05-01 12:60:00", "2024-05-01 12:00:60", "2024/05/01 12:00:00",
+                            "2024-05-01T12:00:00", "0000-01-01 00:00:00", "2024-05-01 12:00:00 "})
+        EXPECT_FALSE(parse_clock(bad)) << bad;
+}
+
+// --- Settings ---------------------------------------------------------------------------
+
+TEST(Settings, Defaults) {
+    std::string error;
+    auto s = parse_settings({}, error);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->video, Settings::Video::window);
+    EXPECT_EQ(s->speed, Settings::Speed::real);
+    EXPECT_EQ(s->audio, Settings::Audio::on);
+    EXPECT_FALSE(s->script);
+    EXPECT_FALSE(s->dump);
+    EXPECT_FALSE(s->clock);
+    EXPECT_EQ(s->window.scaling, WindowOptions::Scaling::sharp);
+    EXPECT_FALSE(s->window.square_pixels);
+    EXPECT_FALSE(s->window.fullscreen);
+    EXPECT_EQ(s->window.renderer, WindowOptions::Renderer::automatic);
+    EXPECT_EQ(s->window.audio_buffer_ms, 20);
+}
+
+TEST(Settings, GoodValues) {
+    struct Case {
+        SettingsMap map;
+        bool (*check)(const Settings&);
+    };
+    const Case cases[] = {
+        {{{"DOSTEN_VIDEO", "headless"}},
+         [](const Settings& s) { return s.video == Settings::Video::headless && s.speed == Settings::Speed::turbo; }},
+        {{{"DOSTEN_VIDEO", "headless"}, {"DOSTEN_SPEED", "real"}},
+         [](const Settings& s) { return s.speed == Settings::Speed::real; }},
+        {{{"DOSTEN_SCRIPT", "keys.txt"}},
+         [](const Settings& s) { return s.video == Settings::Video::headless && s.script == "keys.txt" && s.speed == Settings::Speed::turbo; }},
+        {{{"DOSTEN_SCRIPT", "keys.txt"}, {"DOSTEN_VIDEO", "window"}},
+         [](const Settings& s) { return s.video == Settings::Video::window && s.speed == Settings::Speed::real; }},
+        {{{"DOSTEN_SPEED", "turbo"}}, [](const Settings& s) { return s.speed == Settings::Speed::turbo; }},
+        {{{"DOSTEN_DUMP", "/tmp/d"}}, [](const Settings& s) { return s.dump == "/tmp/d"; }},
+        {{{"DOSTEN_AUDIO", "off"}}, [](const Settings& s) { return s.audio == Settings::Audio::off; }},
+        {{{"DOSTEN_AUDIO", "wav:out.wav"}},
+         [](const Settings& s) { return s.audio == Settings::Audio::wav && s.wav_file == "out.wav"; }},
+        {{{"DOSTEN_CLOCK", "1991-08-24 09:30:00"}},
+         [](const Settings& s) { return s.clock && date_text_at(*s.clock) == "08-24-1991" && time_text_at(*s.clock) == "09:30:00"; }},
+        {{{"DOSTEN_VOLUME", "0"}}, [](const Settings& s) { return s.volume_percent == 0; }},
+        {{{"DOSTEN_VOLUME", "100"}}, [](const Settings& s) { return s.volume_percent == 100; }},
+        {{{"DOSTEN_SCALE", "integer"}}, [](const Settings& s) { return s.window.scaling == WindowOptions::Scaling::integer; }},
+        {{{"DOSTEN_ASPECT", "square"}}, [](const Settings& s) { return s.window.square_pixels; }},
+        {{{"DOSTEN_ASPECT", "4:3"}}, [](const Settings& s) { return !s.window.square_pixels; }},
+        {{{"DOSTEN_FULLSCREEN", "1"}}, [](const Settings& s) { return s.window.fullscreen; }},
+        {{{"DOSTEN_RENDERER", "software"}}, [](const Settings& s) { return s.window.renderer == WindowOptions::Renderer::software; }},
+        {{{"DOSTEN_RENDERER", "gpu"}}, [](const Settings& s) { return s.window.renderer == WindowOptions::Renderer::gpu; }},
+        {{{"DOSTEN_AUDIO_LATENCY", "45"}}, [](const Settings& s) { return s.window.audio_buffer_ms == 45; }},
+        // An empty value takes the default; other areas' settings are theirs to read.
+        {{{"DOSTEN_VIDEO", ""}}, [](const Settings& s) { return s.video == Settings::Video::window; }},
+        {{{"DOSTEN_BIOS", "model=FB"}, {"DOSTEN_DRIVE_A", "/tmp"}},
+         [](const Settings& s) { return s.video == Settings::Video::window; }},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        auto s = parse_settings(c.map, error);
+        ASSERT_TRUE(s) << c.map.begin()->first << ": " << error;
+        EXPECT_TRUE(c.check(*s)) << c.map.begin()->first << "=" << c.map.begin()->second;
+    }
+}
+
+TEST(Settings, BadValuesAreNamed) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"DOSTEN_VIDEO", "tty"},          {"DOSTEN_VIDEO", "Headless"},
+        {"DOSTEN_SPEED", "fast"},         {"DOSTEN_AUDIO", "loud"},
+        {"DOSTEN_AUDIO", "wav:"},         {"DOSTEN_CLOCK", "yesterday"},
+        {"DOSTEN_VOLUME", "101"},         {"DOSTEN_VOLUME", "-1"},
+        {"DOSTEN_VOLUME", "50%"},         {"DOSTEN_SCALE", "smooth"},
+        {"DOSTEN_ASPECT", "16:9"},        {"DOSTEN_FULLSCREEN", "yes"},
+        {"DOSTEN_RENDERER", "vulkan"},    {"DOSTEN_AUDIO_LATENCY", "0"},
+        {"DOSTEN_AUDIO_LATENCY", "20ms"},
+    };
+    for (const auto& [name, value] : cases) {
+        std::string error;
+        EXPECT_FALSE(parse_settings({{name, value}}, error)) << name << "=" << value;
+        EXPECT_NE(error.find(name), std::string::npos) << error;
+        EXPECT_NE(error.find(value), std::string::npos) << error;
+    }
+}
+
+// --- Files ------------------------------------------------------------------------------
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_folder = std::filesystem::temp_directory_path() /
+                   ("dosten-files-" + std::to_string(::getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+
+    std::string contents(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::filesystem::path m_folder;
+    Files m_files;
+};
+
+TEST_F(FilesTest, LinesEndInCrLfAndAreOnDiskAtOnce) {
+    auto path = m_folder / "picture.pcx";
+    { std::ofstream(path) << "old contents that must go"; }
+    int number = 0;
+    ASSERT_FALSE(m_files.open_output(path, number));
+    EXPECT_EQ(number, 1);
+    EXPECT_EQ(contents(path), "");
+    ASSERT_FALSE(m_files.write_line(number, "bm 10,20"));
+    EXPECT_EQ(contents(path), "bm 10,20\r\n");
+    ASSERT_FALSE(m_files.write_line(number, ""));
+    EXPECT_EQ(contents(path), "bm 10,20\r\n\r\n");
+    EXPECT_FALSE(m_files.close_all());
+    EXPECT_TRUE(m_files.write_line(number, "after close"));
+}
+
+TEST_F(FilesTest, HostRefusalsGiveTheirErrorNumbers) {
+    std::filesystem::create_directories(m_folder / "a-folder");
+    const std::pair<std::filesystem::path, ErrorCode> cases[] = {
+        {m_folder / "missing" / "x.pcx", kPathNotFound},
+        {m_folder / "a-folder", kPathFileAccessError},
+        {std::filesystem::path(m_folder / std::string(300, 'n')), kBadFileName},
+        {"", kBadFileName},
+    };
+    for (const auto& [path, code] : cases) {
+        int number = 0;
+        auto failure = m_files.open_output(path, number);
+        ASSERT_TRUE(failure) << path;
+        EXPECT_EQ(failure->code, code) << path;
+        EXPECT_FALSE(failure->message.empty());
+    }
+    auto failure = m_files.write_line(7, "never opened");
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code, kBadFileNumber);
+}
+
+TEST(Errors, NamesOfOperationsAndMessages) {
+    EXPECT_EQ(op_name(Op::set_screen_mode), "set_screen_mode");
+    EXPECT_EQ(op_name(Op::draw_path), "draw_path");
+    EXPECT_EQ(op_name(Op::write_line), "write_line");
+    EXPECT_EQ(error_message(kIllegalFunctionCall), "Illegal function call");
+    EXPECT_EQ(error_message(kPathNotFound), "Path not found");
+}
+
+}  // namespace
+}  // namespace console::detail
