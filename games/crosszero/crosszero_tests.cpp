@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -111,6 +113,7 @@ struct GameCase {
     std::vector<std::string_view> entries;
     Result result;
     std::string_view board;  // cells 1..9 as expect_board reads them
+    friend void PrintTo(const GameCase& game, std::ostream* os) { *os << game.name; }
 };
 
 const std::vector<GameCase> kGames = {
