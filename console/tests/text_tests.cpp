@@ -1,4 +1,5 @@
 #include <console/console.h>
+#include <console/testing.h>
 
 #include "display/render.h"
 #include "display/screen.h"
@@ -6,10 +7,13 @@
 #include "text/number_format.h"
 #include "text/text_output.h"
 #include "text/text_render.h"
+#include "state.h"
 #include "text/text_state.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
 
 namespace console::detail {
@@ -330,6 +334,185 @@ TEST_F(TextRender, CursorIsAnUnderlineInTheOnPhase) {
     t.text.cursor_visible = false;
     render_text_screen(t.screen, t.text, true, picture);
     expect_cell(1, 2, 'b', 10, 0);
+}
+
+// --- Whole programs on the headless console --------------------------------------------
+
+std::function<void(Console&)> g_body;
+void run_body(Console& c) { g_body(c); }
+
+testing::RunResult run(std::function<void(Console&)> body, Variant variant = Variant::one) {
+    g_body = std::move(body);
+    return testing::run_scripted({"text_test", variant}, run_body, "");
+}
+
+std::string trimmed(std::string row) {
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+}
+
+TEST(PrintText, NumbersAndTheirBlanks) {
+    const auto r = run([](Console& c) {
+        c.print_number(-3);
+        c.print_number(12);
+        c.print_text("|");
+        c.print_newline();
+        c.print_text(number_text(640) + "|");
+    });
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.final_screen.row(1).substr(0, 9), "-3  12 | ");
+    EXPECT_EQ(trimmed(r.final_screen.row(2)), " 640|");
+}
+
+TEST(PrintText, EightyCharactersThenNewLineLeaveAnEmptyRow) {
+    int row_after = 0;
+    const auto r = run([&](Console& c) {
+        c.locate(3, 1);
+        c.print_text(std::string(80, '#'));
+        c.print_newline();
+        row_after = c.state().text.row;
+    });
+    EXPECT_EQ(row_after, 5);
+    EXPECT_EQ(trimmed(r.final_screen.row(4)), "");
+}
+
+TEST(PrintText, Row25IsWrittenOnlyAfterLocate) {
+    int row_after = 0;
+    const auto r = run([&](Console& c) {
+        c.locate(1, 1);
+        c.print_text("top");
+        c.locate(25, 1);
+        c.print_text("*");
+        c.print_newline();
+        row_after = c.state().text.row;
+    });
+    EXPECT_EQ(row_after, 24);
+    EXPECT_EQ(trimmed(r.final_screen.row(1)), "");  // scrolled away
+    EXPECT_EQ(trimmed(r.final_screen.row(25)), "*");
+}
+
+TEST(PrintText, SpacesAndTabs) {
+    struct Case {
+        int mode;
+        std::function<void(Console&)> body;
+        std::pair<int, int> cursor;
+    };
+    const Case cases[] = {
+        {0, [](Console& c) { c.print_spaces(5); }, {1, 6}},
+        {0, [](Console& c) { c.print_spaces(300); }, {1, 45}},   // 300 mod 256 = 44
+        {0, [](Console& c) { c.print_spaces(80); }, {1, 1}},     // 80 mod 80 = 0
+        {1, [](Console& c) { c.print_spaces(100); }, {1, 21}},   // 100 mod 40 = 20
+        {0, [](Console& c) { c.print_spaces(-1); }, {1, 16}},    // 255 mod 80 = 15
+        {0, [](Console& c) { c.tab_to(10); }, {1, 10}},
+        {0, [](Console& c) { c.tab_to(85); }, {1, 5}},
+        {1, [](Console& c) { c.tab_to(41); }, {1, 1}},
+        {0, [](Console& c) { c.print_text("abcdef"); c.tab_to(3); }, {2, 3}},
+        {0, [](Console& c) { c.print_text("ab"); c.tab_to(3); }, {1, 3}},
+    };
+    for (const auto& test : cases) {
+        std::pair<int, int> cursor;
+        const auto r = run([&](Console& c) {
+            c.set_screen_mode(static_cast<float>(test.mode));
+            test.body(c);
+            cursor = {c.state().text.row, c.state().text.column};
+        });
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(cursor, test.cursor) << test.cursor.first << "," << test.cursor.second;
+    }
+}
+
+TEST(PrintText, TextColoursGoIntoTheAttributes) {
+    const auto r = run([](Console& c) {
+        c.set_colors(14, 1);
+        c.print_text("a");
+        c.set_colors(20, 9);  // colour 4 blinking; background 9 shows as 1
+        c.print_text("b");
+        c.set_colors({}, {}, 3);
+        c.print_text("c");
+    });
+    ASSERT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.final_screen.attributes.at(0), 0x1E);
+    EXPECT_EQ(r.final_screen.attributes.at(1), 0x94);
+    EXPECT_EQ(r.final_screen.attributes.at(2), 0x94);
+}
+
+TEST(PrintText, ClearScreenUsesTheCurrentColours) {
+    std::pair<int, int> cursor;
+    const auto r = run([&](Console& c) {
+        c.print_text("gone");
+        c.locate(10, 10);
+        c.set_colors(7, 4);
+        c.clear_screen();
+        cursor = {c.state().text.row, c.state().text.column};
+    });
+    EXPECT_EQ(cursor, (std::pair{1, 1}));
+    EXPECT_EQ(trimmed(r.final_screen.row(1)), "");
+    EXPECT_EQ(r.final_screen.attributes.at(25 * 80 - 1), 0x47);
+}
+
+TEST(PrintText, BellBeeps) {
+    const auto r = run([](Console& c) { c.print_text("\x07"); });
+    ASSERT_EQ(r.sound.size(), 1u);
+    EXPECT_EQ(r.sound[0].divisor, 1491u);
+    EXPECT_EQ(trimmed(r.final_screen.row(1)), "");
+}
+
+TEST(ScreenChar, ReadsWhatWasWritten) {
+    for (const int mode : {0, 1, 9}) {
+        std::vector<int> seen;
+        std::pair<int, int> cursor;
+        run([&](Console& c) {
+            c.set_screen_mode(static_cast<float>(mode));
+            c.locate(5, 7);
+            c.print_text("\x01Q\xB1");
+            c.locate(2, 2);
+            seen = {c.screen_char(5, 7), c.screen_char(5, 8), c.screen_char(5, 9), c.screen_char(25, 1)};
+            cursor = {c.state().text.row, c.state().text.column};
+        });
+        EXPECT_EQ(seen, (std::vector<int>{1, 'Q', 0xB1, ' '})) << mode;
+        EXPECT_EQ(cursor, (std::pair{2, 2})) << mode;
+    }
+}
+
+// Arguments outside their range end the program with the report of error 5.
+TEST(TextErrors, OutOfRangeArgumentsAreIllegalFunctionCalls) {
+    const std::pair<std::string_view, std::function<void(Console&)>> cases[] = {
+        {"locate row 0", [](Console& c) { c.locate(0); }},
+        {"locate row 26", [](Console& c) { c.locate(26); }},
+        {"locate column 81", [](Console& c) { c.locate({}, 81); }},
+        {"locate column 41 in mode 1", [](Console& c) { c.set_screen_mode(1); c.locate(1, 41); }},
+        {"screen_char row 0", [](Console& c) { c.screen_char(0, 1); }},
+        {"screen_char column 81", [](Console& c) { c.screen_char(1, 81); }},
+        {"foreground 32", [](Console& c) { c.set_colors(32); }},
+        {"foreground -1", [](Console& c) { c.set_colors(-1); }},
+        {"background 16", [](Console& c) { c.set_colors(1, 16); }},
+        {"border 16", [](Console& c) { c.set_colors(1, 1, 16); }},
+        {"key 0", [](Console& c) { c.set_key_text(0, "a"); }},
+        {"key 11", [](Console& c) { c.set_key_text(11, "a"); }},
+        {"using without a field", [](Console& c) { c.print_using("x", 1); }},
+        {"spaces NaN", [](Console& c) { c.print_spaces(std::nanf("")); }},
+    };
+    for (const auto& [name, body] : cases) {
+        bool went_on = false;
+        const auto r = run([&](Console& c) {
+            body(c);
+            went_on = true;
+        });
+        EXPECT_EQ(r.exit_code, 5) << name;
+        EXPECT_FALSE(went_on) << name;
+    }
+}
+
+TEST(TextErrors, EdgesOfTheRangesAreAccepted) {
+    const auto r = run([](Console& c) {
+        c.locate(25, 80);
+        c.locate(1.4f, 79.5f);  // rounds to 1, 80
+        c.set_colors(31, 15, 15);
+        c.set_key_text(10, "x");
+        c.set_key_text(1, "y");
+        c.screen_char(25, 80);
+    });
+    EXPECT_EQ(r.exit_code, 0);
 }
 
 }  // namespace
