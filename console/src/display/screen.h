@@ -39,8 +39,10 @@ public:
     const ModeInfo& mode() const { return m_mode; }
     int colour_switch() const { return m_colour_switch; }
 
-    // Sets a mode that differs from the current one: clears the screen and resets the
-    // colours and the cursor (the text cursor is the text code's; it resets it itself).
+    // Sets the mode: clears the pixels and cells and resets the mode 1 colours, the border,
+    // the graphics colours and last_point (to the centre). The text cursor and colours are
+    // the text code's (reset_text); select_mode (display_ops.h) does both, and only when
+    // the mode differs from the current one.
     void change_mode(const ModeInfo& mode, int colour_switch);
 
     // Graphics modes. set_pixel clips; set_pixel_fast does no clip checking, the caller
@@ -69,8 +71,8 @@ public:
         return m_cells[static_cast<std::size_t>(row * m_mode.columns + column)];
     }
 
-    // Colour reduction of the variant: above max_colour, variant 1 keeps the bits of
-    // max_colour, variant 2 takes max_colour.
+    // Colour reduction of the variant for a colour number >= 0: above max_colour, variant 1
+    // keeps the bits of max_colour, variant 2 takes max_colour.
     std::uint8_t reduce_colour(int colour) const;
 
     // Changes that are not pixels or cells (palette, background, border) call this.
