@@ -211,13 +211,16 @@ void type_command(CommandContext& context, const Arguments& arguments) {
     if (arguments.words.empty()) return out.write("Required parameter missing\n");
     const std::string& name = arguments.words.front();
     PathError error = PathError::none;
-    const std::optional<FileSet> set = has_wildcards(name) ? std::nullopt
-                                                           : select_entries(context.drives, name, error);
-    if (!set || set->entries.empty() || set->entries.front().directory) {
+    const std::optional<Drives::Split> split = context.drives.resolve_split(name, error);
+    const std::optional<DirEntry> entry =
+        split && !split->last.empty() && !has_wildcards(split->last)
+            ? context.drives.find(split->folder, split->last)
+            : std::nullopt;
+    if (!entry || entry->directory) {
         report_path_error(out, error, "File not found - " + name);
         return;
     }
-    const fs::path path = context.drives.host_path(set->folder) / set->entries.front().host_name;
+    const fs::path path = context.drives.host_path(split->folder) / entry->host_name;
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) return out.write("Access denied - " + name + "\n");
     HostTextDecoder decoder;

@@ -1,0 +1,478 @@
+// The command interpreter on temporary folders mapped as drives, with a terminal that
+// records what is written and answers line reads from a list.
+#include "dos/commands.h"
+#include "dos/dos_names.h"
+#include "dos/host_text.h"
+#include "dos/interpreter.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <deque>
+#include <fstream>
+#include <sstream>
+
+namespace console::detail {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordingTerminal final : public DosTerminal {
+public:
+    void write(std::string_view text) override { output += text; }
+    void clear_screen() override {
+        output.clear();
+        ++clears;
+    }
+    std::string read_line() override {
+        if (lines.empty()) throw std::runtime_error("no more input lines");
+        std::string line = lines.front();
+        lines.pop_front();
+        output += line + "\n";  // the line editor's echo and Enter
+        return line;
+    }
+    bool take_break() override {
+        return !break_once_shown.empty() && output.find(break_once_shown) != std::string::npos;
+    }
+
+    std::string output;
+    std::deque<std::string> lines;
+    int clears = 0;
+    std::string break_once_shown;  // Ctrl-Break is pressed once this text is on the screen
+};
+
+void write_file(const fs::path& path, std::string_view content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// A: and C: on folders of their own, B: unmapped-by-default replaced by nothing, D: to F:
+// unmapped; beside the drives a "secret" folder that nothing may reach.
+class DosTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/dos_tests_XXXXXX";
+        m_base = mkdtemp(pattern);
+        fs::create_directories(drive_a());
+        fs::create_directories(drive_c() / "games" / "old");
+        fs::create_directories(secret());
+        write_file(secret() / "keep.txt", "secret");
+        DosOptions options;
+        options.drives.drives[0].root = drive_a();
+        options.drives.drives[2].root = drive_c();
+        options.drives.start_folder = m_base;
+        options.version = {6, 22};
+        m_options = options;
+        m_dos = std::make_unique<DosInterpreter>(options);
+    }
+    void TearDown() override { fs::remove_all(m_base); }
+
+    fs::path drive_a() const { return m_base / "a"; }
+    fs::path drive_c() const { return m_base / "c"; }
+    fs::path secret() const { return m_base / "secret"; }
+
+    // Runs the lines and returns what they wrote.
+    std::string run(std::initializer_list<std::string_view> commands) {
+        terminal.output.clear();
+        for (std::string_view command : commands) m_dos->run(command, terminal);
+        return terminal.output;
+    }
+    std::string current() { return m_dos->drives().dos_path(m_dos->drives().current_location()); }
+
+    fs::path m_base;
+    DosOptions m_options;
+    std::unique_ptr<DosInterpreter> m_dos;
+    RecordingTerminal terminal;
+};
+
+// --- Names -------------------------------------------------------------------------------
+
+TEST(DosNames, EightThreeNames) {
+    const std::pair<std::string_view, bool> cases[] = {
+        {"README.TXT", true}, {"readme.txt", true}, {"COMMAND.COM", true}, {"A", true},
+        {"ABCDEFGH.ABC", true}, {"ABCDEFGHI.TXT", false}, {"A.ABCD", false},
+        {"a.b.c", false}, {".bashrc", false}, {"my file.txt", false}, {"x+y.txt", false},
+        {"name.", false}, {"", false}, {"ЖУК.TXT", false}, {"$~1_(X).{}", true},
+    };
+    for (const auto& [name, fits] : cases) EXPECT_EQ(fits_8_3(name), fits) << name;
+}
+
+TEST(DosNames, ShortNamesGiveEveryEntryADistinctName) {
+    const std::vector<std::string> host = {"readme.txt", "README.TXT", "Long file name.text",
+                                           "Long file other.text", ".profile", "archive.tar.gz",
+                                           "ЖУК"};
+    const std::vector<std::string> want = {"README.TXT", "README~1.TXT", "LONGFI~1.TEX",
+                                           "LONGFI~2.TEX", "PROFIL~1", "ARCHIV~1.GZ", "______~1"};
+    EXPECT_EQ(short_names(host), want);
+}
+
+TEST(DosNames, AnAliasNeverTakesAnEightThreeName) {
+    EXPECT_EQ(short_names({"longername.txt", "LONGER~1.TXT"}),
+              (std::vector<std::string>{"LONGER~2.TXT", "LONGER~1.TXT"}));
+}
+
+TEST(DosNames, Wildcards) {
+    const std::tuple<std::string_view, std::string_view, bool> cases[] = {
+        {"*.*", "anything", true},      {"*", "a.b.c", true},         {"*.TXT", "notes.txt", true},
+        {"*.TXT", "notes.txt.bak", false}, {"N?TES.*", "notes.doc", true}, {"readme.*", "README", true},
+        {"readme.*", "readme.md", true}, {"r*", "README", true},       {"?", "ab", false},
+        {"a*b*c", "aXXbYYc", true},     {"a*b*c", "aXXbYY", false},   {"*.c", "main.cpp", false},
+    };
+    for (const auto& [pattern, name, want] : cases)
+        EXPECT_EQ(wildcard_match(pattern, name), want) << pattern << " " << name;
+}
+
+TEST(DosNames, RenamePatterns) {
+    const std::tuple<std::string_view, std::string_view, std::string_view> cases[] = {
+        {"*.BAK", "notes.txt", "notes.BAK"}, {"*.*", "a.txt", "a.txt"}, {"?X*.*", "abc.d", "aXc.d"},
+        {"new.txt", "old.txt", "new.txt"},   {"*", "a.txt", "a"},
+    };
+    for (const auto& [pattern, name, want] : cases)
+        EXPECT_EQ(apply_name_pattern(pattern, name), want) << pattern << " " << name;
+}
+
+TEST(HostText, Utf8BecomesCp866AndOtherBytesStay) {
+    EXPECT_EQ(host_text_to_cp866("Жук ok\n"), "\x86\xE3\xAA ok\n");
+    EXPECT_EQ(host_text_to_cp866("\xFF\xC3("), "\xFF\xC3(");
+    HostTextDecoder decoder;
+    const std::string zhe = "Ж";  // two bytes, split over two reads
+    EXPECT_EQ(decoder.feed(zhe.substr(0, 1)), "");
+    EXPECT_EQ(decoder.feed(zhe.substr(1) + "!"), "\x86!");
+}
+
+TEST(Arguments, WordsSwitchesAndQuotes) {
+    const Arguments a = parse_arguments("/w *.txt \"long name.txt\"/P  b:");
+    EXPECT_EQ(a.words, (std::vector<std::string>{"*.txt", "long name.txt", "b:"}));
+    EXPECT_EQ(a.switches, (std::vector<std::string>{"W", "P"}));
+}
+
+// --- Drives and directories --------------------------------------------------------------
+
+TEST_F(DosTest, CdMovesInsideTheDriveAndDotsStopAtItsRoot) {
+    const std::pair<std::string_view, std::string_view> steps[] = {
+        {"cd games", "C:\\GAMES"},   {"cd OLD", "C:\\GAMES\\OLD"}, {"cd ..", "C:\\GAMES"},
+        {"cd\\", "C:\\"},            {"cd ..\\..\\..", "C:\\"},    {"cd games\\old", "C:\\GAMES\\OLD"},
+        {"cd..", "C:\\GAMES"},       {"cd \\games\\..\\..\\..\\games", "C:\\GAMES"},
+        {"chdir \\", "C:\\"},
+    };
+    for (const auto& [command, want] : steps) {
+        run({command});
+        EXPECT_EQ(current(), want) << command;
+    }
+    run({"cd games\\old"});
+    EXPECT_TRUE(fs::equivalent(m_dos->drives().host_path(m_dos->drives().current_location()),
+                               drive_c() / "games" / "old"));
+}
+
+TEST_F(DosTest, BadDirectoriesAndDrivesChangeNothing) {
+    run({"cd games"});
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"cd nowhere", "Invalid directory\n"}, {"cd d:\\", "Invalid drive specification\n"},
+        {"d:", "Invalid drive specification\n"}, {"z:", "Invalid drive specification\n"},
+        {"cd ..\\..\\secret", "Invalid directory\n"}, {"cd *", "Invalid directory\n"},
+    };
+    for (const auto& [command, message] : cases) {
+        EXPECT_EQ(run({command}), message) << command;
+        EXPECT_EQ(current(), "C:\\GAMES") << command;
+    }
+}
+
+TEST_F(DosTest, EachDriveKeepsItsCurrentDirectory) {
+    fs::create_directories(drive_a() / "Docs");
+    EXPECT_EQ(run({"cd games", "a:", "cd docs", "cd"}), "A:\\DOCS\n");
+    EXPECT_EQ(run({"cd c:"}), "C:\\GAMES\n");
+    EXPECT_EQ(run({"c:", "cd"}), "C:\\GAMES\n");
+    EXPECT_EQ(run({"cd a:\\", "cd a:", "cd"}), "A:\\\nC:\\GAMES\n");
+}
+
+TEST_F(DosTest, LinksLeadingOutOfTheDriveAreNotThere) {
+    fs::create_directory_symlink(secret(), drive_a() / "out");
+    fs::create_symlink(secret() / "keep.txt", drive_a() / "link.txt");
+    fs::create_directory_symlink(drive_a() / "..", drive_a() / "up");
+    fs::create_directories(drive_a() / "real");
+    fs::create_directory_symlink(drive_a() / "real", drive_a() / "inner");
+    run({"a:"});
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"cd out", "Invalid directory\n"}, {"cd up", "Invalid directory\n"},
+        {"type link.txt", "File not found - link.txt\n"},
+        {"type out\\keep.txt", "File not found - out\\keep.txt\n"},
+    };
+    for (const auto& [command, message] : cases) EXPECT_EQ(run({command}), message) << command;
+    const std::string listing = run({"dir/w"});
+    EXPECT_EQ(listing.find("OUT"), std::string::npos);
+    EXPECT_EQ(listing.find("LINK"), std::string::npos);
+    EXPECT_NE(listing.find("[INNER]"), std::string::npos);
+    terminal.lines = {"y"};
+    run({"del *.*", "copy c:\\*.* a:", "cd inner"});
+    EXPECT_EQ(current(), "A:\\INNER");
+    EXPECT_EQ(read_file(secret() / "keep.txt"), "secret");
+    EXPECT_TRUE(fs::is_symlink(drive_a() / "link.txt"));
+}
+
+TEST_F(DosTest, NamesMatchWithoutRegardToCase) {
+    write_file(drive_c() / "Notes.Txt", "hello");
+    EXPECT_EQ(run({"type NOTES.TXT"}), "hello");
+    EXPECT_EQ(run({"type notes.txt"}), "hello");
+    write_file(drive_c() / "A long name.text", "long");
+    EXPECT_EQ(run({"type ALONGN~1.TEX"}), "long");
+    EXPECT_EQ(run({"type \"a long name.text\""}), "long");
+}
+
+// --- DIR ---------------------------------------------------------------------------------
+
+TEST_F(DosTest, DirShowsTheDosLook) {
+    write_file(drive_c() / "games" / "readme.txt", std::string(1234, 'x'));
+    write_file(drive_c() / "games" / "a rather long name.txt", "12");
+    write_file(drive_c() / "games" / ".hidden", "no");
+    const std::vector<std::string> lines = lines_of(run({"cd games", "dir"}));
+    ASSERT_EQ(lines.size(), 11u) << terminal.output;
+    EXPECT_EQ(lines[0], " Volume in drive C has no label");
+    EXPECT_EQ(lines[1].substr(0, 25), " Volume Serial Number is ");
+    EXPECT_EQ(lines[2], " Directory of C:\\GAMES");
+    EXPECT_EQ(lines[3], "");
+    EXPECT_EQ(lines[4].substr(0, 27), ".            <DIR>         ");
+    EXPECT_EQ(lines[5].substr(0, 27), "..           <DIR>         ");
+    EXPECT_EQ(lines[6].substr(0, 27), "OLD          <DIR>         ");
+    EXPECT_EQ(lines[7].substr(0, 27), "ARATHE~1 TXT             2 ");
+    EXPECT_EQ(lines[7].substr(43), " a rather long name.txt");
+    EXPECT_EQ(lines[8].substr(0, 27), "README   TXT         1,234 ");
+    EXPECT_EQ(lines[8].size(), 43u);
+    EXPECT_EQ(lines[9], "        5 file(s)          1,236 bytes");
+    EXPECT_EQ(lines[10].substr(lines[10].size() - 11), " bytes free");
+    EXPECT_EQ(lines[10].size(), lines[9].size() + 5);
+}
+
+TEST_F(DosTest, DirWideListsFiveColumnsWithBrackets) {
+    for (const char* name : {"one.txt", "two.txt", "three.txt", "four.txt", "five.txt", "six.txt"})
+        write_file(drive_c() / name, "1");
+    const std::vector<std::string> lines = lines_of(run({"dir /w"}));
+    ASSERT_EQ(lines.size(), 8u) << terminal.output;
+    EXPECT_EQ(lines[2], " Directory of C:\\");
+    EXPECT_EQ(lines[4], "[GAMES]         FIVE.TXT        FOUR.TXT        ONE.TXT         SIX.TXT");
+    EXPECT_EQ(lines[5], "THREE.TXT       TWO.TXT");
+    EXPECT_EQ(lines[6], "        7 file(s)              6 bytes");
+    const std::string wide = terminal.output;
+    EXPECT_EQ(run({"dir/w"}), wide);
+    EXPECT_EQ(run({"DIR/W"}), wide);
+}
+
+TEST_F(DosTest, DirOfAPatternADriveAndNothing) {
+    write_file(drive_a() / "x.txt", "1");
+    write_file(drive_a() / "y.doc", "1");
+    std::vector<std::string> lines = lines_of(run({"dir/w a:*.txt"}));
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[2], " Directory of A:\\");
+    EXPECT_EQ(lines[4], "X.TXT");
+    lines = lines_of(run({"dir *.zip"}));
+    EXPECT_EQ(lines.back(), "File not found");
+    EXPECT_EQ(run({"dir e:"}), "Invalid drive specification\n");
+    EXPECT_EQ(run({"dir /x"}), "Invalid switch - /X\n");
+}
+
+// --- DEL, COPY, TYPE, REN, MD, RD --------------------------------------------------------
+
+TEST_F(DosTest, DelAllAsksAndDeletesOnlyPlainFilesAfterYes) {
+    write_file(drive_c() / "games" / "a.txt", "1");
+    write_file(drive_c() / "games" / "b.dat", "2");
+    run({"cd games"});
+    terminal.lines = {"n"};
+    EXPECT_EQ(run({"del *.*"}),
+              "All files in directory will be deleted!\nAre you sure (Y/N)?n\n");
+    EXPECT_TRUE(fs::exists(drive_c() / "games" / "a.txt"));
+    terminal.lines = {"maybe", "Y"};
+    EXPECT_EQ(run({"del *.*"}), "All files in directory will be deleted!\nAre you sure (Y/N)?maybe\n"
+                                "Are you sure (Y/N)?Y\n");
+    EXPECT_FALSE(fs::exists(drive_c() / "games" / "a.txt"));
+    EXPECT_FALSE(fs::exists(drive_c() / "games" / "b.dat"));
+    EXPECT_TRUE(fs::is_directory(drive_c() / "games" / "old"));
+    EXPECT_EQ(run({"del *.*"}), "File not found\n");
+}
+
+TEST_F(DosTest, DelOfANameOrPatternDoesNotAsk) {
+    write_file(drive_c() / "a.txt", "1");
+    write_file(drive_c() / "b.txt", "1");
+    write_file(drive_c() / "c.doc", "1");
+    EXPECT_EQ(run({"del A.TXT"}), "");
+    EXPECT_EQ(run({"erase *.txt"}), "");
+    EXPECT_FALSE(fs::exists(drive_c() / "b.txt"));
+    EXPECT_TRUE(fs::exists(drive_c() / "c.doc"));
+    EXPECT_EQ(run({"del games"}), "File not found\n");  // holds only a folder
+    EXPECT_EQ(run({"del"}), "Required parameter missing\n");
+}
+
+TEST_F(DosTest, CopyAllReportsEachNameAndTheCount) {
+    write_file(drive_a() / "one.txt", "first");
+    write_file(drive_a() / "Two.dat", "second");
+    fs::create_directories(drive_a() / "sub");
+    run({"cd games", "a:"});
+    EXPECT_EQ(run({"copy *.* c:"}), "ONE.TXT\nTWO.DAT\n        2 file(s) copied\n");
+    EXPECT_EQ(read_file(drive_c() / "games" / "one.txt"), "first");
+    EXPECT_EQ(read_file(drive_c() / "games" / "Two.dat"), "second");
+    EXPECT_FALSE(fs::exists(drive_c() / "games" / "sub"));
+    EXPECT_EQ(current(), "A:\\");
+}
+
+TEST_F(DosTest, CopyNeverTruncatesItsSource) {
+    write_file(drive_c() / "data.txt", "precious");
+    fs::create_hard_link(drive_c() / "data.txt", drive_c() / "games" / "twin.txt");
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"copy data.txt", "File cannot be copied onto itself\n        0 file(s) copied\n"},
+        {"copy data.txt DATA.TXT", "File cannot be copied onto itself\n        0 file(s) copied\n"},
+        {"copy *.* c:", "DATA.TXT\nFile cannot be copied onto itself\n        0 file(s) copied\n"},
+        {"copy data.txt games\\twin.txt", "File cannot be copied onto itself\n        0 file(s) copied\n"},
+    };
+    for (const auto& [command, message] : cases) {
+        EXPECT_EQ(run({command}), message) << command;
+        EXPECT_EQ(read_file(drive_c() / "data.txt"), "precious") << command;
+    }
+}
+
+TEST_F(DosTest, CopyOneFileToANameAFolderOrADrive) {
+    write_file(drive_c() / "src.txt", "content");
+    write_file(drive_c() / "games" / "OLD.TXT", "old");
+    EXPECT_EQ(run({"copy src.txt games\\old.txt"}), "        1 file(s) copied\n");
+    EXPECT_EQ(read_file(drive_c() / "games" / "OLD.TXT"), "content");  // the existing file, not a twin
+    EXPECT_FALSE(fs::exists(drive_c() / "games" / "old.txt"));
+    EXPECT_EQ(run({"copy src.txt games\\old"}), "        1 file(s) copied\n");
+    EXPECT_EQ(read_file(drive_c() / "games" / "old" / "src.txt"), "content");
+    EXPECT_EQ(run({"copy src.txt a:"}), "        1 file(s) copied\n");
+    EXPECT_EQ(read_file(drive_a() / "src.txt"), "content");
+    EXPECT_EQ(run({"copy nothing.txt a:"}), "File not found - nothing.txt\n        0 file(s) copied\n");
+    EXPECT_EQ(run({"copy src.txt f:"}), "Invalid drive specification\n        0 file(s) copied\n");
+}
+
+TEST_F(DosTest, TypeShowsTheFileUpToCtrlZ) {
+    write_file(drive_c() / "t.txt", "line one\r\nline two\x1A" "after");
+    EXPECT_EQ(run({"type t.txt"}), "line one\r\nline two");
+    EXPECT_EQ(run({"type missing.txt"}), "File not found - missing.txt\n");
+    EXPECT_EQ(run({"type games"}), "File not found - games\n");
+    write_file(drive_c() / "games" / "inside.txt", "x");
+    EXPECT_EQ(run({"type games"}), "File not found - games\n");
+    EXPECT_EQ(run({"type *.txt"}), "File not found - *.txt\n");
+}
+
+TEST_F(DosTest, RenMdRd) {
+    write_file(drive_c() / "a.txt", "1");
+    write_file(drive_c() / "b.txt", "2");
+    EXPECT_EQ(run({"ren a.txt c.txt"}), "");
+    EXPECT_EQ(read_file(drive_c() / "c.txt"), "1");
+    EXPECT_EQ(run({"ren c.txt B.TXT"}), "Duplicate file name or file not found\n");
+    EXPECT_EQ(run({"ren *.txt *.bak"}), "");
+    EXPECT_TRUE(fs::exists(drive_c() / "b.bak"));
+    EXPECT_TRUE(fs::exists(drive_c() / "c.bak"));
+    EXPECT_EQ(run({"ren b.bak ..\\x"}), "Invalid parameter - ..\\x\n");
+    EXPECT_EQ(run({"md new", "md new"}), "Unable to create directory\n");
+    EXPECT_TRUE(fs::is_directory(drive_c() / "new"));
+    EXPECT_EQ(run({"cd new", "rd \\new"}), "Attempt to remove current directory - \\new\n");
+    EXPECT_EQ(run({"cd \\", "rd games"}), "Invalid path, not directory,\nor directory not empty\n");
+    EXPECT_EQ(run({"rd new", "rd new"}), "Invalid path, not directory,\nor directory not empty\n");
+    EXPECT_FALSE(fs::exists(drive_c() / "new"));
+}
+
+TEST_F(DosTest, VerEchoCls) {
+    EXPECT_EQ(run({"ver"}), "MS-DOS Version 6.22\n");
+    EXPECT_EQ(run({"VER"}), "MS-DOS Version 6.22\n");
+    EXPECT_EQ(run({"echo hello,  world"}), "hello,  world\n");
+    EXPECT_EQ(run({"echo"}), "ECHO is on\n");
+    EXPECT_EQ(run({"echo."}), "\n");
+    run({"echo x", "cls"});
+    EXPECT_EQ(terminal.clears, 1);
+    EXPECT_EQ(terminal.output, "");
+}
+
+// --- Host commands -----------------------------------------------------------------------
+
+TEST_F(DosTest, HostCommandsRunInTheCurrentFolderWithTheirOutputShown) {
+    run({"cd games\\old"});
+    const std::string folder = fs::canonical(drive_c() / "games" / "old").string();
+    EXPECT_EQ(run({"pwd"}), folder + "\n");
+    EXPECT_EQ(run({"printf 'out\\n'; printf 'err\\n' >&2"}), "out\nerr\n");
+    EXPECT_EQ(run({"cat; echo done"}), "done\n");  // standard input is closed
+    EXPECT_EQ(run({"printf 'Жук\\n'"}), "\x86\xE3\xAA\n");
+}
+
+TEST_F(DosTest, AnUnknownCommandGivesTheShellsMessage) {
+    const std::string output = run({"no-such-command-here"});
+    EXPECT_NE(output.find("no-such-command-here"), std::string::npos) << output;
+    EXPECT_NE(output.find("not found"), std::string::npos) << output;
+}
+
+TEST_F(DosTest, BuiltInArgumentsNeverReachAShell) {
+    run({"echo $(touch pwned1)", "type \"x; touch pwned2\"", "dir `touch pwned3`", "cd ;touch pwned4",
+         "copy a;touch${IFS}pwned5 b"});
+    for (const char* name : {"pwned1", "pwned2", "pwned3", "pwned4", "pwned5"})
+        EXPECT_FALSE(fs::exists(drive_c() / name)) << name;
+}
+
+TEST_F(DosTest, CtrlBreakStopsAHostCommand) {
+    terminal.break_once_shown = "early";
+    const std::string output = run({"printf 'early\\n'; sleep 30; printf late"});
+    EXPECT_EQ(output, "early\n^C\n");
+}
+
+TEST_F(DosTest, AShellThatCannotStartIsReported) {
+    DosOptions options = m_options;
+    options.shell = (m_base / "no-shell").string();
+    DosInterpreter dos(options);
+    EXPECT_THROW(dos.run("ls", terminal), ShellStartError);
+}
+
+// --- The interactive prompt --------------------------------------------------------------
+
+TEST_F(DosTest, AnEmptyLineGivesAPromptUntilExit) {
+    terminal.lines = {"cd games", "", "ver", "EXIT"};
+    const std::vector<std::string> lines = lines_of(run({""}));
+    ASSERT_GE(lines.size(), 7u) << terminal.output;
+    const std::vector<std::string> tail(lines.end() - 7, lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"C:\\>cd games", "", "C:\\GAMES>", "C:\\GAMES>ver",
+                                              "MS-DOS Version 6.22", "", "C:\\GAMES>EXIT"}));
+    EXPECT_EQ(current(), "C:\\GAMES");
+}
+
+// --- Settings ----------------------------------------------------------------------------
+
+TEST(DosSettings, DrivesFromTheSettings) {
+    const SettingsMap settings = {{"DOSTEN_DRIVE_D", "/srv/d"}, {"DOSTEN_DRIVE_A", "rel"},
+                                  {"XDG_DATA_HOME", "/data"}};
+    const DriveOptions options = drive_options_from(settings, "/start");
+    EXPECT_EQ(options.drives[0].root, fs::path("/start/rel"));
+    EXPECT_FALSE(options.drives[0].create_on_use);
+    EXPECT_EQ(options.drives[1].root, fs::path("/data/dosten/b"));
+    EXPECT_TRUE(options.drives[1].create_on_use);
+    EXPECT_EQ(options.drives[2].root, fs::path("/"));
+    EXPECT_EQ(options.drives[3].root, fs::path("/srv/d"));
+    EXPECT_FALSE(options.drives[4].root);
+    EXPECT_FALSE(options.drives[5].root);
+}
+
+TEST(DosSettings, CStartsInTheStartFolderAndDefaultFoldersAreMadeOnFirstUse) {
+    char pattern[] = "/tmp/dos_tests_XXXXXX";
+    const fs::path base = mkdtemp(pattern);
+    fs::create_directories(base / "start" / "here");
+    const SettingsMap settings = {{"XDG_DATA_HOME", (base / "data").string()}};
+    Drives drives(drive_options_from(settings, base / "start" / "here"));
+    EXPECT_TRUE(fs::equivalent(drives.host_path(drives.current_location()), base / "start" / "here"));
+    EXPECT_FALSE(fs::exists(base / "data"));
+    EXPECT_TRUE(drives.select(1));
+    EXPECT_TRUE(fs::is_directory(base / "data" / "dosten" / "b"));
+    EXPECT_FALSE(drives.select(3));
+    EXPECT_EQ(drives.current_drive(), 1);
+    fs::remove_all(base);
+}
+
+}  // namespace
+}  // namespace console::detail
