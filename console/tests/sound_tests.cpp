@@ -2,6 +2,9 @@
 #include "sound/sound.h"
 #include "sound/synth.h"
 #include "sound/wav_writer.h"
+#include "state.h"
+
+#include <console/testing.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -543,6 +547,192 @@ TEST(SoundCallback, ConcurrentQueueAndRender) {
     audio.join();
     EXPECT_EQ(sound.log, want);
     EXPECT_GE(rendered.load(), static_cast<std::int64_t>(300 * kRate * 2048.0 / kPitHz));
+}
+
+// --- Whole programs on the headless console ----------------------------------------------------
+
+// What a program saw: the clock's time after each call, in engine ticks from its start.
+std::vector<double> g_marks;
+Duration g_start{0};
+
+void start_marks(Console& c) {
+    g_marks.clear();
+    g_start = c.state().host.now();
+}
+void mark(Console& c) {
+    g_marks.push_back(static_cast<double>((c.state().host.now() - g_start).count()) /
+                      static_cast<double>(kEngineTick.count()));
+}
+
+std::vector<testing::SoundLogEntry> log_of(const std::vector<SoundEntry>& entries) {
+    std::vector<testing::SoundLogEntry> log;
+    for (const auto& e : entries) {
+        log.push_back({e.divisor, e.duration, e.gap});
+    }
+    return log;
+}
+
+testing::RunResult run(Variant variant, ProgramFn program, const SettingsMap& extra = {}) {
+    return testing::run_scripted({"soundtest", variant}, program, "", extra);
+}
+
+TEST(SoundConsole, TonesReturnAtOnceAndEndProgramWaitsForThem) {
+    auto result = run(Variant::one, [](Console& c) {
+        start_marks(c);
+        c.tone(900, 3);
+        mark(c);
+        c.tone(500, 4);
+        mark(c);
+        c.print_text("shown while they sound");
+        mark(c);
+    });
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(g_marks, (std::vector<double>{0, 0, 0}));
+    EXPECT_EQ(result.sound, log_of({kTone900, kTone500}));
+}
+
+TEST(SoundConsole, ForegroundTuneReturnsWithTenTicksOfSoundLeft) {
+    auto result = run(Variant::one, [](Console& c) {
+        c.play_tune("l8 t120");
+        start_marks(c);
+        c.play_tune("n8 l4 t120");
+        mark(c);
+        c.play_tune("t120 p4");
+        mark(c);
+    });
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.sound, log_of({{12052, 127, 18}, {36, 255, 36}}));
+    // n8 is taken at the engine's first tick; p4 follows it at once.
+    EXPECT_EQ(g_marks, (std::vector<double>{1 + 127 - 10, 1 + 145 + 255 - 10}));
+}
+
+TEST(SoundConsole, BackgroundTunesAndTheTune165) {
+    auto result = run(Variant::one, [](Console& c) {
+        start_marks(c);
+        c.play_tune("mb l8 t165 a b c d4 a b c d4 g e g e f4");
+        mark(c);
+    });
+    EXPECT_EQ(g_marks, (std::vector<double>{0}));
+    ASSERT_EQ(result.sound.size(), 13u);
+    EXPECT_EQ(result.sound[3].duration + result.sound[3].gap, 211u);
+}
+
+TEST(SoundConsole, ThirtyThirdToneWaitsForTheFirstToStart) {
+    auto result = run(Variant::one, [](Console& c) {
+        start_marks(c);
+        for (int i = 0; i < 34; ++i) {
+            c.tone(1000, 1);
+            mark(c);
+        }
+    });
+    ASSERT_EQ(g_marks.size(), 34u);
+    EXPECT_EQ(g_marks[31], 0);
+    EXPECT_EQ(g_marks[32], 1);       // the first was taken at the engine's first tick
+    EXPECT_EQ(g_marks[33], 1 + 32);  // then the first tone had to end
+    EXPECT_EQ(result.sound.size(), 34u);
+}
+
+TEST(SoundConsole, ToneWaitsForThePreviousOneInVariantTwo) {
+    auto result = run(Variant::two, [](Console& c) {
+        start_marks(c);
+        c.tone(1000, 1);  // 33 engine ticks
+        mark(c);
+        c.tone(1000, 1);
+        mark(c);
+        c.tone(0, 1);
+        mark(c);
+        c.play_tune("mb");
+        c.tone(1000, 1);  // background mode: no wait
+        mark(c);
+        c.play_tune("mf c");
+        mark(c);
+    });
+    EXPECT_EQ(result.exit_code, 0);
+    // Each waits until the one before has under 2 ticks left; the tune's note comes after
+    // four tones of 33 ticks and returns with 1 tick of its 262 + 37 left.
+    EXPECT_EQ(g_marks, (std::vector<double>{0, 1 + 32, 1 + 32 + 33, 1 + 32 + 33,
+                                            1 + 4 * 33 + 262 + 37 - 1}));
+    ASSERT_EQ(result.sound.size(), 5u);
+    EXPECT_EQ(result.sound[2], (testing::SoundLogEntry{36, 33, 0}));
+}
+
+TEST(SoundConsole, TuneErrorsEndTheProgramAfterTheEarlierNotes) {
+    struct Case {
+        Variant variant;
+        ProgramFn program;
+        std::size_t notes;
+        std::string where;
+    };
+    const std::vector<Case> cases = {
+        {Variant::one, [](Console& c) { c.play_tune("c d e# f"); }, 2, "play_tune"},
+        {Variant::one, [](Console& c) { c.play_tune("mb c b#"); }, 1, "play_tune"},
+        {Variant::one, [](Console& c) { c.play_tune("c-"); }, 0, "play_tune"},
+        {Variant::one, [](Console& c) { c.play_tune("t9999999999999999999 c"); }, 0, "play_tune"},
+        {Variant::two, [](Console& c) { c.play_tune("f-"); }, 0, "play_tune"},
+        {Variant::one, [](Console& c) { c.tone(36, 1); }, 0, "tone"},
+        {Variant::one, [](Console& c) { c.tone(440, -1); }, 0, "tone"},
+        {Variant::two, [](Console& c) { c.tone(20, 1); }, 0, "tone"},
+    };
+    for (const auto& [variant, program, notes, where] : cases) {
+        auto result = run(variant, program);
+        EXPECT_EQ(result.exit_code, 5) << where;
+        EXPECT_EQ(result.sound.size(), notes) << where;
+        EXPECT_NE(result.error_output.find("in " + where), std::string::npos)
+            << result.error_output;
+    }
+}
+
+TEST(SoundConsole, ErrorReportShowsOnTheScreen) {
+    auto result = run(Variant::one, [](Console& c) { c.play_tune("e#"); });
+    EXPECT_EQ(result.exit_code, 5);
+    bool shown = false;
+    for (const auto& row : result.final_screen.text) {
+        shown = shown || row.find("Error 5 at pgm-ctr:") != std::string::npos;
+    }
+    EXPECT_TRUE(shown);
+}
+
+class SoundRuns : public SoundFiles {};
+
+// A long background tune ends the program only when it has played, and the WAV of the run
+// holds every note at its pitch and length.
+TEST_F(SoundRuns, WavOfARunHasEveryNote) {
+    auto wav_path = m_dir / "run.wav";
+    auto result = run(
+        Variant::one,
+        [](Console& c) {
+            std::string tune = "mb t200 l16";
+            for (int i = 0; i < 20; ++i) {
+                tune += " c e g";
+            }
+            c.play_tune(tune);
+            c.tone(900, 3);
+        },
+        {{"DOSTEN_AUDIO", "wav:" + wav_path.string()}});
+    ASSERT_EQ(result.exit_code, 0);
+    ASSERT_EQ(result.sound.size(), 61u);
+
+    Wav wav = read_wav(wav_path);
+    ASSERT_EQ(wav.rate, kRate);
+    const double samples_per_tick = kRate * 2048.0 / kPitHz;
+    double at_ticks = 1;
+    double total_ticks = 1;
+    for (const auto& e : result.sound) {
+        total_ticks += e.duration + e.gap;
+    }
+    EXPECT_NEAR(wav.samples.size() / samples_per_tick, total_ticks, 1.0);
+
+    auto spans = audible_spans(wav.samples, static_cast<std::size_t>(samples_per_tick));
+    ASSERT_EQ(spans.size(), result.sound.size());
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const auto& e = result.sound[i];
+        const Span& s = spans[i];
+        EXPECT_NEAR(s.first / samples_per_tick, at_ticks, 1.0) << i;
+        EXPECT_NEAR((s.last - s.first) / samples_per_tick, e.duration, 1.0) << i;
+        std::span<const float> body(wav.samples.data() + s.first, s.last - s.first);
+        EXPECT_NEAR(measured_hz(body, kRate), kPitHz / e.divisor, kPitHz / e.divisor * 0.01) << i;
+        at_ticks += e.duration + e.gap;
+    }
 }
 
 }  // namespace
