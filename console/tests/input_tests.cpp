@@ -1,8 +1,12 @@
+#include <console/testing.h>
+
+#include "state.h"
 #include "text/keyboard.h"
 #include "text/line_input.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace console::detail {
@@ -143,6 +147,142 @@ TEST(LineEditor, KeepsAtMost255Characters) {
     editor.apply("\b");
     EXPECT_EQ(editor.apply("!").kind, LineEditor::Edit::appended);
     EXPECT_EQ(editor.text().back(), '!');
+}
+
+// --- input_line on the headless console, typed through a key script --------------------
+
+std::function<void(Console&)> g_body;
+void run_body(Console& c) { g_body(c); }
+
+testing::RunResult run(std::string_view script, std::function<void(Console&)> body,
+                       Variant variant = Variant::one) {
+    g_body = std::move(body);
+    return testing::run_scripted({"input_test", variant}, run_body, script);
+}
+
+std::string trimmed(std::string row) {
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+}
+
+struct EntryCase {
+    std::string_view script;
+    std::vector<ItemKind> items;
+    Values want;
+    std::string_view row1;  // the prompt and the echo as they stay on the screen
+};
+
+TEST(InputLine, VariantOneEditsAndSplits) {
+    const EntryCase cases[] = {
+        {"type abc\\r", {N}, {0.0f}, "Cell? abc"},
+        {"type 7\\r", {N}, {7.0f}, "Cell? 7"},
+        {"type hello, world\\r", {S}, {std::string{"hello"}}, "Cell? hello, world"},
+        {"type ab\\bc\\r", {S}, {std::string{"ac"}}, "Cell? ac"},
+        {"type ab\nkey left\ntype c\\r", {S}, {std::string{"ac"}}, "Cell? ac"},
+        {"type abc\\ex\\r", {S}, {std::string{"x"}}, "Cell? x"},
+        {"type \\b\\b1\\r", {N}, {1.0f}, "Cell? 1"},
+        {"key up down f1 home\ntype 2\\r", {N}, {2.0f}, "Cell? 2"},
+        {"type 3,4\\r", {N, N}, {3.0f, 4.0f}, "Cell? 3,4"},
+        {"type 3\\r", {N, S}, {3.0f, std::string{}}, "Cell? 3"},
+        {"type \\r", {N}, {0.0f}, "Cell?"},
+    };
+    for (const auto& c : cases) {
+        Values got;
+        std::pair<int, int> cursor;
+        const auto r = run(c.script, [&](Console& console) {
+            got = console.input_line("Cell", c.items);
+            cursor = {console.state().text.row, console.state().text.column};
+        });
+        EXPECT_EQ(r.exit_code, 0) << c.script;
+        EXPECT_EQ(got, c.want) << c.script;
+        EXPECT_EQ(trimmed(r.final_screen.row(1)), c.row1) << c.script;
+        EXPECT_EQ(cursor, (std::pair{2, 1})) << c.script;
+    }
+}
+
+TEST(InputLine, PromptAlone) {
+    std::string got;
+    const auto r = run("type x\\r", [&](Console& c) {
+        constexpr ItemKind kOne[] = {ItemKind::string};
+        got = std::get<std::string>(c.input_line("> ", kOne, false).front());
+    });
+    EXPECT_EQ(got, "x");
+    EXPECT_EQ(trimmed(r.final_screen.row(1)), "> x");
+}
+
+TEST(InputLine, AnEntryOf300CharactersKeeps255) {
+    std::string got;
+    const auto r = run("type " + std::string(300, 'w') + "\\r", [&](Console& c) {
+        got = c.input_string();
+    });
+    EXPECT_EQ(got, std::string(255, 'w'));
+    // "? " and 255 echoed characters: three full rows and 17 characters of the fourth.
+    EXPECT_EQ(r.final_screen.row(1), "? " + std::string(78, 'w'));
+    EXPECT_EQ(r.final_screen.row(3), std::string(80, 'w'));
+    EXPECT_EQ(trimmed(r.final_screen.row(4)), std::string(17, 'w'));
+}
+
+// The echo wraps onto the next row; erasing goes back across the row boundary.
+TEST(InputLine, ErasingAcrossARowBoundary) {
+    const auto r = run("type " + std::string(79, 'e') + "\\b\\b\nsnap erased\ntype \\r",
+                       [&](Console& c) { c.input_string(); });
+    ASSERT_EQ(r.snaps.size(), 1u);
+    const auto& erased = r.snaps[0].second;
+    EXPECT_EQ(trimmed(erased.row(1)), "? " + std::string(77, 'e'));
+    EXPECT_EQ(trimmed(erased.row(2)), "");
+}
+
+// Erasing after the echo scrolled the screen takes off the right characters.
+TEST(InputLine, ErasingAfterTheEchoScrolled) {
+    const auto r = run("type abcdef\\b\\b\\b\\b\\r", [](Console& c) {
+        c.locate(24, 76);
+        c.input_string();
+    });
+    // "? abc" fills 76..80 of row 24 and "def" goes on the next row, which scrolls the
+    // screen once; the fourth Backspace finds "c" a row higher, on row 23.
+    EXPECT_EQ(r.final_screen.row(23).substr(75), "? ab ");
+    EXPECT_EQ(trimmed(r.final_screen.row(24)), "");
+}
+
+TEST(InputLine, CursorShownOnlyWhileEditing) {
+    bool after = true;
+    run("type 1\\r", [&](Console& c) {
+        c.input_number();
+        after = c.state().text.cursor_visible;
+    });
+    EXPECT_FALSE(after);
+}
+
+TEST(InputLine, BreakWhileEditingEndsTheProgram) {
+    for (const std::string_view script : {"type 12", "type 12\nkey ctrl-break\ntype 3\\r"}) {
+        bool went_on = false;
+        const auto r = run(script, [&](Console& c) {
+            c.input_number();
+            went_on = true;
+        });
+        EXPECT_EQ(r.exit_code, 0) << script;
+        EXPECT_FALSE(went_on) << script;
+    }
+}
+
+TEST(InputLine, VariantTwoRedoFromStart) {
+    Values got;
+    const auto r = run("type abc\\r\ntype 3\\r\ntype 3,4\\r", [&](Console& c) {
+        got = c.input_line("Angle", std::vector{N, N});
+    }, Variant::two);
+    EXPECT_EQ(got, (Values{3.0f, 4.0f}));
+    const std::vector<std::string> want{"Angle? abc", "Redo from start", "Angle? 3",
+                                        "Redo from start", "Angle? 3,4", ""};
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(trimmed(r.final_screen.row(static_cast<int>(i + 1))), want[i]) << i;
+    }
+}
+
+TEST(InputLine, VariantTwoAcceptsAnEmptyLineForOneItem) {
+    float got = -1;
+    const auto r = run("type \\r", [&](Console& c) { got = c.input_number("Distance"); }, Variant::two);
+    EXPECT_EQ(got, 0.0f);
+    EXPECT_EQ(trimmed(r.final_screen.row(2)), "");
 }
 
 }  // namespace
