@@ -21,9 +21,13 @@ std::string two_digits(long value) {
 float timer_seconds_at(LocalTime time) {
     // The BIOS counts at 1193182 / 65536 Hz and starts again at midnight after
     // kClockTicksPerDay ticks, a fraction of a second before the day is over.
-    // In whole microseconds, exactly: a day of them times 1193182 fits in 64 bits.
-    auto us = std::chrono::duration_cast<std::chrono::microseconds>(since_midnight(time)).count();
-    long long ticks = std::min<long long>(us * 1193182 / (65536LL * 1000000), kClockTicksPerDay - 1);
+    // Exactly, in 64 bits: whole seconds and nanoseconds apart, the PIT cycles of the
+    // nanoseconds' fraction dropped (they are less than one, so no tick is lost).
+    Duration t = since_midnight(time);
+    long long seconds = std::chrono::duration_cast<std::chrono::seconds>(t).count();
+    long long nanoseconds = (t - std::chrono::seconds{seconds}).count();
+    long long pit_cycles = seconds * 1193182 + nanoseconds * 1193182 / 1'000'000'000;
+    long long ticks = std::min<long long>(pit_cycles / 65536, kClockTicksPerDay - 1);
     return static_cast<float>(static_cast<double>(ticks) * 65536.0 / 1193180.0);
 }
 
