@@ -1,7 +1,11 @@
+#include <console/testing.h>
+
+#include "state.h"
 #include "text/keyboard.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace console::detail {
@@ -69,6 +73,66 @@ TEST(Keyboard, TextCanBeReplaced) {
     keyboard.set_key_text(9, "W");
     keyboard.push(extended_key(67));
     EXPECT_EQ(keyboard.take(), "W");
+}
+
+// --- read_key and wait_key on the headless console ---------------------------------------
+
+std::function<void(Console&)> g_body;
+void run_body(Console& c) { g_body(c); }
+
+testing::RunResult run(std::string_view script, std::function<void(Console&)> body) {
+    g_body = std::move(body);
+    return testing::run_scripted({"keys_test", Variant::one}, run_body, script);
+}
+
+TEST(ReadKey, KeyStringsOfTheScript) {
+    std::vector<std::string> got;
+    const auto r = run("key f9 f1 up esc\ntype a\npolls 2\nkey enter", [&](Console& c) {
+        c.set_key_text(9, "Z");
+        for (int i = 0; i < 8; ++i) got.push_back(c.read_key());
+    });
+    EXPECT_EQ(r.exit_code, 0);
+    const std::vector<std::string> want{"Z", extended_key(kScanF1), extended_key(kScanUp), "\x1b",
+                                        "a", "", "", "\r"};
+    EXPECT_EQ(got, want);
+}
+
+TEST(ReadKey, UsedUpScriptOrCtrlBreakEndsTheProgram) {
+    for (const std::string_view script : {"", "type a", "key ctrl-break"}) {
+        int reads = 0;
+        const auto r = run(script, [&](Console& c) {
+            for (;;) {
+                c.read_key();
+                ++reads;
+                ASSERT_LT(reads, 5);
+            }
+        });
+        EXPECT_EQ(r.exit_code, 0) << script;
+        EXPECT_EQ(reads, script == "type a" ? 1 : 0) << script;
+    }
+}
+
+// wait_key returns the key at the end of the empty reads, a clock tick after each of them.
+TEST(WaitKey, SleepsAClockTickBetweenEmptyReads) {
+    std::string key;
+    Duration waited{};
+    run("polls 3\ntype q", [&](Console& c) {
+        const Duration start = c.state().host.now();
+        key = c.wait_key();
+        waited = c.state().host.now() - start;
+    });
+    EXPECT_EQ(key, "q");
+    EXPECT_GE(waited, 3 * kClockTick);
+    EXPECT_LT(waited, 4 * kClockTick);
+}
+
+TEST(WaitKey, FunctionKeyTextComesOneCharacterACall) {
+    std::string got;
+    run("key f2", [&](Console& c) {
+        c.set_key_text(2, "dir\r");
+        for (int i = 0; i < 4; ++i) got += c.wait_key();
+    });
+    EXPECT_EQ(got, "dir\r");
 }
 
 }  // namespace
