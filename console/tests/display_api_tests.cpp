@@ -1,5 +1,6 @@
 #include <console/testing.h>
 
+#include "display/display_ops.h"
 #include "display/render.h"
 #include "state.h"
 
@@ -81,6 +82,20 @@ TEST(ScreenModes, ColourSwitchCountsInVariantOneOnly) {
         c.set_screen_mode(0, 0, 0);
         EXPECT_EQ(c.state().screen.border, 0);
     });
+}
+
+// What end_program uses to put the start-up text screen back.
+TEST(ScreenModes, SelectModeTellsWhetherItChanged) {
+    RunResult r = run(Variant::one, [](Console& c) {
+        EXPECT_FALSE(detail::select_mode(c.state(), 0, 1));
+        c.set_screen_mode(9);
+        c.plot_point({1, 1});
+        EXPECT_TRUE(detail::select_mode(c.state(), 0, 1));
+        EXPECT_EQ(c.current_mode(), 0);
+        EXPECT_EQ(c.pixel(1, 1), -1);
+        EXPECT_EQ(c.state().screen.cell(0, 0).attribute, 0x07);
+    });
+    EXPECT_EQ(r.exit_code, 0);
 }
 
 TEST(ScreenModes, ChangeResetsColoursAndCursors) {
