@@ -1,3 +1,6 @@
+#include "backend/backend.h"
+#include "display/display_ops.h"
+#include "state.h"
 #include "system/errors.h"
 #include "system/files.h"
 #include "system/random.h"
@@ -270,6 +273,36 @@ TEST(Errors, NamesOfOperationsAndMessages) {
     EXPECT_EQ(op_name(Op::write_line), "write_line");
     EXPECT_EQ(error_message(kIllegalFunctionCall), "Illegal function call");
     EXPECT_EQ(error_message(kPathNotFound), "Path not found");
+}
+
+// end_program in variant 1 puts back the start-up text mode after the final screen is
+// taken; variant 2 leaves the screen as it is.
+TEST(EndProgram, PutsBackTheStartModeInVariantOneOnly) {
+    struct Case {
+        Variant variant;
+        int mode;
+        int colour_switch;
+        int want_mode;
+        int want_switch;
+    };
+    const Case cases[] = {
+        {Variant::one, 1, 1, 0, 1}, {Variant::one, 9, 1, 0, 1}, {Variant::one, 0, 0, 0, 1},
+        {Variant::two, 1, 1, 1, 1}, {Variant::two, 9, 1, 9, 1},
+    };
+    for (const auto& c : cases) {
+        State state(c.variant, {}, "end_test");
+        state.host.open(make_headless_backend(), {});
+        select_mode(state, c.mode, c.colour_switch);
+        int status = -1;
+        try {
+            end_program(state, 3);
+        } catch (const ProgramExit& exit) {
+            status = exit.status;
+        }
+        EXPECT_EQ(status, 3);
+        EXPECT_EQ(state.screen.mode().number, c.want_mode) << c.mode;
+        EXPECT_EQ(state.screen.colour_switch(), c.want_switch) << c.mode;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "system/errors.h"
 
 #include "backend/headless/dumper.h"
+#include "display/display_ops.h"
 #include "state.h"
 #include "text/text_ops.h"
 
@@ -63,10 +64,7 @@ void write_final_dumps(State& state, EndKind) {
 
 // The PC's start-up screen is mode 0 with the colour switch on; variant 1 puts it back.
 void restore_start_mode(State& state, EndKind) {
-    if (state.variant != Variant::one) return;
-    if (state.screen.mode().number == 0 && state.screen.colour_switch() == 1) return;
-    state.screen.change_mode(*find_mode(0, state.variant), 1);
-    reset_text(state);
+    if (state.variant == Variant::one) select_mode(state, 0, 1);
 }
 
 constexpr void (*kEndSteps[])(State&, EndKind) = {
