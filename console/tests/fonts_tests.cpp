@@ -1,10 +1,10 @@
-#include "text/font.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
 #include <vector>
+
+#include "text/font.h"
 
 namespace console::detail {
 namespace {
@@ -41,7 +41,8 @@ TEST(Fonts, CodePage866Glyphs) {
         // Cyrillic Б and Latin B differ; Cyrillic А and Latin A need not.
         const auto cyrillic_be = font->glyph(0x81);
         const auto latin_b = font->glyph('B');
-        EXPECT_FALSE(std::equal(cyrillic_be.begin(), cyrillic_be.end(), latin_b.begin())) << font->height;
+        EXPECT_FALSE(std::equal(cyrillic_be.begin(), cyrillic_be.end(), latin_b.begin()))
+            << font->height;
         EXPECT_GT(ink(*font, 0xEF), 0) << font->height;  // я
     }
 }

@@ -1,13 +1,12 @@
 #include <console/testing.h>
-
-#include "state.h"
-#include "text/keyboard.h"
-#include "text/line_input.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
+
+#include "state.h"
+#include "text/keyboard.h"
+#include "text/line_input.h"
 
 namespace console::detail {
 namespace {
@@ -18,11 +17,25 @@ constexpr auto S = ItemKind::string;
 
 TEST(NumberPrefix, ReadsTheNumericTextAtTheStart) {
     const std::tuple<std::string_view, float, std::size_t> cases[] = {
-        {"5", 5, 1},        {"-12", -12, 3},     {"+7", 7, 2},       {"3.25", 3.25f, 4},
-        {".5", 0.5f, 2},    {"-.5", -0.5f, 3},   {"5.", 5, 2},       {"1e3", 1000, 3},
-        {"1.5E-2", 0.015f, 6}, {"2D2", 200, 3},  {"12abc", 12, 2},   {"1.2.3", 1.2f, 3},
-        {"12E", 12, 3},     {"7e+", 7, 3},       {"abc", 0, 0},      {"-", 0, 0},
-        {".", 0, 0},        {"", 0, 0},          {"1e99", 3.4028235e38f, 4},
+        {"5", 5, 1},
+        {"-12", -12, 3},
+        {"+7", 7, 2},
+        {"3.25", 3.25f, 4},
+        {".5", 0.5f, 2},
+        {"-.5", -0.5f, 3},
+        {"5.", 5, 2},
+        {"1e3", 1000, 3},
+        {"1.5E-2", 0.015f, 6},
+        {"2D2", 200, 3},
+        {"12abc", 12, 2},
+        {"1.2.3", 1.2f, 3},
+        {"12E", 12, 3},
+        {"7e+", 7, 3},
+        {"abc", 0, 0},
+        {"-", 0, 0},
+        {".", 0, 0},
+        {"", 0, 0},
+        {"1e99", 3.4028235e38f, 4},
         {"-1e99", -3.4028235e38f, 5},
     };
     for (const auto& [text, value, length] : cases) {
@@ -85,15 +98,13 @@ TEST(ParseItemsStrict, AcceptsEntriesThatFit) {
 
 TEST(ParseItemsStrict, RefusesEntriesThatDoNotFit) {
     const std::pair<std::string_view, std::vector<ItemKind>> cases[] = {
-        {"abc", {N}},          // text where a number belongs
-        {"12abc", {N}},        // characters that do not belong to the number
-        {"1,2", {N}},          // a further item
-        {"1,", {N}},           // a comma after the last item
-        {"3", {N, N}},         // the line ends before the comma
-        {"", {N, N}},
-        {"3 4", {N, N}},
-        {"a,b", {S}},
-        {"\"a\"b", {S}},       // text after the closing quote
+        {"abc", {N}},    // text where a number belongs
+        {"12abc", {N}},  // characters that do not belong to the number
+        {"1,2", {N}},    // a further item
+        {"1,", {N}},     // a comma after the last item
+        {"3", {N, N}},   // the line ends before the comma
+        {"", {N, N}},    {"3 4", {N, N}},
+        {"a,b", {S}},    {"\"a\"b", {S}},  // text after the closing quote
         {"x,5", {N, N}},
     };
     for (const auto& [line, items] : cases) {
@@ -139,7 +150,9 @@ TEST(LineEditor, KeepsAtMost255Characters) {
     LineEditor editor;
     int appended = 0;
     for (int i = 0; i < 300; ++i) {
-        if (editor.apply(std::string(1, static_cast<char>('a' + i % 26))).kind == LineEditor::Edit::appended) ++appended;
+        if (editor.apply(std::string(1, static_cast<char>('a' + i % 26))).kind ==
+            LineEditor::Edit::appended)
+            ++appended;
     }
     EXPECT_EQ(appended, 255);
     EXPECT_EQ(editor.text().size(), 255u);
@@ -212,9 +225,8 @@ TEST(InputLine, PromptAlone) {
 
 TEST(InputLine, AnEntryOf300CharactersKeeps255) {
     std::string got;
-    const auto r = run("type " + std::string(300, 'w') + "\\r", [&](Console& c) {
-        got = c.input_string();
-    });
+    const auto r =
+        run("type " + std::string(300, 'w') + "\\r", [&](Console& c) { got = c.input_string(); });
     EXPECT_EQ(got, std::string(255, 'w'));
     // "? " and 255 echoed characters: three full rows and 17 characters of the fourth.
     EXPECT_EQ(r.final_screen.row(1), "? " + std::string(78, 'w'));
@@ -267,12 +279,15 @@ TEST(InputLine, BreakWhileEditingEndsTheProgram) {
 
 TEST(InputLine, VariantTwoRedoFromStart) {
     Values got;
-    const auto r = run("type abc\\r\ntype 3\\r\ntype 3,4\\r", [&](Console& c) {
-        got = c.input_line("Angle", std::vector{N, N});
-    }, Variant::two);
+    const auto r = run(
+        "type abc\\r\ntype 3\\r\ntype 3,4\\r",
+        [&](Console& c) {
+            got = c.input_line("Angle", std::vector{N, N});
+        },
+        Variant::two);
     EXPECT_EQ(got, (Values{3.0f, 4.0f}));
-    const std::vector<std::string> want{"Angle? abc", "Redo from start", "Angle? 3",
-                                        "Redo from start", "Angle? 3,4", ""};
+    const std::vector<std::string> want{"Angle? abc",      "Redo from start", "Angle? 3",
+                                        "Redo from start", "Angle? 3,4",      ""};
     for (std::size_t i = 0; i < want.size(); ++i) {
         EXPECT_EQ(trimmed(r.final_screen.row(static_cast<int>(i + 1))), want[i]) << i;
     }
@@ -280,7 +295,8 @@ TEST(InputLine, VariantTwoRedoFromStart) {
 
 TEST(InputLine, VariantTwoAcceptsAnEmptyLineForOneItem) {
     float got = -1;
-    const auto r = run("type \\r", [&](Console& c) { got = c.input_number("Distance"); }, Variant::two);
+    const auto r = run(
+        "type \\r", [&](Console& c) { got = c.input_number("Distance"); }, Variant::two);
     EXPECT_EQ(got, 0.0f);
     EXPECT_EQ(trimmed(r.final_screen.row(2)), "");
 }

@@ -1,12 +1,11 @@
 #include <console/testing.h>
-
-#include "state.h"
-#include "text/keyboard.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
+
+#include "state.h"
+#include "text/keyboard.h"
 
 namespace console::detail {
 namespace {
@@ -45,9 +44,11 @@ TEST(Keyboard, FunctionKeyTexts) {
         {9, "Z", extended_key(67), {"Z"}},
         {10, "X", extended_key(kScanF10), {"X"}},
         {1, "run\r", extended_key(kScanF1), {"r", "u", "n", "\r"}},
-        {1, "", extended_key(kScanF1), {extended_key(kScanF1)}},  // no text: the key itself
+        {1, "", extended_key(kScanF1), {extended_key(kScanF1)}},     // no text: the key itself
         {2, "abc", extended_key(kScanF1), {extended_key(kScanF1)}},  // another key's text
-        {1, "0123456789abcdefgh", extended_key(kScanF1),
+        {1,
+         "0123456789abcdefgh",
+         extended_key(kScanF1),
          {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "a", "b", "c", "d", "e"}},
     };
     for (const auto& c : cases) {
@@ -92,8 +93,8 @@ TEST(ReadKey, KeyStringsOfTheScript) {
         for (int i = 0; i < 8; ++i) got.push_back(c.read_key());
     });
     EXPECT_EQ(r.exit_code, 0);
-    const std::vector<std::string> want{"Z", extended_key(kScanF1), extended_key(kScanUp), "\x1b",
-                                        "a", "", "", "\r"};
+    const std::vector<std::string> want{
+        "Z", extended_key(kScanF1), extended_key(kScanUp), "\x1b", "a", "", "", "\r"};
     EXPECT_EQ(got, want);
 }
 

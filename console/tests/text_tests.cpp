@@ -1,41 +1,54 @@
 #include <console/console.h>
 #include <console/testing.h>
-
-#include "display/render.h"
-#include "display/screen.h"
-#include "text/font.h"
-#include "text/number_format.h"
-#include "text/text_output.h"
-#include "text/text_render.h"
-#include "state.h"
-#include "text/text_state.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <string>
 
+#include "display/render.h"
+#include "display/screen.h"
+#include "state.h"
+#include "text/font.h"
+#include "text/number_format.h"
+#include "text/text_output.h"
+#include "text/text_render.h"
+#include "text/text_state.h"
+
 namespace console::detail {
 namespace {
 
 TEST(NumberText, StandardFormat) {
     const std::pair<float, std::string_view> cases[] = {
-        {0, " 0"},           {160, " 160"},          {-5, "-5"},
-        {640, " 640"},       {12, " 12"},            {-3, "-3"},
-        {9999999, " 9999999"}, {-9999999, "-9999999"}, {10000000, " 1E+07"},
-        {123456789, " 1.234568E+08"}, {-2.5e9f, "-2.5E+09"},
-        {1.5f, " 1.5"},      {0.25f, " .25"},        {-0.5f, "-.5"},
-        {3.14159265f, " 3.141593"}, {1.0f / 3, " .3333333"}, {1234567.5f, " 1234568"},
-        {0.001f, " .001"},   {1e-7f, " .0000001"},   {1e-8f, " 1E-08"},
-        {-0.0f, " 0"},       {1e20f, " 1E+20"},
+        {0, " 0"},
+        {160, " 160"},
+        {-5, "-5"},
+        {640, " 640"},
+        {12, " 12"},
+        {-3, "-3"},
+        {9999999, " 9999999"},
+        {-9999999, "-9999999"},
+        {10000000, " 1E+07"},
+        {123456789, " 1.234568E+08"},
+        {-2.5e9f, "-2.5E+09"},
+        {1.5f, " 1.5"},
+        {0.25f, " .25"},
+        {-0.5f, "-.5"},
+        {3.14159265f, " 3.141593"},
+        {1.0f / 3, " .3333333"},
+        {1234567.5f, " 1234568"},
+        {0.001f, " .001"},
+        {1e-7f, " .0000001"},
+        {1e-8f, " 1E-08"},
+        {-0.0f, " 0"},
+        {1e20f, " 1E+20"},
     };
     for (const auto& [value, want] : cases) EXPECT_EQ(number_text(value), want) << value;
 }
 
 TEST(UsingText, TwoPlaceField) {
     const std::pair<float, std::string_view> cases[] = {
-        {5, " 5"}, {12, "12"}, {0, " 0"}, {99, "99"}, {123, "%123"},
+        {5, " 5"},  {12, "12"},    {0, " 0"},    {99, "99"},    {123, "%123"},
         {-5, "-5"}, {-12, "%-12"}, {7.4f, " 7"}, {-0.2f, " 0"},
     };
     for (const auto& [value, want] : cases) EXPECT_EQ(using_text("##", value), want) << value;
@@ -62,7 +75,8 @@ public:
     }
     std::string row(int r) const {
         std::string out;
-        for (int c = 0; c < screen.mode().columns; ++c) out += static_cast<char>(screen.cell(r - 1, c).ch);
+        for (int c = 0; c < screen.mode().columns; ++c)
+            out += static_cast<char>(screen.cell(r - 1, c).ch);
         return out;
     }
     std::string trimmed_row(int r) const {
@@ -99,7 +113,10 @@ TEST(TextOutput, WrapsAfterTheLastColumnAtOnce) {
 TEST(TextOutput, NewLineOnRows23To25) {
     // start row -> cursor row after print_newline, and whether it scrolled
     const std::tuple<int, int, bool> cases[] = {
-        {1, 2, false}, {23, 24, false}, {24, 24, true}, {25, 24, true},
+        {1, 2, false},
+        {23, 24, false},
+        {24, 24, true},
+        {25, 24, true},
     };
     for (const auto& [start, want_row, scrolls] : cases) {
         TextScreen t{0};
@@ -160,7 +177,10 @@ TEST(TextOutput, TextModeCellsCarryTheColours) {
 // keeps its pixels.
 TEST(TextOutput, GraphicsModesDrawTheGlyph) {
     const std::tuple<int, int, const Font*> cases[] = {
-        {1, 8, &font_8x8()}, {2, 8, &font_8x8()}, {8, 8, &font_8x8()}, {9, 14, &font_8x14()},
+        {1, 8, &font_8x8()},
+        {2, 8, &font_8x8()},
+        {8, 8, &font_8x8()},
+        {9, 14, &font_8x14()},
     };
     for (const auto& [mode, cell_height, font] : cases) {
         TextScreen t{mode};
@@ -174,7 +194,8 @@ TEST(TextOutput, GraphicsModesDrawTheGlyph) {
         for (int y = 0; y < cell_height; ++y) {
             for (int x = 0; x < 8; ++x) {
                 const bool ink = glyph[static_cast<std::size_t>(y)] & (0x80 >> x);
-                ASSERT_EQ(t.screen.pixel(16 + x, cell_height + y), ink ? t.screen.mode().max_colour : 0)
+                ASSERT_EQ(t.screen.pixel(16 + x, cell_height + y),
+                          ink ? t.screen.mode().max_colour : 0)
                     << "mode " << mode << " at " << x << "," << y;
             }
         }
@@ -228,9 +249,18 @@ TEST(TextOutput, ControlCodes) {
         {"ab\nc", {6, 2}, "ab"},
         {"ab\x0b", {1, 1}, "ab"},
         {"abc\x1d\x1dX", {5, 3}, "aXc"},
-        {"a\x1c\x1c" "b", {5, 5}, "a  b"},
-        {"a\x1e" "b", {4, 3}, "a"},
-        {"a\x1f" "b", {6, 3}, "a"},
+        {"a\x1c\x1c"
+         "b",
+         {5, 5},
+         "a  b"},
+        {"a\x1e"
+         "b",
+         {4, 3},
+         "a"},
+        {"a\x1f"
+         "b",
+         {6, 3},
+         "a"},
         {"\x01\x02\x08\x1b", {5, 5}, "\x01\x02\x08\x1b"},  // shown as glyphs
     };
     for (const auto& c : cases) {
@@ -244,8 +274,8 @@ TEST(TextOutput, ControlCodes) {
 
 TEST(TextOutput, CursorMovesStayInTheScrollingArea) {
     const std::tuple<int, int, char, std::pair<int, int>> cases[] = {
-        {1, 1, '\x1d', {1, 1}},  {1, 1, '\x1e', {1, 1}},   {24, 3, '\x1f', {24, 3}},
-        {3, 1, '\x1d', {2, 80}}, {3, 80, '\x1c', {4, 1}},  {25, 3, '\x1f', {25, 3}},
+        {1, 1, '\x1d', {1, 1}},  {1, 1, '\x1e', {1, 1}},  {24, 3, '\x1f', {24, 3}},
+        {3, 1, '\x1d', {2, 80}}, {3, 80, '\x1c', {4, 1}}, {25, 3, '\x1f', {25, 3}},
     };
     for (const auto& [row, column, code, want] : cases) {
         TextScreen t{0};
@@ -290,7 +320,8 @@ protected:
         for (int y = 0; y < 16; ++y) {
             for (int x = 0; x < 8; ++x) {
                 const bool on = glyph[static_cast<std::size_t>(y)] & (0x80 >> x);
-                ASSERT_EQ(at((column - 1) * 8 + x, (row - 1) * 16 + y), standard_colour(on ? ink : paper))
+                ASSERT_EQ(at((column - 1) * 8 + x, (row - 1) * 16 + y),
+                          standard_colour(on ? ink : paper))
                     << "cell " << row << "," << column << " pixel " << x << "," << y;
             }
         }
@@ -399,15 +430,25 @@ TEST(PrintText, SpacesAndTabs) {
     };
     const Case cases[] = {
         {0, [](Console& c) { c.print_spaces(5); }, {1, 6}},
-        {0, [](Console& c) { c.print_spaces(300); }, {1, 45}},   // 300 mod 256 = 44
-        {0, [](Console& c) { c.print_spaces(80); }, {1, 1}},     // 80 mod 80 = 0
-        {1, [](Console& c) { c.print_spaces(100); }, {1, 21}},   // 100 mod 40 = 20
-        {0, [](Console& c) { c.print_spaces(-1); }, {1, 16}},    // 255 mod 80 = 15
+        {0, [](Console& c) { c.print_spaces(300); }, {1, 45}},  // 300 mod 256 = 44
+        {0, [](Console& c) { c.print_spaces(80); }, {1, 1}},    // 80 mod 80 = 0
+        {1, [](Console& c) { c.print_spaces(100); }, {1, 21}},  // 100 mod 40 = 20
+        {0, [](Console& c) { c.print_spaces(-1); }, {1, 16}},   // 255 mod 80 = 15
         {0, [](Console& c) { c.tab_to(10); }, {1, 10}},
         {0, [](Console& c) { c.tab_to(85); }, {1, 5}},
         {1, [](Console& c) { c.tab_to(41); }, {1, 1}},
-        {0, [](Console& c) { c.print_text("abcdef"); c.tab_to(3); }, {2, 3}},
-        {0, [](Console& c) { c.print_text("ab"); c.tab_to(3); }, {1, 3}},
+        {0,
+         [](Console& c) {
+             c.print_text("abcdef");
+             c.tab_to(3);
+         },
+         {2, 3}},
+        {0,
+         [](Console& c) {
+             c.print_text("ab");
+             c.tab_to(3);
+         },
+         {1, 3}},
     };
     for (const auto& test : cases) {
         std::pair<int, int> cursor;
@@ -466,7 +507,8 @@ TEST(ScreenChar, ReadsWhatWasWritten) {
             c.locate(5, 7);
             c.print_text("\x01Q\xB1");
             c.locate(2, 2);
-            seen = {c.screen_char(5, 7), c.screen_char(5, 8), c.screen_char(5, 9), c.screen_char(25, 1)};
+            seen = {c.screen_char(5, 7), c.screen_char(5, 8), c.screen_char(5, 9),
+                    c.screen_char(25, 1)};
             cursor = {c.state().text.row, c.state().text.column};
         });
         EXPECT_EQ(seen, (std::vector<int>{1, 'Q', 0xB1, ' '})) << mode;
@@ -480,7 +522,11 @@ TEST(TextErrors, OutOfRangeArgumentsAreIllegalFunctionCalls) {
         {"locate row 0", [](Console& c) { c.locate(0); }},
         {"locate row 26", [](Console& c) { c.locate(26); }},
         {"locate column 81", [](Console& c) { c.locate({}, 81); }},
-        {"locate column 41 in mode 1", [](Console& c) { c.set_screen_mode(1); c.locate(1, 41); }},
+        {"locate column 41 in mode 1",
+         [](Console& c) {
+             c.set_screen_mode(1);
+             c.locate(1, 41);
+         }},
         {"screen_char row 0", [](Console& c) { c.screen_char(0, 1); }},
         {"screen_char column 81", [](Console& c) { c.screen_char(1, 81); }},
         {"foreground 32", [](Console& c) { c.set_colors(32); }},

@@ -13,6 +13,7 @@ namespace cp866_detail {
 
 // The character the PC shows for each byte: the graphic symbols below 32 and at 127 (byte 0
 // shows nothing), ASCII, Cyrillic, box drawing and shades.
+// clang-format off
 inline constexpr std::array<char32_t, 256> kGlyphs = {
     U' ',    U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
     U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
@@ -37,6 +38,7 @@ inline constexpr std::array<char32_t, 256> kGlyphs = {
     U'р', U'с', U'т', U'у', U'ф', U'х', U'ц', U'ч', U'ш', U'щ', U'ъ', U'ы', U'ь', U'э', U'ю', U'я',
     U'Ё', U'ё', U'Є', U'є', U'Ї', U'ї', U'Ў', U'ў', U'°', U'∙', U'·', U'√', U'№', U'¤', U'■', U'\u00A0',
 };
+// clang-format on
 static_assert(kGlyphs[255] == U'\u00A0', "256 glyphs");
 
 // The byte for a Unicode character, or -1 when the code page lacks it. ASCII maps to itself;
@@ -57,7 +59,8 @@ constexpr char32_t decode_utf8(std::string_view s, std::size_t& pos) {
     if (extra < 0 || lead >= 0xF8) return U'\uFFFD';
     char32_t ch = lead & (0x3F >> extra);
     for (int i = 0; i < extra; ++i) {
-        if (pos >= s.size() || (static_cast<unsigned char>(s[pos]) & 0xC0) != 0x80) return U'\uFFFD';
+        if (pos >= s.size() || (static_cast<unsigned char>(s[pos]) & 0xC0) != 0x80)
+            return U'\uFFFD';
         ch = (ch << 6) | (static_cast<unsigned char>(s[pos++]) & 0x3F);
     }
     return ch;

@@ -7,7 +7,7 @@
 namespace console::detail {
 
 struct Font {
-    int height;                        // 8, 14 or 16; every glyph is 8 pixels wide
+    int height;                          // 8, 14 or 16; every glyph is 8 pixels wide
     std::span<const std::uint8_t> bits;  // 256 glyphs of `height` rows, bit 7 leftmost
 
     std::span<const std::uint8_t> glyph(std::uint8_t ch) const {

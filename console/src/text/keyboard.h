@@ -9,12 +9,24 @@ namespace console::detail {
 
 // PC scan codes of the extended keys.
 enum ScanCode : unsigned char {
-    kScanF1 = 59, kScanF10 = 68, kScanHome = 71, kScanUp = 72, kScanPgUp = 73, kScanLeft = 75,
-    kScanRight = 77, kScanEnd = 79, kScanDown = 80, kScanPgDn = 81, kScanIns = 82, kScanDel = 83,
+    kScanF1 = 59,
+    kScanF10 = 68,
+    kScanHome = 71,
+    kScanUp = 72,
+    kScanPgUp = 73,
+    kScanLeft = 75,
+    kScanRight = 77,
+    kScanEnd = 79,
+    kScanDown = 80,
+    kScanPgDn = 81,
+    kScanIns = 82,
+    kScanDel = 83,
 };
 
 // "\0" and the scan code.
-inline std::string extended_key(unsigned char scan) { return std::string{'\0', static_cast<char>(scan)}; }
+inline std::string extended_key(unsigned char scan) {
+    return std::string{'\0', static_cast<char>(scan)};
+}
 
 class Keyboard {
 public:

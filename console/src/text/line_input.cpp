@@ -1,10 +1,10 @@
 #include "text/line_input.h"
 
-#include "text/keyboard.h"
-
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+
+#include "text/keyboard.h"
 
 namespace console::detail {
 

@@ -31,7 +31,8 @@ std::string rounded_text(double magnitude) {
     const int count = static_cast<int>(digits.size());
 
     if (exponent >= 0 && exponent < kSignificantDigits) {
-        if (count <= exponent + 1) return digits + std::string(static_cast<std::size_t>(exponent + 1 - count), '0');
+        if (count <= exponent + 1)
+            return digits + std::string(static_cast<std::size_t>(exponent + 1 - count), '0');
         return digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
                digits.substr(static_cast<std::size_t>(exponent + 1));
     }
@@ -61,8 +62,9 @@ std::optional<std::string> using_text(std::string_view format, float value) {
     if (last == std::string_view::npos) last = format.size();
     const std::size_t width = last - first;
 
-    std::string number = std::isfinite(value) ? whole_text(std::nearbyint(static_cast<double>(value)))
-                                              : unsigned_number_text(value);
+    std::string number = std::isfinite(value)
+                             ? whole_text(std::nearbyint(static_cast<double>(value)))
+                             : unsigned_number_text(value);
     if (number == "-0") number = "0";
     if (number.size() > width) {
         number = "%" + number;

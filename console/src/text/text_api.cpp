@@ -1,6 +1,8 @@
 // The Console's text, line-input and key operations.
 #include <console/console.h>
 
+#include <cmath>
+
 #include "display/rounding.h"
 #include "state.h"
 #include "system/errors.h"
@@ -8,20 +10,12 @@
 #include "text/text_ops.h"
 #include "text/text_output.h"
 
-#include <cmath>
-
 namespace console {
 
 namespace {
 
 constexpr int kKeyCount = 10;
 constexpr double kSpacesCycle = 256;
-
-int checked(detail::State& state, float value, int lo, int hi, detail::Op where) {
-    const auto whole = detail::round_in_range(value, lo, hi);
-    if (!whole) detail::fatal_error(state, detail::kIllegalFunctionCall, where);
-    return *whole;
-}
 
 // x modulo m, never negative.
 double modulo(double x, double m) {
@@ -50,8 +44,10 @@ void Console::clear_screen() { detail::clear_text_screen(m->screen, m->text); }
 
 void Console::locate(std::optional<float> row, std::optional<float> column) {
     const detail::ModeInfo& mode = m->screen.mode();
-    const int r = row ? checked(*m, *row, 1, mode.rows, detail::Op::locate) : m->text.row;
-    const int c = column ? checked(*m, *column, 1, mode.columns, detail::Op::locate) : m->text.column;
+    const int r =
+        row ? detail::whole_in_range(*m, *row, 1, mode.rows, detail::Op::locate) : m->text.row;
+    const int c = column ? detail::whole_in_range(*m, *column, 1, mode.columns, detail::Op::locate)
+                         : m->text.column;
     m->text.row = r;
     m->text.column = c;
     m->screen.mark_changed();
@@ -85,8 +81,8 @@ void Console::tab_to(float column) {
 
 int Console::screen_char(float row, float column) {
     const detail::ModeInfo& mode = m->screen.mode();
-    const int r = checked(*m, row, 1, mode.rows, detail::Op::screen_char);
-    const int c = checked(*m, column, 1, mode.columns, detail::Op::screen_char);
+    const int r = detail::whole_in_range(*m, row, 1, mode.rows, detail::Op::screen_char);
+    const int c = detail::whole_in_range(*m, column, 1, mode.columns, detail::Op::screen_char);
     return m->screen.cell(r - 1, c - 1).ch;
 }
 
@@ -113,7 +109,7 @@ std::string Console::wait_key() { return detail::wait_key(*m); }
 void Console::hide_key_line() {}
 
 void Console::set_key_text(float key_number, std::string_view text) {
-    const int key = checked(*m, key_number, 1, kKeyCount, detail::Op::set_key_text);
+    const int key = detail::whole_in_range(*m, key_number, 1, kKeyCount, detail::Op::set_key_text);
     m->keyboard.set_key_text(key, std::string{text});
 }
 

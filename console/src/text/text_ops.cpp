@@ -1,12 +1,12 @@
 #include "text/text_ops.h"
 
+#include <algorithm>
+
 #include "display/rounding.h"
 #include "state.h"
 #include "system/errors.h"
 #include "text/line_input.h"
 #include "text/text_output.h"
-
-#include <algorithm>
 
 namespace console::detail {
 
@@ -16,12 +16,6 @@ constexpr int kBlinkOffset = 16;
 constexpr std::uint8_t kBell = 7;
 // The PC's beep: 800 Hz for a quarter of a second.
 constexpr SoundEntry kBeep{1491, 146, 0};
-
-int checked(State& state, float value, int lo, int hi) {
-    const auto whole = round_in_range(value, lo, hi);
-    if (!whole) fatal_error(state, kIllegalFunctionCall, Op::set_colors);
-    return *whole;
-}
 
 // Where each echoed character of the line being edited stands, so that it can be erased
 // again; the places move up with the screen when the echo scrolls it.
@@ -82,27 +76,39 @@ std::string edit_line(State& state) {
         const std::string key = wait_key(state);
         const auto edit = editor.apply(key);
         switch (edit.kind) {
-            case LineEditor::Edit::appended: trail.echo(editor.text().back()); break;
-            case LineEditor::Edit::erased: trail.erase(edit.erased_count); break;
-            case LineEditor::Edit::finished: return editor.text();
-            case LineEditor::Edit::ignored: break;
+            case LineEditor::Edit::appended:
+                trail.echo(editor.text().back());
+                break;
+            case LineEditor::Edit::erased:
+                trail.erase(edit.erased_count);
+                break;
+            case LineEditor::Edit::finished:
+                return editor.text();
+            case LineEditor::Edit::ignored:
+                break;
         }
     }
 }
 
 }  // namespace
 
-void set_text_colors(State& state, std::optional<float> foreground,
-                     std::optional<float> background, std::optional<float> border) {
+int whole_in_range(State& state, float value, int lo, int hi, Op where) {
+    const auto whole = round_in_range(value, lo, hi);
+    if (!whole) fatal_error(state, kIllegalFunctionCall, where);
+    return *whole;
+}
+
+void set_text_colors(State& state, std::optional<float> foreground, std::optional<float> background,
+                     std::optional<float> border) {
     TextState& text = state.text;
     if (foreground) {
-        const int f = checked(state, *foreground, 0, 31);
+        const int f = whole_in_range(state, *foreground, 0, 31, Op::set_colors);
         text.foreground = f % kBlinkOffset;
         text.blink = f >= kBlinkOffset;
     }
-    if (background) text.background = checked(state, *background, 0, 15) % 8;
+    if (background) text.background = whole_in_range(state, *background, 0, 15, Op::set_colors) % 8;
     if (border) {
-        state.screen.border = checked(state, *border, 0, 15);
+        state.screen.border = whole_in_range(state, *border, 0, 15, Op::set_colors);
         state.screen.mark_changed();
     }
 }
@@ -139,9 +145,12 @@ std::string read_key(State& state) {
     if (state.keyboard.has_waiting()) return state.keyboard.take();
     if (!state.key_source) return {};
     switch (state.key_source->on_empty_read(state)) {
-        case KeySource::Answer::no_key: return {};
-        case KeySource::Answer::exhausted: end_program(state, 0);
-        case KeySource::Answer::keys_queued: break;
+        case KeySource::Answer::no_key:
+            return {};
+        case KeySource::Answer::exhausted:
+            end_program(state, 0);
+        case KeySource::Answer::keys_queued:
+            break;
     }
     if (state.host.break_requested()) {
         state.host.clear_break();

@@ -1,8 +1,8 @@
 #include "text/text_output.h"
 
-#include "text/font.h"
-
 #include <algorithm>
+
+#include "text/font.h"
 
 namespace console::detail {
 
@@ -121,7 +121,8 @@ void clear_text_screen(Screen& screen, TextState& text) {
     if (!mode.text) {
         auto& pixels = screen.pixels();
         std::fill(pixels.begin(), pixels.end(), std::uint8_t{0});
-        screen.last_point = {static_cast<float>(mode.width / 2), static_cast<float>(mode.height / 2)};
+        screen.last_point = {static_cast<float>(mode.width / 2),
+                             static_cast<float>(mode.height / 2)};
     }
     text.row = 1;
     text.column = 1;
@@ -129,18 +130,33 @@ void clear_text_screen(Screen& screen, TextState& text) {
 
 bool act_on_control(Screen& screen, TextState& text, std::uint8_t ch) {
     switch (ch) {
-        case 9: tab(screen, text); return true;
+        case 9:
+            tab(screen, text);
+            return true;
         case 10:
-        case 13: new_line(screen, text); return true;
-        case 11: text.row = text.column = 1; return true;
-        case 12: clear_text_screen(screen, text); return true;
-        case 28: cursor_right(screen, text); return true;
-        case 29: cursor_left(screen, text); return true;
-        case 30: text.row = std::max(1, text.row - 1); return true;
+        case 13:
+            new_line(screen, text);
+            return true;
+        case 11:
+            text.row = text.column = 1;
+            return true;
+        case 12:
+            clear_text_screen(screen, text);
+            return true;
+        case 28:
+            cursor_right(screen, text);
+            return true;
+        case 29:
+            cursor_left(screen, text);
+            return true;
+        case 30:
+            text.row = std::max(1, text.row - 1);
+            return true;
         case 31:
             if (text.row < kLastScrollRow) ++text.row;
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 

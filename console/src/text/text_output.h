@@ -2,10 +2,10 @@
 // glyphs drawn into the framebuffer (and recorded in the cell grid) in graphics modes.
 #pragma once
 
+#include <cstdint>
+
 #include "display/screen.h"
 #include "text/text_state.h"
-
-#include <cstdint>
 
 namespace console::detail {
 

@@ -1,11 +1,11 @@
 #include "text/text_render.h"
 
+#include <algorithm>
+
 #include "display/render.h"
 #include "display/screen.h"
 #include "text/font.h"
 #include "text/text_state.h"
-
-#include <algorithm>
 
 namespace console::detail {
 
@@ -35,8 +35,8 @@ void draw_cursor(const Screen& screen, const TextState& text, Picture& out) {
     const std::uint32_t ink = standard_colour(screen.cell(row, column).attribute & 0x0F);
     const int height = font_8x16().height;
     for (int y = height - kCursorLines; y < height; ++y) {
-        std::uint32_t* line =
-            &out.pixels[static_cast<std::size_t>((row * height + y) * out.width + column * kGlyphWidth)];
+        std::uint32_t* line = &out.pixels[static_cast<std::size_t>((row * height + y) * out.width +
+                                                                   column * kGlyphWidth)];
         std::fill(line, line + kGlyphWidth, ink);
     }
 }

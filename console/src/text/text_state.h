@@ -6,18 +6,19 @@
 namespace console::detail {
 
 struct TextState {
-    int row = 1;     // 1..25
-    int column = 1;  // 1..columns of the mode
+    int row = 1;         // 1..25
+    int column = 1;      // 1..columns of the mode
     int foreground = 7;  // 0..15
     bool blink = false;
-    int background = 0;  // 0..7 as shown
+    int background = 0;           // 0..7 as shown
     bool cursor_visible = false;  // the text screen shows a blinking cursor (line input)
     // Scrolls so far: line input moves the places of its echoed characters up with them.
     unsigned scroll_count = 0;
 
     // The PC attribute byte of characters written now: blink, background, foreground.
     std::uint8_t attribute() const {
-        return static_cast<std::uint8_t>((blink ? 0x80 : 0) | (background & 7) << 4 | (foreground & 15));
+        return static_cast<std::uint8_t>((blink ? 0x80 : 0) | (background & 7) << 4 |
+                                         (foreground & 15));
     }
 };
 
