@@ -1,0 +1,5 @@
+#include "lister.h"
+
+#include <console/program.h>
+
+int main() { return console::run_main({"lister", console::Variant::one}, lister::run); }
