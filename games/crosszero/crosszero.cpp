@@ -68,20 +68,6 @@ struct Game {
     std::string last_mark;
 };
 
-// Options built member by member: g++ 12 warns about designated initializers that leave
-// members out.
-console::CircleOptions in_colour(float colour) {
-    console::CircleOptions options;
-    options.colour = colour;
-    return options;
-}
-
-console::CircleOptions with_aspect(float aspect) {
-    console::CircleOptions options;
-    options.aspect = aspect;
-    return options;
-}
-
 void print_line(Console& c, std::string_view text) {
     c.print_text(text);
     c.print_newline();
@@ -92,8 +78,8 @@ void print_line(Console& c, std::string_view text) {
 void show_title(Console& c) {
     c.set_screen_mode(1);
     c.clear_screen();
-    c.draw_circle({160, 100}, 79, in_colour(3));
-    c.draw_circle({160, 100}, 80, in_colour(3));
+    c.draw_circle({160, 100}, 79, {.colour = 3});
+    c.draw_circle({160, 100}, 80, {.colour = 3});
     float a = 0.77f;
     float b = 0.77f;
     for (int i = 1; i <= 30; i += 5) {
@@ -196,8 +182,8 @@ float read_entry(Console& c, Game& game) {
 void draw_figure(Console& c, Game& game, int cell) {
     const auto [x, y] = kCellCentres[static_cast<std::size_t>(cell)];
     if (game.figure == Figure::zero) {
-        c.draw_circle({x, y}, 19, with_aspect(0.7f));
-        c.draw_circle({x, y}, 20, with_aspect(0.7f));
+        c.draw_circle({x, y}, 19, {.aspect = 0.7f});
+        c.draw_circle({x, y}, 20, {.aspect = 0.7f});
         game.last_mark = kZeroMark;
     } else {
         c.draw_line({x - 10, y - 15}, {x + 10, y + 15});

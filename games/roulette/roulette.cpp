@@ -125,15 +125,6 @@ struct Turn {
     float hole = 0;
 };
 
-// Options built member by member: g++ 12 warns about designated initializers that leave
-// members out.
-console::CircleOptions circle_options(float colour, std::optional<float> aspect = {}) {
-    console::CircleOptions options;
-    options.colour = colour;
-    options.aspect = aspect;
-    return options;
-}
-
 void print_line(Console& c, std::string_view text) {
     c.print_text(text);
     c.print_newline();
@@ -142,7 +133,7 @@ void print_line(Console& c, std::string_view text) {
 void show_title(Console& c) {
     c.set_screen_mode(1);
     c.clear_screen();
-    c.draw_circle({160, 100}, 100, circle_options(3, 5.0f / 30.0f));
+    c.draw_circle({160, 100}, 100, {.colour = 3, .aspect = 5.0f / 30.0f});
     c.flood_fill({160, 100}, 50, 3);
     c.locate(12, 13);
     print_line(c, kMakerBanner);
@@ -157,7 +148,7 @@ void draw_step(Console& c, const FigureStep& step) {
     case Primitive::box: c.draw_box(step.from, step.to, step.colour); break;
     case Primitive::fill: c.fill_box(step.from, step.to, step.colour); break;
     case Primitive::dot: c.plot_point(step.from, step.colour); break;
-    case Primitive::circle: c.draw_circle(step.from, step.radius, circle_options(step.colour)); break;
+    case Primitive::circle: c.draw_circle(step.from, step.radius, {.colour = step.colour}); break;
     }
 }
 
