@@ -92,7 +92,11 @@ bool is_break(const KeyPress& press) {
 
 }  // namespace
 
-bool is_keypad(PcKey key) { return key >= PcKey::kp0 && key <= PcKey::kp_enter; }
+bool replaces_typed_text(const KeyPress& press) {
+    const bool keypad = press.key >= PcKey::kp0 && press.key <= PcKey::kp_enter;
+    // Ctrl+Alt may be how the desktop reports AltGr, which types text.
+    return keypad || (press.ctrl && !press.alt);
+}
 
 KeyTranslation translate_key(const KeyPress& press) {
     if (is_window_key(press)) {

@@ -42,9 +42,10 @@ struct KeyTranslation {
 
 KeyTranslation translate_key(const KeyPress& press);
 
-// The keypad keys also produce text input (a digit, "-", "+" ...) that must not reach the
-// program a second time.
-bool is_keypad(PcKey key);
+// The desktop also sends some key presses as typed text: the keypad's digits and signs, and
+// Ctrl with a letter of a non-Latin layout. The key decides what the program gets; that text
+// must not reach it as well.
+bool replaces_typed_text(const KeyPress& press);
 
 // A typed text (UTF-8, one or more characters) as key strings: printable ASCII as it is,
 // Cyrillic and the other characters of code page 866 as their CP866 bytes, anything else

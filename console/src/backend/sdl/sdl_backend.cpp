@@ -59,9 +59,8 @@ private:
 
     WindowOptions m_options;
     std::unique_ptr<PictureView> m_view;
-    // The desktop sends a keypad key both as a key and as its text; the text after a
-    // keypad key is that key's and is dropped.
-    bool m_drop_keypad_text = false;
+    // The text that the desktop sends right after such a key press is that key's own.
+    bool m_drop_next_text = false;
     SDL_AudioDeviceID m_audio = 0;
     AudioSource* m_audio_source = nullptr;
     int m_audio_rate = kSampleRate;
@@ -104,7 +103,7 @@ void SdlBackend::handle(const SDL_Event& event, InputSink& sink, bool& redraw) {
 
 void SdlBackend::key_down(const SDL_KeyboardEvent& event, InputSink& sink) {
     const KeyPress press = key_press_from_sdl(event);
-    m_drop_keypad_text = is_keypad(press.key);
+    m_drop_next_text = replaces_typed_text(press);
     const KeyTranslation translation = translate_key(press);
     switch (translation.action) {
     case KeyTranslation::Action::none: break;
@@ -115,8 +114,8 @@ void SdlBackend::key_down(const SDL_KeyboardEvent& event, InputSink& sink) {
 }
 
 void SdlBackend::text_input(const char* text, InputSink& sink) {
-    if (m_drop_keypad_text) {
-        m_drop_keypad_text = false;
+    if (m_drop_next_text) {
+        m_drop_next_text = false;
         return;
     }
     for (char byte : typed_text_to_cp866(text)) sink.key(std::string(1, byte));

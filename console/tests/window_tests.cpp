@@ -1,0 +1,726 @@
+// The window backend: where the picture goes, which key strings the keys give, and a real
+// window under Xvfb (when Xvfb is installed) showing a presented picture and taking keys.
+#include "backend/backend.h"
+#include "backend/sdl/key_map.h"
+#include "backend/sdl/layout.h"
+#include "display/render.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace console::detail {
+
+// For readable failures.
+std::ostream& operator<<(std::ostream& out, const PixelRect& r) {
+    return out << r.width << "x" << r.height << " at (" << r.x << ", " << r.y << ")";
+}
+
+namespace {
+
+using Scaling = WindowOptions::Scaling;
+using Action = KeyTranslation::Action;
+
+std::string ext(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
+
+// --- Layout ---------------------------------------------------------------------------------
+
+struct LayoutCase {
+    LayoutRequest request;
+    PictureLayout expected;
+};
+
+TEST(WindowLayout, EveryModeFillsTheSameFrameLetterboxed) {
+    const LayoutCase cases[] = {
+        // 4:3 window: every picture fills it; whole factors first, then smoothed.
+        {{320, 200, 1280, 960}, {{0, 0, 1280, 960}, 1280, 800}},
+        {{640, 200, 1280, 960}, {{0, 0, 1280, 960}, 1280, 800}},
+        {{640, 350, 1280, 960}, {{0, 0, 1280, 960}, 1280, 700}},
+        {{640, 400, 1280, 960}, {{0, 0, 1280, 960}, 1280, 800}},
+        // Wide and tall windows: bars at the sides, or above and below.
+        {{320, 200, 1920, 1080}, {{240, 0, 1440, 1080}, 1280, 1000}},
+        {{640, 400, 800, 1000}, {{0, 200, 800, 600}, 640, 400}},
+        {{640, 400, 1000, 400}, {{233, 0, 533, 400}, 640, 400}},
+        // Smaller than the picture: shrunk smoothly, never below one factor.
+        {{640, 400, 300, 200}, {{16, 0, 267, 200}, 640, 400}},
+        // A frame of exact multiples needs no smoothing.
+        {{320, 200, 1280, 800, Scaling::sharp, true}, {{0, 0, 1280, 800}, 1280, 800}},
+        // Square pixels: the picture's own proportions.
+        {{640, 200, 1280, 960, Scaling::sharp, true}, {{0, 280, 1280, 400}, 1280, 400}},
+        {{640, 400, 1280, 960, Scaling::sharp, true}, {{0, 80, 1280, 800}, 1280, 800}},
+        // Integer scaling: the whole-factor picture itself, centred.
+        {{320, 200, 1280, 960, Scaling::integer}, {{0, 80, 1280, 800}, 1280, 800}},
+        {{640, 350, 1280, 960, Scaling::integer}, {{0, 130, 1280, 700}, 1280, 700}},
+        {{320, 200, 1920, 1080, Scaling::integer}, {{320, 40, 1280, 1000}, 1280, 1000}},
+        {{640, 400, 300, 200, Scaling::integer}, {{-170, -100, 640, 400}, 640, 400}},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.request.picture_width << "x" << c.request.picture_height << " in "
+                                        << c.request.output_width << "x" << c.request.output_height);
+        const PictureLayout got = layout_picture(c.request);
+        EXPECT_EQ(got.frame, c.expected.frame);
+        EXPECT_EQ(got.scaled_width, c.expected.scaled_width);
+        EXPECT_EQ(got.scaled_height, c.expected.scaled_height);
+    }
+}
+
+TEST(WindowLayout, SmoothingOnlyWhenTheFactorsDoNotFill) {
+    EXPECT_TRUE(layout_picture({320, 200, 1280, 960}).needs_smoothing());
+    EXPECT_FALSE(layout_picture({320, 200, 1280, 960, Scaling::integer}).needs_smoothing());
+    EXPECT_FALSE(layout_picture({640, 400, 1280, 800, Scaling::sharp, true}).needs_smoothing());
+}
+
+// --- Keys -----------------------------------------------------------------------------------
+
+struct KeyCase {
+    const char* name;
+    KeyPress press;
+    KeyTranslation expected;
+};
+
+KeyTranslation gives(std::string s) { return {Action::key, std::move(s)}; }
+
+TEST(WindowKeys, PhysicalKeysGivePcKeyStrings) {
+    const KeyCase cases[] = {
+        {"Enter", {.key = PcKey::enter}, gives("\r")},
+        {"keypad Enter", {.key = PcKey::kp_enter}, gives("\r")},
+        {"Ctrl+Enter", {.key = PcKey::enter, .ctrl = true}, gives("\n")},
+        {"Esc", {.key = PcKey::escape}, gives("\x1b")},
+        {"Backspace", {.key = PcKey::backspace}, gives("\b")},
+        {"Tab", {.key = PcKey::tab}, gives("\t")},
+        {"Shift+Tab", {.key = PcKey::tab, .shift = true}, gives(ext(15))},
+        {"Up", {.key = PcKey::up}, gives(ext(72))},
+        {"Left", {.key = PcKey::left}, gives(ext(75))},
+        {"Right", {.key = PcKey::right}, gives(ext(77))},
+        {"Down", {.key = PcKey::down}, gives(ext(80))},
+        {"Shift+Down", {.key = PcKey::down, .shift = true}, gives(ext(80))},
+        {"Ctrl+Left", {.key = PcKey::left, .ctrl = true}, gives(ext(115))},
+        {"Home", {.key = PcKey::home}, gives(ext(71))},
+        {"End", {.key = PcKey::end}, gives(ext(79))},
+        {"PgUp", {.key = PcKey::page_up}, gives(ext(73))},
+        {"PgDn", {.key = PcKey::page_down}, gives(ext(81))},
+        {"Ins", {.key = PcKey::insert}, gives(ext(82))},
+        {"Del", {.key = PcKey::del}, gives(ext(83))},
+        {"F1", {.key = PcKey::f1}, gives(ext(59))},
+        {"F9", {.key = PcKey::f9}, gives(ext(67))},
+        {"F10", {.key = PcKey::f10}, gives(ext(68))},
+        {"Shift+F1", {.key = PcKey::f1, .shift = true}, gives(ext(84))},
+        {"Alt+F10", {.key = PcKey::f10, .alt = true}, gives(ext(113))},
+        {"F12", {.key = PcKey::f12}, gives(ext(134))},
+        {"Ctrl+A", {.key = PcKey::letter, .letter = 'a', .ctrl = true}, gives("\x01")},
+        {"Ctrl+Z", {.key = PcKey::letter, .letter = 'z', .ctrl = true}, gives("\x1a")},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(translate_key(c.press), c.expected);
+    }
+}
+
+TEST(WindowKeys, KeypadFollowsNumLock) {
+    const KeyCase cases[] = {
+        {"KP8", {.key = PcKey::kp8}, gives(ext(72))},
+        {"KP2", {.key = PcKey::kp2}, gives(ext(80))},
+        {"KP4", {.key = PcKey::kp4}, gives(ext(75))},
+        {"KP6", {.key = PcKey::kp6}, gives(ext(77))},
+        {"KP7", {.key = PcKey::kp7}, gives(ext(71))},
+        {"KP9", {.key = PcKey::kp9}, gives(ext(73))},
+        {"KP1", {.key = PcKey::kp1}, gives(ext(79))},
+        {"KP3", {.key = PcKey::kp3}, gives(ext(81))},
+        {"KP0", {.key = PcKey::kp0}, gives(ext(82))},
+        {"KP.", {.key = PcKey::kp_period}, gives(ext(83))},
+        {"KP5", {.key = PcKey::kp5}, {}},
+        {"Num Lock KP8", {.key = PcKey::kp8, .num_lock = true}, gives("8")},
+        {"Num Lock KP0", {.key = PcKey::kp0, .num_lock = true}, gives("0")},
+        {"Num Lock KP5", {.key = PcKey::kp5, .num_lock = true}, gives("5")},
+        {"Num Lock KP.", {.key = PcKey::kp_period, .num_lock = true}, gives(".")},
+        {"Num Lock Shift+KP8", {.key = PcKey::kp8, .shift = true, .num_lock = true}, gives(ext(72))},
+        {"Shift+KP8", {.key = PcKey::kp8, .shift = true}, gives("8")},
+        {"KP-", {.key = PcKey::kp_minus}, gives("-")},
+        {"Num Lock KP+", {.key = PcKey::kp_plus, .num_lock = true}, gives("+")},
+        {"KP*", {.key = PcKey::kp_multiply}, gives("*")},
+        {"KP/", {.key = PcKey::kp_divide}, gives("/")},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(translate_key(c.press), c.expected);
+    }
+}
+
+TEST(WindowKeys, WindowKeysAndBreakNeverReachTheProgram) {
+    const KeyCase cases[] = {
+        {"F11", {.key = PcKey::f11}, {Action::toggle_fullscreen, {}}},
+        {"Shift+F11", {.key = PcKey::f11, .shift = true}, {Action::toggle_fullscreen, {}}},
+        {"Alt+Enter", {.key = PcKey::enter, .alt = true}, {Action::toggle_fullscreen, {}}},
+        {"Alt+keypad Enter", {.key = PcKey::kp_enter, .alt = true}, {Action::toggle_fullscreen, {}}},
+        {"held F11 repeating", {.key = PcKey::f11, .repeat = true}, {}},
+        {"Ctrl+Break", {.key = PcKey::pause, .ctrl = true}, {Action::break_key, {}}},
+        {"Ctrl+C", {.key = PcKey::letter, .letter = 'c', .ctrl = true}, {Action::break_key, {}}},
+        {"Pause", {.key = PcKey::pause}, {}},
+        // Letters without Ctrl come as typed text, in the user's layout.
+        {"A", {.key = PcKey::letter, .letter = 'a'}, {}},
+        {"Alt+A", {.key = PcKey::letter, .letter = 'a', .alt = true}, {}},
+        {"an unknown key", {.key = PcKey::none}, {}},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(translate_key(c.press), c.expected);
+    }
+}
+
+TEST(WindowKeys, KeysWhoseTextTheDesktopAlsoSends) {
+    const std::pair<const char*, KeyPress> replaced[] = {
+        {"KP8", {.key = PcKey::kp8, .num_lock = true}},
+        {"KP-", {.key = PcKey::kp_minus}},
+        {"KP/", {.key = PcKey::kp_divide}},
+        {"Ctrl+C", {.key = PcKey::letter, .letter = 'c', .ctrl = true}},
+    };
+    for (const auto& [name, press] : replaced) EXPECT_TRUE(replaces_typed_text(press)) << name;
+    const std::pair<const char*, KeyPress> typed[] = {
+        {"A", {.key = PcKey::letter, .letter = 'a'}},
+        {"Shift+A", {.key = PcKey::letter, .letter = 'a', .shift = true}},
+        {"Ctrl+Alt+Q (AltGr)", {.key = PcKey::letter, .letter = 'q', .ctrl = true, .alt = true}},
+        {"Up", {.key = PcKey::up}},
+    };
+    for (const auto& [name, press] : typed) EXPECT_FALSE(replaces_typed_text(press)) << name;
+}
+
+TEST(WindowKeys, TypedTextBecomesCodePage866) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"a", "a"},
+        {"Z", "Z"},
+        {" ", " "},
+        {"~", "~"},
+        {"Я", "\x9f"},
+        {"я", "\xef"},
+        {"ё", "\xf1"},
+        {"ab", "ab"},
+        {"é", ""},       // not in the code page
+        {"\u263A", ""},  // the glyph of byte 1 is never typed as a control byte
+        {"\x7f", ""},
+    };
+    for (const auto& [typed, expected] : cases) {
+        SCOPED_TRACE(typed);
+        EXPECT_EQ(typed_text_to_cp866(typed), expected);
+    }
+}
+
+// --- A real window under Xvfb -----------------------------------------------------------------
+
+bool on_path(const char* program) {
+    const char* path = std::getenv("PATH");
+    if (!path) return false;
+    std::string dirs = path;
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::filesystem::path candidate = std::filesystem::path(dirs.substr(start, end - start)) / program;
+        if (access(candidate.c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// An X server of our own, on a display number it picks itself.
+class XvfbServer {
+public:
+    static std::unique_ptr<XvfbServer> start() {
+        int fds[2];
+        if (pipe(fds) != 0) return nullptr;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-noreset",
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        if (pid < 0) {
+            close(fds[0]);
+            return nullptr;
+        }
+        std::string number;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+        close(fds[0]);
+        auto server = std::unique_ptr<XvfbServer>(new XvfbServer(pid, ":" + number));
+        if (number.empty()) return nullptr;
+        return server;
+    }
+
+    ~XvfbServer() {
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+
+    const std::string& display() const { return m_display; }
+
+private:
+    XvfbServer(pid_t pid, std::string display) : m_pid(pid), m_display(std::move(display)) {}
+    pid_t m_pid;
+    std::string m_display;
+};
+
+std::string run_output(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    std::array<char, 65536> buffer;
+    std::size_t n = 0;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+    pclose(pipe);
+    return out;
+}
+
+// The whole X screen, as xwd writes it.
+struct ScreenShot {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> rgb;  // 0x00RRGGBB
+    std::uint32_t at(int x, int y) const { return rgb[static_cast<std::size_t>(y * width + x)]; }
+};
+
+std::optional<ScreenShot> take_screenshot(const std::string& display) {
+    const std::string data = run_output("xwd -root -silent -display " + display);
+    auto field = [&](int index) {
+        const auto* p = reinterpret_cast<const unsigned char*>(data.data()) + 4 * index;
+        return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+    };
+    constexpr int kHeaderFields = 25;
+    if (data.size() < 4 * kHeaderFields) return std::nullopt;
+    const std::uint32_t header_size = field(0);
+    const int width = static_cast<int>(field(4));
+    const int height = static_cast<int>(field(5));
+    const bool msb_first = field(7) != 0;
+    const std::uint32_t bytes_per_line = field(12);
+    const std::uint32_t colours = field(19);
+    const std::size_t offset = header_size + 12u * colours;
+    // Xvfb's 24-bit screen comes as 3-byte pixels in padded lines.
+    const std::uint32_t bytes_per_pixel = field(11) / 8;
+    if (bytes_per_pixel < 3 || bytes_per_pixel > 4) return std::nullopt;
+    if (data.size() < offset + std::size_t{bytes_per_line} * static_cast<std::size_t>(height)) return std::nullopt;
+    ScreenShot shot{width, height, {}};
+    shot.rgb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const auto* pixels = reinterpret_cast<const unsigned char*>(data.data()) + offset;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* p = pixels + static_cast<std::size_t>(y) * bytes_per_line + bytes_per_pixel * x;
+            std::uint32_t v = 0;
+            for (std::uint32_t i = 0; i < bytes_per_pixel; ++i) {
+                v |= std::uint32_t{p[i]} << (8 * (msb_first ? bytes_per_pixel - 1 - i : i));
+            }
+            shot.rgb[static_cast<std::size_t>(y * width + x)] = v & 0xFFFFFF;
+        }
+    }
+    return shot;
+}
+
+PixelRect lit_area(const ScreenShot& shot) {
+    int left = shot.width, top = shot.height, right = -1, bottom = -1;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            if (shot.at(x, y) == 0) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0) return {};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+class RecordingSink : public InputSink {
+public:
+    void key(std::string key_string) override { events.push_back(std::move(key_string)); }
+    void break_key() override { events.push_back("<break>"); }
+    void close() override { events.push_back("<close>"); }
+    std::vector<std::string> events;
+};
+
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr std::uint32_t kBlue = 0x0000AA;
+constexpr std::uint32_t kRed = 0xAA0000;
+constexpr std::uint32_t kGreen = 0x00AA00;
+
+// Columns alternating white and blue in the upper half, red and green in the lower half:
+// every column differs from its neighbours, so any smoothing across columns shows.
+Picture striped_picture(int width, int height) {
+    Picture picture{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool even = x % 2 == 0;
+            picture.pixels[static_cast<std::size_t>(y * width + x)] =
+                y < height / 2 ? (even ? kWhite : kBlue) : (even ? kRed : kGreen);
+        }
+    }
+    return picture;
+}
+
+class RealWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!on_path("Xvfb") || !on_path("xwd")) return;
+        s_server = XvfbServer::start();
+        if (!s_server) return;
+        setenv("DISPLAY", s_server->display().c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
+    static void TearDownTestSuite() { s_server.reset(); }
+
+    void SetUp() override {
+        if (!on_path("Xvfb") || !on_path("xwd")) GTEST_SKIP() << "Xvfb and xwd are needed for a real window";
+        ASSERT_NE(s_server, nullptr) << "Xvfb did not start";
+    }
+
+    std::unique_ptr<Backend> open_window(const WindowOptions& options) {
+        std::string error;
+        std::unique_ptr<Backend> backend = make_sdl_backend(options, error);
+        EXPECT_NE(backend, nullptr) << error;
+        return backend;
+    }
+
+    // Lets the window settle (mapping, exposes, resizes are asynchronous) until the lit
+    // part of the screen has the expected size; the last screenshot either way.
+    ScreenShot settled_screenshot(Backend& backend, int width, int height) {
+        RecordingSink sink;
+        ScreenShot shot;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            backend.pump(sink);
+            if (auto taken = take_screenshot(s_server->display())) {
+                shot = std::move(*taken);
+                const PixelRect lit = lit_area(shot);
+                if (lit.width == width && lit.height == height) break;
+            }
+            backend.wait_events(std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
+        }
+        return shot;
+    }
+
+    static std::unique_ptr<XvfbServer> s_server;
+};
+
+std::unique_ptr<XvfbServer> RealWindow::s_server;
+
+struct PresentCase {
+    const char* name;
+    int picture_width;
+    int picture_height;
+    WindowOptions options;
+    int frame_width;  // in the initial 1280x960 window
+    int frame_height;
+};
+
+// Every screen pixel across a row shows exactly the colour of the picture column it
+// belongs to: the enlargement is by whole factors, without blur between columns.
+void expect_sharp_columns(const ScreenShot& shot, const PixelRect& frame, const Picture& picture, int picture_row) {
+    const int factor = frame.width / picture.width;
+    const int screen_y = frame.y + (2 * picture_row + 1) * frame.height / (2 * picture.height);
+    int wrong = 0;
+    for (int dx = 0; dx < picture.width * factor; ++dx) {
+        const std::uint32_t expected = picture.pixels[static_cast<std::size_t>(picture_row * picture.width + dx / factor)];
+        if (shot.at(frame.x + dx, screen_y) != expected) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << "pixels off their column's colour on screen row " << screen_y;
+}
+
+TEST_F(RealWindow, PresentedPictureFillsTheFrameSharply) {
+    const PresentCase cases[] = {
+        {"mode 1", 320, 200, {.title = "window-test"}, 1280, 960},
+        {"mode 2", 640, 200, {.title = "window-test"}, 1280, 960},
+        {"mode 9", 640, 350, {.title = "window-test"}, 1280, 960},
+        {"text screen", 640, 400, {.title = "window-test"}, 1280, 960},
+        {"text screen, GPU renderer", 640, 400, {.title = "window-test", .renderer = WindowOptions::Renderer::gpu}, 1280, 960},
+        {"mode 1, software renderer", 320, 200, {.title = "window-test", .renderer = WindowOptions::Renderer::software}, 1280, 960},
+        {"mode 1, integer", 320, 200, {.title = "window-test", .scaling = Scaling::integer}, 1280, 800},
+        {"mode 9, integer", 640, 350, {.title = "window-test", .scaling = Scaling::integer}, 1280, 700},
+        {"mode 2, square pixels", 640, 200, {.title = "window-test", .square_pixels = true}, 1280, 400},
+    };
+    for (const PresentCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Backend> backend = open_window(c.options);
+        ASSERT_NE(backend, nullptr);
+        const Picture picture = striped_picture(c.picture_width, c.picture_height);
+        backend->present(picture);
+        const ScreenShot shot = settled_screenshot(*backend, c.frame_width, c.frame_height);
+        const PixelRect frame = lit_area(shot);
+        ASSERT_EQ(frame.width, c.frame_width);
+        ASSERT_EQ(frame.height, c.frame_height);
+        // The frame is centred in the window, which is centred on the 1600x1200 screen.
+        EXPECT_EQ(frame.x, (1600 - c.frame_width) / 2);
+        EXPECT_EQ(frame.y, (1200 - c.frame_height) / 2);
+        expect_sharp_columns(shot, frame, picture, c.picture_height / 4);
+        expect_sharp_columns(shot, frame, picture, 3 * c.picture_height / 4);
+    }
+}
+
+bool run_quietly(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string window_id(const std::string& title) {
+    std::string id = run_output("xdotool search --name '^" + title + "'");
+    if (const auto end = id.find('\n'); end != std::string::npos) id.resize(end);
+    return id;
+}
+
+TEST_F(RealWindow, ResizedWindowLetterboxesThePicture) {
+    if (!on_path("xdotool")) GTEST_SKIP() << "xdotool is needed to resize the window";
+    std::unique_ptr<Backend> backend = open_window({.title = "resize-test"});
+    ASSERT_NE(backend, nullptr);
+    const Picture picture = striped_picture(320, 200);
+    backend->present(picture);
+    settled_screenshot(*backend, 1280, 960);
+    const std::string id = window_id("resize-test");
+    ASSERT_FALSE(id.empty());
+
+    struct Size { int window_width, window_height, frame_width, frame_height; };
+    for (const Size& size : {Size{1000, 400, 533, 400}, Size{640, 900, 640, 480}, Size{1280, 960, 1280, 960}}) {
+        SCOPED_TRACE(testing::Message() << size.window_width << "x" << size.window_height);
+        ASSERT_TRUE(run_quietly("xdotool windowmove " + id + " 0 0 windowsize " + id + " " +
+                                std::to_string(size.window_width) + " " + std::to_string(size.window_height)));
+        const ScreenShot shot = settled_screenshot(*backend, size.frame_width, size.frame_height);
+        const PixelRect frame = lit_area(shot);
+        EXPECT_EQ(frame, (PixelRect{(size.window_width - size.frame_width) / 2,
+                                    (size.window_height - size.frame_height) / 2, size.frame_width,
+                                    size.frame_height}));
+        // The top-left picture pixel is white, its right neighbour blue.
+        EXPECT_EQ(shot.at(frame.x, frame.y + frame.height / 8), kWhite);
+        EXPECT_EQ(shot.at(frame.x + frame.width - 1, frame.y + frame.height / 8), kBlue);
+    }
+}
+
+// Sends keys with xdotool, then F12 as a marker (a physical key, the same in every layout),
+// and returns what reached the program before the marker: nothing may arrive twice, and
+// nothing that comes late is missed.
+std::vector<std::string> press_keys(Backend& backend, const std::string& keys) {
+    EXPECT_TRUE(run_quietly("xdotool key --delay 20 " + keys + " F12")) << keys;
+    const std::string marker = ext(134);
+    RecordingSink sink;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < give_up) {
+        backend.wait_events(std::chrono::steady_clock::now() + std::chrono::milliseconds(200));
+        backend.pump(sink);
+        if (!sink.events.empty() && sink.events.back() == marker) {
+            sink.events.pop_back();
+            return sink.events;
+        }
+    }
+    ADD_FAILURE() << "the marker key never arrived after " << keys;
+    return sink.events;
+}
+
+struct KeyRow {
+    const char* keys;  // xdotool key names
+    std::vector<std::string> expected;
+};
+
+class KeyboardWindow : public RealWindow {
+protected:
+    void SetUp() override {
+        RealWindow::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (!on_path("xdotool")) GTEST_SKIP() << "xdotool is needed to press keys";
+        m_backend = open_window({.title = "keys-test"});
+        ASSERT_NE(m_backend, nullptr);
+        m_backend->present(striped_picture(640, 400));
+        settled_screenshot(*m_backend, 1280, 960);
+        const std::string id = window_id("keys-test");
+        ASSERT_FALSE(id.empty());
+        ASSERT_TRUE(run_quietly("xdotool mousemove --window " + id + " 100 100 windowfocus --sync " + id));
+    }
+
+    void expect_keys(const std::vector<KeyRow>& rows) {
+        for (const KeyRow& row : rows) {
+            SCOPED_TRACE(row.keys);
+            EXPECT_EQ(press_keys(*m_backend, row.keys), row.expected);
+        }
+    }
+
+    std::unique_ptr<Backend> m_backend;
+};
+
+TEST_F(KeyboardWindow, KeysReachTheProgramAsPcKeyStrings) {
+    expect_keys({
+        {"a", {"a"}},
+        {"shift+a", {"A"}},
+        {"space", {" "}},
+        {"Return", {"\r"}},
+        {"KP_Enter", {"\r"}},
+        {"Escape", {"\x1b"}},
+        {"BackSpace", {"\b"}},
+        {"Tab", {"\t"}},
+        {"Up Left Right Down", {ext(72), ext(75), ext(77), ext(80)}},
+        {"Home End Prior Next Insert Delete", {ext(71), ext(79), ext(73), ext(81), ext(82), ext(83)}},
+        {"F1 F9 F10", {ext(59), ext(67), ext(68)}},
+        // Num Lock is off when the server starts.
+        {"KP_Up KP_Home KP_Next KP_Insert", {ext(72), ext(71), ext(81), ext(82)}},
+        {"Num_Lock", {}},
+        {"KP_Up KP_Home KP_Next KP_Insert", {"8", "7", "3", "0"}},
+        {"Num_Lock", {}},
+        {"minus KP_Subtract", {"-", "-"}},
+        {"plus KP_Add", {"+", "+"}},
+        {"ctrl+Pause", {"<break>"}},
+        {"ctrl+c", {"<break>"}},
+    });
+}
+
+TEST_F(KeyboardWindow, FullScreenKeysStayWithTheWindow) {
+    expect_keys({
+        {"F11", {}},
+        {"a", {"a"}},
+        {"F11", {}},
+        {"alt+Return", {}},
+        {"alt+Return", {}},
+        {"Return", {"\r"}},
+    });
+}
+
+TEST_F(KeyboardWindow, RussianLayoutTypesCodePage866) {
+    if (!on_path("setxkbmap")) GTEST_SKIP() << "setxkbmap is needed to switch the layout";
+    ASSERT_TRUE(run_quietly("setxkbmap ru"));
+    expect_keys({
+        {"Cyrillic_ya shift+Cyrillic_YA", {"\xef", "\x9f"}},
+        // Physical keys do not depend on the layout; Ctrl+C is the key where C is in English.
+        {"Up F1", {ext(72), ext(59)}},
+        {"ctrl+Cyrillic_es", {"<break>"}},
+    });
+    run_quietly("setxkbmap us");
+}
+
+TEST_F(RealWindow, WaitingEndsWhenAKeyArrivesAndTheKeyStaysForPump) {
+    if (!on_path("xdotool")) GTEST_SKIP() << "xdotool is needed to press keys";
+    std::unique_ptr<Backend> backend = open_window({.title = "wait-test"});
+    ASSERT_NE(backend, nullptr);
+    backend->present(striped_picture(320, 200));
+    settled_screenshot(*backend, 1280, 960);
+    const std::string id = window_id("wait-test");
+    ASSERT_TRUE(run_quietly("xdotool mousemove --window " + id + " 100 100 windowfocus --sync " + id));
+    RecordingSink sink;
+    backend->pump(sink);
+    sink.events.clear();
+
+    ASSERT_TRUE(run_quietly("xdotool key x"));
+    // Far beyond anything the key could take: returning before it means the key woke us.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::vector<std::string> got;
+    while (std::chrono::steady_clock::now() < deadline && got.empty()) {
+        backend->wait_events(deadline);
+        backend->pump(sink);
+        got = sink.events;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now(), deadline);
+    EXPECT_EQ(got, std::vector<std::string>{"x"});
+}
+
+// --- Audio ----------------------------------------------------------------------------------
+
+// Counts up from 1 in steps of 1/65536, so the samples show their order.
+class RampSource : public AudioSource {
+public:
+    void render(std::span<float> samples, int sample_rate) override {
+        std::lock_guard lock(m_mutex);
+        m_rate = sample_rate;
+        for (float& s : samples) s = static_cast<float>(++m_count) / 65536.0f;
+    }
+    long count() {
+        std::lock_guard lock(m_mutex);
+        return m_count;
+    }
+    int rate() {
+        std::lock_guard lock(m_mutex);
+        return m_rate;
+    }
+
+private:
+    std::mutex m_mutex;
+    long m_count = 0;
+    int m_rate = 0;
+};
+
+class EnvironmentVariable {
+public:
+    EnvironmentVariable(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~EnvironmentVariable() {
+        if (m_old) setenv(m_name, m_old->c_str(), 1);
+        else unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+TEST_F(RealWindow, AudioDevicePullsSamplesFromTheSource) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("dosten-window-audio-" + std::to_string(getpid()) + ".raw");
+    EnvironmentVariable driver("SDL_AUDIODRIVER", "disk");
+    EnvironmentVariable output("SDL_DISKAUDIOFILE", file.string());
+    std::unique_ptr<Backend> backend = open_window({.title = "audio-test", .audio_buffer_ms = 20});
+    ASSERT_NE(backend, nullptr);
+    RampSource source;
+    ASSERT_TRUE(backend->start_audio(source));
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (source.count() < 48000 / 10 && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    backend->stop_audio();
+    const long pulled = source.count();
+    EXPECT_GE(pulled, 48000 / 10);
+    EXPECT_EQ(source.rate(), 48000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(source.count(), pulled) << "the source was called after stop_audio";
+
+    // The device got the samples in order, as floats, one channel.
+    std::ifstream in(file, std::ios::binary);
+    std::vector<float> written(static_cast<std::size_t>(pulled));
+    in.read(reinterpret_cast<char*>(written.data()), static_cast<std::streamsize>(written.size() * sizeof(float)));
+    const auto got = static_cast<std::size_t>(in.gcount()) / sizeof(float);
+    EXPECT_GT(got, 0u);
+    for (std::size_t i = 0; i < got; ++i) {
+        ASSERT_EQ(written[i], static_cast<float>(i + 1) / 65536.0f) << "sample " << i;
+    }
+    std::filesystem::remove(file);
+}
+
+TEST_F(RealWindow, NoAudioDeviceMeansNoAudio) {
+    EnvironmentVariable driver("SDL_AUDIODRIVER", "no-such-driver");
+    std::unique_ptr<Backend> backend = open_window({.title = "no-audio-test"});
+    ASSERT_NE(backend, nullptr);
+    RampSource source;
+    EXPECT_FALSE(backend->start_audio(source));
+    backend->stop_audio();
+    EXPECT_EQ(source.count(), 0);
+}
+
+TEST(WindowOpening, NoDisplayGivesAReasonInsteadOfAWindow) {
+    EnvironmentVariable display("DISPLAY", ":65000");
+    EnvironmentVariable driver("SDL_VIDEODRIVER", "x11");
+    std::string error;
+    std::unique_ptr<Backend> backend = make_sdl_backend({.title = "nowhere"}, error);
+    EXPECT_EQ(backend, nullptr);
+    EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+}  // namespace console::detail
