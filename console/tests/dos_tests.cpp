@@ -256,6 +256,16 @@ TEST_F(DosTest, DirShowsTheDosLook) {
     EXPECT_EQ(lines[10].size(), lines[9].size() + 5);
 }
 
+TEST_F(DosTest, ControlCodesInHostNamesAreShownAsQuestionMarks) {
+    write_file(drive_c() / "two\nlines\x0c.txt", "1");
+    const std::vector<std::string> lines = lines_of(run({"dir", "copy *.* a:"}));
+    ASSERT_GE(lines.size(), 10u) << terminal.output;
+    EXPECT_EQ(lines[5].substr(0, 27), "TWO_LI~1 TXT             1 ");
+    EXPECT_EQ(lines[5].substr(43), " two?lines?.txt");
+    EXPECT_EQ(lines[8], "two?lines?.txt");
+    EXPECT_EQ(terminal.clears, 0);
+}
+
 TEST_F(DosTest, DirWideListsFiveColumnsWithBrackets) {
     for (const char* name : {"one.txt", "two.txt", "three.txt", "four.txt", "five.txt", "six.txt"})
         write_file(drive_c() / name, "1");

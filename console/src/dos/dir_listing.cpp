@@ -51,7 +51,7 @@ std::string entry_line(const DirEntry& entry) {
     line += ' ' + date_and_time(entry.modified);
     const bool alias = entry.dos_name != "." && entry.dos_name != ".." &&
                        !equal_ignoring_case(entry.dos_name, entry.host_name);
-    if (alias) line += ' ' + host_text_to_cp866(entry.host_name);
+    if (alias) line += ' ' + host_name_to_cp866(entry.host_name);
     return line;
 }
 

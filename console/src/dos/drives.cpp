@@ -209,6 +209,12 @@ std::optional<Location> Drives::walk(Location from, std::string_view relative,
         }
         if (part.find_first_of(std::string_view("/\0*?", 4)) != std::string_view::npos)
             return std::nullopt;
+        // The exact host name needs no listing of the folder; other spellings do.
+        std::error_code ec;
+        if (fs::is_directory(host_path(from) / part, ec)) {
+            from.parts.emplace_back(part);
+            continue;
+        }
         const std::optional<DirEntry> entry = find(from, part);
         if (!entry || !entry->directory) return std::nullopt;
         from.parts.push_back(entry->host_name);

@@ -62,4 +62,11 @@ std::string host_text_to_cp866(std::string_view text) {
     return out + decoder.flush();
 }
 
+std::string host_name_to_cp866(std::string_view name) {
+    std::string shown(name);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    return host_text_to_cp866(shown);
+}
+
 }  // namespace console::detail

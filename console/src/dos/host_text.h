@@ -21,4 +21,8 @@ private:
 
 std::string host_text_to_cp866(std::string_view text);
 
+// A host file name for the screen: as host_text_to_cp866, with the control codes a name
+// may hold on the host (a line feed, say) shown as "?" so that they do nothing.
+std::string host_name_to_cp866(std::string_view name);
+
 }  // namespace console::detail
