@@ -199,6 +199,17 @@ TEST_F(ListerTest, ChangeDriveThenDeleteThere) {
     EXPECT_EQ(snap(result, "after").row(3).substr(0, 17), " Directory of B:\\");
 }
 
+TEST_F(ListerTest, AnUnmappedDriveChangesNothing) {
+    const RunResult result = run("type p\ntype d\nsnap after\n");
+    EXPECT_EQ(snap(result, "after").row(3).substr(0, 17), " Directory of C:\\");
+}
+
+TEST_F(ListerTest, AMalformedDosVersionEndsWithStatus2) {
+    const RunResult result = run("type v\n", {{"DOSTEN_DOS_VERSION", "six"}});
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_NE(result.error_output.find("DOSTEN_DOS_VERSION"), std::string::npos) << result.error_output;
+}
+
 TEST_F(ListerTest, DeleteOnlyAfterYes) {
     write_file(drive('c') / "one.txt", "1");
     run("type d\ntype n\\r\n");
