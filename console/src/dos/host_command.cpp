@@ -132,8 +132,7 @@ void run_host_command(const std::string& shell, const std::filesystem::path& fol
     }
     terminal.write(decoder.flush());
     while (!process.ended()) {
-        pollfd none{-1, 0, 0};
-        ::poll(&none, 0, kOutputWaitMs);  // the pipe closed just before the shell is reaped
+        ::poll(nullptr, 0, kOutputWaitMs);  // the shell closed its output but runs on
         if (terminal.take_break()) process.kill();
     }
 }

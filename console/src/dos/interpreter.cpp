@@ -4,6 +4,8 @@
 #include "dos/dos_names.h"
 #include "dos/host_command.h"
 
+#include <algorithm>
+
 namespace console::detail {
 
 namespace {
