@@ -16,6 +16,9 @@ constexpr Duration kFramePeriod = 1'000'000'000ns / 60;
 constexpr Duration kBlinkHalfPeriod = 270ms;
 // A real-clock wait wakes at least this often, to notice a stop signal.
 constexpr Duration kLongestSleep = 250ms;
+// A virtual-clock wait in a window still sleeps this long, so that a program waiting for a
+// key at turbo speed does not spin.
+constexpr Duration kTurboSleep = 1ms;
 
 constexpr std::array kStopSignals = {SIGINT, SIGTERM, SIGHUP};
 
@@ -80,8 +83,7 @@ void Host::shutdown() {
 }
 
 Duration Host::now() const {
-    if (m_options.clock == Clock::virtual_) return m_virtual_now;
-    return std::chrono::steady_clock::now() - m_real_start;
+    return m_options.clock == Clock::virtual_ ? m_virtual_now : real_now();
 }
 
 void Host::poll(State& state) {
@@ -98,10 +100,12 @@ void Host::poll(State& state) {
 
 bool Host::blink_on(Duration at) const { return (at / kBlinkHalfPeriod) % 2 == 0; }
 
+Duration Host::real_now() const { return std::chrono::steady_clock::now() - m_real_start; }
+
 void Host::present_if_due(State& state) {
     if (!m_options.presents) return;
     m_dirty = state.screen.take_changed() || m_dirty;
-    Duration t = now();
+    Duration t = real_now();
     if (t < m_next_frame) return;
     bool blink = blink_on(t);
     if (!m_dirty && (blink == m_shown_blink_on || !something_blinks(state))) return;
@@ -116,7 +120,7 @@ Duration Host::next_wake(const State& state) const {
     if (!m_options.presents) return Duration::max();
     if (m_dirty) return m_next_frame;
     if (!something_blinks(state)) return Duration::max();
-    Duration flip = (now() / kBlinkHalfPeriod + 1) * kBlinkHalfPeriod;
+    Duration flip = (real_now() / kBlinkHalfPeriod + 1) * kBlinkHalfPeriod;
     return std::max(flip, m_next_frame);
 }
 
@@ -135,12 +139,14 @@ void Host::wait(State& state, const std::function<std::optional<Duration>()>& re
         std::optional<Duration> left = remaining();
         if (!left) return;
         Duration step = std::max(*left, Duration{1});
+        Duration longest = kLongestSleep;
         if (m_options.clock == Clock::virtual_) {
             m_virtual_now += step;
-            continue;
+            if (!m_options.presents) continue;
+            longest = kTurboSleep;
         }
-        Duration t = now();
-        Duration until = std::min({t + step, t + kLongestSleep, next_wake(state)});
+        Duration t = real_now();
+        Duration until = std::min(t + std::min(step, longest), next_wake(state));
         m_backend->wait_events(m_real_start + until);
     }
 }

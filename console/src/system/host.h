@@ -71,9 +71,13 @@ private:
     class Sink;
 
     void take_signals();
+    // Time on the steady clock since open: presenting and blinking follow it on either
+    // console clock.
+    Duration real_now() const;
     void present_if_due(State& state);
     bool blink_on(Duration at) const;
-    // When a wait must wake at the latest to present the next frame or blink phase.
+    // When (on real_now) a wait must wake at the latest to present the next frame or blink
+    // phase.
     Duration next_wake(const State& state) const;
 
     std::unique_ptr<Backend> m_backend;
@@ -84,7 +88,7 @@ private:
     bool m_close = false;
     bool m_signals_installed = false;
 
-    // Presenting.
+    // Presenting, on real_now().
     bool m_dirty = true;  // the screen changed since the last frame
     bool m_shown_blink_on = true;
     Duration m_next_frame{0};
