@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -532,15 +533,20 @@ TEST(SoundCallback, ConcurrentQueueAndRender) {
             std::this_thread::yield();
         }
     });
+    // A real clock, as in a window: should the audio thread stall, the clock takes over.
+    auto opened = std::chrono::steady_clock::now();
+    auto now = [&] { return Duration{std::chrono::steady_clock::now() - opened}; };
     std::vector<SoundEntry> want;
     for (std::uint16_t i = 0; i < 100; ++i) {
         SoundEntry e{static_cast<std::uint16_t>(500 + i), 2, 1};
         want.push_back(e);
-        while (!sound.try_queue(e, Duration{0})) {
-            std::this_thread::sleep_for(*sound.time_until(WaitFor::room, Duration{0}));
+        while (!sound.try_queue(e, now())) {
+            if (auto left = sound.time_until(WaitFor::room, now())) {
+                std::this_thread::sleep_for(*left);
+            }
         }
     }
-    while (auto left = sound.time_until(WaitFor::idle, Duration{0})) {
+    while (auto left = sound.time_until(WaitFor::idle, now())) {
         std::this_thread::sleep_for(*left);
     }
     done = true;

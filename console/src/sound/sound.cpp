@@ -112,19 +112,20 @@ void Sound::stop(Duration now) {
 
 void Sound::use_audio_callback(bool yes) {
     std::lock_guard lock(m_mutex);
-    yes = yes && !m_wav.is_open();
-    if (yes == m_callback_driven) {
-        return;
-    }
-    m_callback_driven = yes;
-    if (yes) {
-        m_ticks_done = 0;
-        m_callback_samples = 0;
-        m_callback_rate = 0;
+    m_callback_wanted = yes && !m_wav.is_open();
+    if (m_callback_wanted) {
         m_last_render = std::chrono::steady_clock::now();
-    } else {
+        take_over_from_clock();
+    } else if (m_callback_driven) {
+        m_callback_driven = false;
         m_rebase_pending = true;
     }
+}
+
+// The callback counts its samples on from the tick the engine has reached.
+void Sound::take_over_from_clock() {
+    m_callback_driven = true;
+    m_callback_rate = 0;
 }
 
 bool Sound::set_wav_output(const std::filesystem::path& path) {
@@ -133,6 +134,7 @@ bool Sound::set_wav_output(const std::filesystem::path& path) {
         return false;
     }
     m_wav_samples = 0;
+    m_callback_wanted = false;
     if (m_callback_driven) {
         m_callback_driven = false;
         m_rebase_pending = true;
@@ -197,6 +199,9 @@ void Sound::render(std::span<float> samples, int sample_rate) {
     while (pos < samples.size()) {
         std::lock_guard lock(m_mutex);
         m_last_render = std::chrono::steady_clock::now();
+        if (!m_callback_driven && m_callback_wanted) {
+            take_over_from_clock();  // back after a stall
+        }
         if (!m_callback_driven) {
             std::fill(samples.begin() + static_cast<std::ptrdiff_t>(pos), samples.end(), 0.0f);
             return;

@@ -58,7 +58,8 @@ public:
     AudioSource& audio_source() { return *this; }
     // After the backend started pulling samples: the audio callback drives the engine.
     // Otherwise (headless, no device) the console clock does. A callback that stops coming
-    // for half a second (a lost device) hands the engine back to the clock.
+    // for half a second (a lost device) hands the engine back to the clock until it comes
+    // again.
     void use_audio_callback(bool yes);
     // DOSTEN_AUDIO=wav:FILE: the samples go to a 48 kHz WAV file, on the console clock
     // (the callback is not used while it is set). False when the file cannot be created.
@@ -86,11 +87,13 @@ private:
     void synthesize_until(Duration at, std::uint16_t divisor);
     Chunk callback_step(std::size_t max_samples, int sample_rate);
     float amplitude() const;
+    void take_over_from_clock();
 
     std::mutex m_mutex;
     SoundEngine m_engine;
 
-    bool m_callback_driven = false;
+    bool m_callback_wanted = false;  // the backend pulls samples
+    bool m_callback_driven = false;  // and they drive the engine (not stalled)
     // The clock restarts its count at the next catch_up (after the callback drove).
     bool m_rebase_pending = false;
     Duration m_origin{0};           // console time of the engine's tick 0
