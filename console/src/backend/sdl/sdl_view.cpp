@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <filesystem>
 #include <string_view>
 
 namespace console::detail {
@@ -42,7 +43,19 @@ std::string gl_renderer_string() {
     return name;
 }
 
+// Hardware OpenGL on Linux goes through a DRM render node (or NVIDIA's own device). Without
+// one the probe would only load a software rasterizer, for some 60 MB of memory.
+bool has_gpu_device() {
+    std::error_code error;
+    if (std::filesystem::exists("/dev/nvidia0", error)) return true;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        if (entry.path().filename().string().starts_with("renderD")) return true;
+    }
+    return false;
+}
+
 bool gl_is_hardware() {
+    if (!has_gpu_device()) return false;
     const std::string name = lower(gl_renderer_string());
     if (name.empty()) return false;
     return std::none_of(kSoftwareGl.begin(), kSoftwareGl.end(),
