@@ -1,0 +1,109 @@
+#include "picture_file.h"
+
+#include <charconv>
+#include <optional>
+
+namespace painter {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+// No coordinate of the drawing area has more digits.
+constexpr std::size_t kMaxDigits = 3;
+
+struct Pen {
+    int x;
+    int y;
+};
+
+bool in_drawing_area(Pen pen) { return pen.x >= 0 && pen.x <= kMaxX && pen.y >= 0 && pen.y <= kMaxY; }
+
+std::string position_text(Pen pen) {
+    return "(" + std::to_string(pen.x) + ", " + std::to_string(pen.y) + ")";
+}
+
+bool take(std::string_view& text, std::string_view prefix) {
+    if (!text.starts_with(prefix)) return false;
+    text.remove_prefix(prefix.size());
+    return true;
+}
+
+// A decimal number as the editor writes it: digits only, no leading zero.
+std::optional<int> take_number(std::string_view& text) {
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    if (digits == 0 || digits > kMaxDigits || (digits > 1 && text[0] == '0')) return std::nullopt;
+    int value = 0;
+    std::from_chars(text.data(), text.data() + digits, value);
+    text.remove_prefix(digits);
+    return value;
+}
+
+const StepCommand* find_step(std::string_view command) {
+    for (const StepCommand& step : kSteps)
+        if (step.command == command) return &step;
+    return nullptr;
+}
+
+// Each check returns what is wrong with the line, if anything, and moves the pen.
+std::optional<std::string> check_move_line(std::string_view line, Pen& pen) {
+    std::string_view rest = line;
+    std::optional<int> x;
+    std::optional<int> y;
+    if (!take(rest, " bm ") || !(x = take_number(rest)) || !take(rest, ", ") ||
+        !(y = take_number(rest)) || !take(rest, " ") || !rest.empty())
+        return "not a move line of the form \" bm X, Y \"";
+    pen = {*x, *y};
+    if (!in_drawing_area(pen)) return "a move to " + position_text(pen) + ", outside the drawing area";
+    return std::nullopt;
+}
+
+std::optional<std::string> check_stroke_line(std::string_view line, Pen& pen) {
+    if (line.size() > kLongestStrokeLine)
+        return "a stroke line of " + std::to_string(line.size()) + " characters (at most 242)";
+    if (line.size() % 2 != 0) return "a stroke line of an odd number of characters";
+    for (std::size_t i = 0; i < line.size(); i += 2) {
+        const std::string column = std::to_string(i + 1);
+        const StepCommand* step = find_step(line.substr(i, 2));
+        if (!step) return "no step command at column " + column;
+        pen = {pen.x + step->dx, pen.y + step->dy};
+        if (!in_drawing_area(pen))
+            return "the step at column " + column + " leaves the drawing area at " + position_text(pen);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> check_line(std::string_view line, Pen& pen) {
+    if (line.empty()) return "an empty line";
+    if (line.front() == ' ') return check_move_line(line, pen);
+    return check_stroke_line(line, pen);
+}
+
+}  // namespace
+
+std::string move_line(float x, float y) {
+    return " bm" + console::number_text(x) + "," + console::number_text(y) + " ";
+}
+
+std::variant<std::vector<std::string>, PictureFault> read_picture(std::string_view bytes) {
+    std::vector<std::string> lines;
+    Pen pen{static_cast<int>(kStartPoint.x), static_cast<int>(kStartPoint.y)};
+    int number = 0;
+    while (!bytes.empty()) {
+        ++number;
+        const std::size_t end = bytes.find(kLineEnd);
+        if (end == std::string_view::npos) return PictureFault{number, "no CR LF at the end of the line"};
+        const std::string_view line = bytes.substr(0, end);
+        if (auto problem = check_line(line, pen)) return PictureFault{number, *problem};
+        lines.emplace_back(line);
+        bytes.remove_prefix(end + kLineEnd.size());
+    }
+    return lines;
+}
+
+void replay(console::Console& c, std::span<const std::string> lines) {
+    c.set_screen_mode(2);
+    c.draw_path(move_line(kStartPoint.x, kStartPoint.y));
+    for (const std::string& line : lines) c.draw_path(line);
+}
+
+}  // namespace painter

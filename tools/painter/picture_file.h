@@ -1,0 +1,63 @@
+// Picture files of the paint editor: text lines of graphics path commands, CR LF ended.
+// A move line " bm X, Y " puts the pen down at an absolute point; a stroke line holds up to
+// 121 one-pixel step commands ("u1", "f1", ...). Replaying the lines through draw_path from
+// the editor's start point redraws every stroke.
+#pragma once
+
+#include <console/console.h>
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace painter {
+
+// Where the editor's cursor, and so the pen, stands when editing begins.
+inline constexpr console::Point kStartPoint = {160, 100};
+// The pen (the cursor's top-left pixel) stays within 0..630 x 0..170.
+inline constexpr int kMaxX = 630;
+inline constexpr int kMaxY = 170;
+// A stroke text longer than this is written out as one line of 121 steps.
+inline constexpr std::size_t kStrokeLimit = 240;
+inline constexpr std::size_t kLongestStrokeLine = 242;
+
+struct StepCommand {
+    int scan_code;  // the extended key that makes this step in the editor
+    int dx;
+    int dy;
+    std::string_view command;
+};
+
+// The eight steps; the help panel names their keys by the numeric keypad's digits.
+inline constexpr std::array<StepCommand, 8> kSteps = {{
+    {72, 0, -1, "u1"},   // Up, 8
+    {80, 0, +1, "d1"},   // Down, 2
+    {77, +1, 0, "r1"},   // Right, 6
+    {75, -1, 0, "l1"},   // Left, 4
+    {71, -1, -1, "h1"},  // Home, 7
+    {73, +1, -1, "e1"},  // PgUp, 9
+    {79, -1, +1, "g1"},  // End, 1
+    {81, +1, +1, "f1"},  // PgDn, 3
+}};
+
+// " bm" and the two coordinates in the standard number format: " bm 160, 100 ".
+std::string move_line(float x, float y);
+
+struct PictureFault {
+    int line;  // from 1
+    std::string message;
+};
+
+// The lines of a picture file without their CR LF, or its first fault: a line that is
+// neither a move line nor a stroke line, a missing CR LF, or a pen position outside the
+// editor's drawing area.
+std::variant<std::vector<std::string>, PictureFault> read_picture(std::string_view bytes);
+
+// Sets the 640x200 two-colour mode, puts the pen at the editor's start point and draws
+// the lines in order.
+void replay(console::Console& c, std::span<const std::string> lines);
+
+}  // namespace painter

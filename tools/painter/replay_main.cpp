@@ -1,0 +1,79 @@
+// painter-replay FILE OUT.png: draws a picture file of the paint editor on a headless
+// 640x200 two-colour screen and writes the picture as a PNG.
+// Exit status: 0 done, 1 a file could not be read or written, 2 bad arguments or a
+// malformed picture file (reported with its line number).
+#include "picture_file.h"
+
+#include <console/program.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kName = "painter-replay";
+
+// What the console program draws and where it puts the picture; run_program takes a plain
+// function, so the job is handed over here.
+struct ReplayJob {
+    std::vector<std::string> lines;
+    std::filesystem::path png;
+    std::string failure;
+};
+ReplayJob g_job;
+
+void draw_and_save(console::Console& c) {
+    painter::replay(c, g_job.lines);
+    try {
+        c.write_png(g_job.png);
+    } catch (const std::runtime_error& error) {
+        g_job.failure = error.what();
+    }
+    c.end_program();
+}
+
+std::optional<std::string> read_file(const char* path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    if (!file) return std::nullopt;
+    return bytes.str();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: " << kName << " FILE OUT.png\n";
+        return 2;
+    }
+    errno = 0;
+    const std::optional<std::string> bytes = read_file(argv[1]);
+    if (!bytes) {
+        std::cerr << kName << ": cannot read " << argv[1] << ": " << std::strerror(errno) << '\n';
+        return 1;
+    }
+    auto picture = painter::read_picture(*bytes);
+    if (const auto* fault = std::get_if<painter::PictureFault>(&picture)) {
+        std::cerr << kName << ": " << argv[1] << " line " << fault->line << ": " << fault->message << '\n';
+        return 2;
+    }
+    g_job.lines = std::move(std::get<std::vector<std::string>>(picture));
+    g_job.png = argv[2];
+    const console::SettingsMap settings = {
+        {"DOSTEN_VIDEO", "headless"}, {"DOSTEN_SPEED", "turbo"}, {"DOSTEN_AUDIO", "off"}};
+    const int status = console::run_program({kName, console::Variant::one}, draw_and_save, settings);
+    if (status != 0) return status;
+    if (!g_job.failure.empty()) {
+        std::cerr << kName << ": cannot write " << argv[2] << ": " << g_job.failure << '\n';
+        return 1;
+    }
+    return 0;
+}
