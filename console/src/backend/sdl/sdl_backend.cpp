@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <climits>
 
+#include <dlfcn.h>
+
 namespace console::detail {
 
 namespace {
@@ -17,6 +19,21 @@ namespace {
 constexpr int kSampleRate = 48000;
 constexpr int kMinimumBufferSamples = 64;
 constexpr int kMaximumBufferSamples = 8192;
+
+// ALSA's library writes its configuration errors to standard error, eight lines of them on a
+// machine without a sound card, where having no audio is normal and SDL reports it anyway.
+void quiet_alsa_handler(const char*, int, const char*, int, const char*, ...) {}
+
+void silence_alsa() {
+    // The same library SDL's ALSA driver loads; kept loaded so that the handler stays.
+    static void* const alsa = dlopen("libasound.so.2", RTLD_LAZY);
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set_handler = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) {
+        set_handler(&quiet_alsa_handler);
+    }
+}
 
 class SdlBackend final : public Backend {
 public:
@@ -123,6 +140,7 @@ void SdlBackend::text_input(const char* text, InputSink& sink) {
 
 bool SdlBackend::start_audio(AudioSource& source) {
     stop_audio();
+    silence_alsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec wanted{};
     wanted.freq = kSampleRate;
