@@ -3,6 +3,8 @@
 #include <console/cp866.h>
 #include <console/testing.h>
 
+#include "system/errors.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -336,6 +338,40 @@ TEST(Headless, PeekByteReadsTheBiosStandIn) {
     EXPECT_EQ(com1_low, 0xF8);
     EXPECT_EQ(com1_high, 0x02);
     EXPECT_EQ(other, 0);
+}
+
+// DOSTEN_SCRIPT names a file; its problems are reported with the file's name.
+TEST_F(DumpFolder, ScriptFileFromTheSettings) {
+    std::filesystem::create_directories(m_folder);
+    auto script = m_folder / "keys.txt";
+    static std::string typed;
+    struct Case {
+        const char* contents;  // nullptr: no file
+        int status;
+        std::string error;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"# two keys\ntype ok\n", 0, "", "ok"},
+        {"type ok\npolls x\n", 2, script.string() + ":2: polls needs a whole number of 1 or more\n", ""},
+        {nullptr, 2, "DOSTEN_SCRIPT: cannot read " + script.string() + "\n", ""},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(script);
+        if (c.contents) std::ofstream(script) << c.contents;
+        typed.clear();
+        std::string errors;
+        int status = -1;
+        {
+            detail::ErrorCapture capture(errors);
+            status = run_program({"script_file", Variant::one}, [](Console& con) {
+                for (;;) typed += con.wait_key();
+            }, {{"DOSTEN_SCRIPT", script.string()}});
+        }
+        EXPECT_EQ(status, c.status) << errors;
+        EXPECT_EQ(errors, c.error);
+        EXPECT_EQ(typed, c.typed);
+    }
 }
 
 // With no display at all, a window run says how to run headless and ends with status 1.
