@@ -276,6 +276,7 @@ TEST(Tone, EntriesVariantTwo) {
         {1000, 0.5f, {1193, 16, 0}},  // 11
         {100, 3000, {11931, 98302, 0}},  // 66000 capped at 65535
         {1000, 0, {1193, 0, 0}},
+        {1000, 1e9f, {1193, 98302, 0}},  // no upper limit: the cap applies
     };
     for (const auto& [hz, ticks, want] : cases) {
         auto entry = tone_entry(Variant::two, hz, ticks);

@@ -236,11 +236,11 @@ std::optional<SoundEntry> tone_entry(Variant variant, float frequency_hz,
     constexpr float kMaxClockTicks = 67108864.0f;
     float hz = std::nearbyint(frequency_hz);
     float ticks = duration_clock_ticks;
-    if (!(ticks >= 0 && ticks <= kMaxClockTicks) || !(hz <= 32767)) {
+    if (!(ticks >= 0) || !(hz <= 32767)) {
         return std::nullopt;
     }
     if (variant == Variant::one) {
-        if (hz < 37) {
+        if (hz < 37 || ticks > kMaxClockTicks) {
             return std::nullopt;
         }
         auto engine_ticks = std::max(1.0f, std::nearbyint(ticks * 32));
