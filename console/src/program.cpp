@@ -73,6 +73,19 @@ void start_sound(State& state, const Settings& settings) {
         sound.use_audio_callback(state.host.backend().start_audio(sound.audio_source()));
 }
 
+// DOSTEN_BIOS, and DOSTEN_DOS_VERSION for the command interpreter: checked before the
+// program starts, so that a bad value stops it at once.
+std::optional<dosten::platform::BiosData> read_platform_settings(const ProgramInfo& info,
+                                                                 const SettingsMap& settings) {
+    try {
+        dosten::platform::dos_version_from(settings);
+        return dosten::platform::bios_data_from(settings);
+    } catch (const dosten::platform::SettingsError& bad) {
+        write_error_line(std::string(info.name) + ": " + bad.what());
+        return std::nullopt;
+    }
+}
+
 int run_on_console(Console& console, ProgramFn program) {
     try {
         program(console);
@@ -92,14 +105,8 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& s
         write_error_line(std::string(info.name) + ": " + error);
         return 2;
     }
-    dosten::platform::BiosData bios;
-    try {
-        bios = dosten::platform::bios_data_from(settings_map);
-        dosten::platform::dos_version_from(settings_map);  // the command interpreter's, checked now
-    } catch (const dosten::platform::SettingsError& bad) {
-        write_error_line(std::string(info.name) + ": " + bad.what());
-        return 2;
-    }
+    auto bios = read_platform_settings(info, settings_map);
+    if (!bios) return 2;
     bool scripted = options.script_text || settings->script;
     std::optional<std::vector<ScriptStep>> steps;
     if (scripted || settings->video == Settings::Video::headless) {
@@ -110,7 +117,7 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& s
     if (!backend) return 1;
 
     auto state = std::make_unique<State>(info.variant, settings_map, std::string(info.name));
-    state->bios = bios;
+    state->bios = *bios;
     bool headless = settings->video == Settings::Video::headless;
     state->host.open(std::move(backend),
                      {.clock = settings->speed == Settings::Speed::turbo ? Host::Clock::virtual_
