@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -237,49 +238,62 @@ bool on_path(const char* program) {
     return false;
 }
 
+// A process of the test's own, ended with the test however the test ends.
+class ChildProcess {
+public:
+    // keep_fd: a descriptor the child inherits (all others but 0..2 close on exec anyway).
+    static std::unique_ptr<ChildProcess> spawn(const std::vector<std::string>& args, int keep_fd = -1) {
+        const pid_t pid = fork();
+        if (pid < 0) return nullptr;
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            if (keep_fd >= 0) fcntl(keep_fd, F_SETFD, 0);
+            std::vector<char*> argv;
+            for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        return std::unique_ptr<ChildProcess>(new ChildProcess(pid));
+    }
+
+    ~ChildProcess() {
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+
+private:
+    explicit ChildProcess(pid_t pid) : m_pid(pid) {}
+    pid_t m_pid;
+};
+
 // An X server of our own, on a display number it picks itself.
 class XvfbServer {
 public:
     static std::unique_ptr<XvfbServer> start() {
         int fds[2];
-        if (pipe(fds) != 0) return nullptr;
-        const pid_t pid = fork();
-        if (pid == 0) {
-            // The server goes with the test, however the test ends.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(fds[0]);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24", "-noreset",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        if (pipe2(fds, O_CLOEXEC) != 0) return nullptr;
+        auto process = ChildProcess::spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                            "1600x1200x24", "-noreset", "-nolisten", "tcp"},
+                                           fds[1]);
         close(fds[1]);
-        if (pid < 0) {
-            close(fds[0]);
-            return nullptr;
-        }
         std::string number;
         char c = 0;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+        while (process && read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
         close(fds[0]);
-        auto server = std::unique_ptr<XvfbServer>(new XvfbServer(pid, ":" + number));
         if (number.empty()) return nullptr;
-        return server;
-    }
-
-    ~XvfbServer() {
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
+        return std::unique_ptr<XvfbServer>(new XvfbServer(std::move(process), ":" + number));
     }
 
     const std::string& display() const { return m_display; }
 
 private:
-    XvfbServer(pid_t pid, std::string display) : m_pid(pid), m_display(std::move(display)) {}
-    pid_t m_pid;
+    XvfbServer(std::unique_ptr<ChildProcess> process, std::string display)
+        : m_process(std::move(process)), m_display(std::move(display)) {}
+    std::unique_ptr<ChildProcess> m_process;
     std::string m_display;
 };
 
@@ -402,21 +416,27 @@ protected:
         return backend;
     }
 
-    // Lets the window settle (mapping, exposes, resizes are asynchronous) until the lit
-    // part of the screen has the expected size; the last screenshot either way.
-    ScreenShot settled_screenshot(Backend& backend, int width, int height) {
+    // Lets the window settle (mapping, exposes, resizes are asynchronous) until the screen
+    // shows what `ready` looks for; the last screenshot either way.
+    ScreenShot screenshot_when(Backend& backend, const std::function<bool(const ScreenShot&)>& ready) {
         RecordingSink sink;
         ScreenShot shot;
         for (int attempt = 0; attempt < 50; ++attempt) {
             backend.pump(sink);
             if (auto taken = take_screenshot(s_server->display())) {
                 shot = std::move(*taken);
-                const PixelRect lit = lit_area(shot);
-                if (lit.width == width && lit.height == height) break;
+                if (ready(shot)) break;
             }
             backend.wait_events(std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
         }
         return shot;
+    }
+
+    ScreenShot settled_screenshot(Backend& backend, int width, int height) {
+        return screenshot_when(backend, [&](const ScreenShot& shot) {
+            const PixelRect lit = lit_area(shot);
+            return lit.width == width && lit.height == height;
+        });
     }
 
     static std::unique_ptr<XvfbServer> s_server;
@@ -594,6 +614,37 @@ TEST_F(KeyboardWindow, FullScreenKeysStayWithTheWindow) {
         {"alt+Return", {}},
         {"Return", {"\r"}},
     });
+}
+
+TEST_F(RealWindow, FullScreenFillsTheScreenAndComesBack) {
+    if (!on_path("xdotool") || !on_path("openbox") || !on_path("xprop")) {
+        GTEST_SKIP() << "xdotool, xprop and a window manager (openbox) are needed for full screen";
+    }
+    auto window_manager = ChildProcess::spawn({"openbox", "--sm-disable"});
+    ASSERT_NE(window_manager, nullptr);
+    for (int attempt = 0; attempt < 50 && run_output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") ==
+                                              std::string::npos;
+         ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::unique_ptr<Backend> backend = open_window({.title = "fullscreen-test"});
+    ASSERT_NE(backend, nullptr);
+    const Picture picture = striped_picture(320, 200);
+    backend->present(picture);
+    const std::string id = window_id("fullscreen-test");
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(run_quietly("xdotool windowactivate --sync " + id + " windowfocus --sync " + id));
+    // Full screen: the picture reaches the corners of the 4:3 screen, top-left pixel white
+    // and bottom-right green; in a window the desktop's black shows there.
+    auto full = [](const ScreenShot& shot) { return shot.at(0, 0) == kWhite && shot.at(1599, 1199) == kGreen; };
+    auto windowed = [](const ScreenShot& shot) { return shot.at(0, 0) == 0 && shot.at(1599, 1199) == 0; };
+    for (const char* keys : {"F11", "alt+Return"}) {
+        SCOPED_TRACE(keys);
+        ASSERT_TRUE(run_quietly(std::string("xdotool key ") + keys));
+        EXPECT_TRUE(full(screenshot_when(*backend, full)));
+        ASSERT_TRUE(run_quietly(std::string("xdotool key ") + keys));
+        EXPECT_TRUE(windowed(screenshot_when(*backend, windowed)));
+    }
 }
 
 TEST_F(KeyboardWindow, RussianLayoutTypesCodePage866) {
