@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -273,6 +275,112 @@ TEST(Errors, NamesOfOperationsAndMessages) {
     EXPECT_EQ(op_name(Op::write_line), "write_line");
     EXPECT_EQ(error_message(kIllegalFunctionCall), "Illegal function call");
     EXPECT_EQ(error_message(kPathNotFound), "Path not found");
+}
+
+// --- Host --------------------------------------------------------------------------------
+
+// Records what the host asks of it; input is what the test queued for the next pump.
+class FakeBackend : public Backend {
+public:
+    struct Log {
+        int presents = 0;
+        int waits = 0;
+        std::vector<std::function<void(InputSink&)>> input;
+    };
+    explicit FakeBackend(Log& log) : m_log(log) {}
+    void pump(InputSink& sink) override {
+        for (auto& deliver : m_log.input) deliver(sink);
+        m_log.input.clear();
+    }
+    void wait_events(std::chrono::steady_clock::time_point deadline) override {
+        ++m_log.waits;
+        std::this_thread::sleep_until(deadline);
+    }
+    void present(const Picture&) override { ++m_log.presents; }
+    bool start_audio(AudioSource&) override { return false; }
+    void stop_audio() override {}
+
+private:
+    Log& m_log;
+};
+
+class HostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_state.host.open(std::make_unique<FakeBackend>(m_log),
+                          {.clock = Host::Clock::real, .presents = true});
+    }
+    FakeBackend::Log m_log;
+    State m_state{Variant::one, {}, "host_test"};
+};
+
+TEST_F(HostTest, PresentsOnlyWhatChanged) {
+    m_state.host.poll(m_state);
+    EXPECT_EQ(m_log.presents, 1);  // the first picture
+    for (int i = 0; i < 100; ++i) m_state.host.poll(m_state);
+    EXPECT_EQ(m_log.presents, 1);
+    m_state.screen.cell(0, 0).ch = 'A';
+    m_state.host.sleep_for(m_state, 40ms);  // a frame is due within 1/60 s
+    EXPECT_EQ(m_log.presents, 2);
+    m_state.host.sleep_for(m_state, 40ms);
+    EXPECT_EQ(m_log.presents, 2);
+}
+
+// A blinking cursor is shown anew at each phase change, 0.27 s apart, and the wait sleeps
+// between them rather than polling.
+TEST_F(HostTest, BlinkingCursorWakesTheWaitOnlyForItsPhases) {
+    m_state.text.cursor_visible = true;
+    m_state.host.sleep_for(m_state, 600ms);
+    EXPECT_EQ(m_log.presents, 3);  // at the start, at 0.27 s and at 0.54 s
+    EXPECT_LT(m_log.waits, 10);
+}
+
+TEST_F(HostTest, InputReachesTheKeyboardAndTheBreakFlag) {
+    m_log.input.push_back([](InputSink& sink) { sink.key("a"); });
+    m_log.input.push_back([](InputSink& sink) { sink.key(extended_key(kScanUp)); });
+    m_state.host.poll(m_state);
+    EXPECT_EQ(m_state.keyboard.take(), "a");
+    EXPECT_EQ(m_state.keyboard.take(), extended_key(kScanUp));
+    EXPECT_FALSE(m_state.host.break_requested());
+    m_log.input.push_back([](InputSink& sink) { sink.break_key(); });
+    m_state.host.poll(m_state);
+    EXPECT_TRUE(m_state.host.break_requested());
+    m_state.host.clear_break();
+    EXPECT_FALSE(m_state.host.break_requested());
+}
+
+TEST_F(HostTest, CloseEndsTheProgramAtOnceThroughTheEndHandlers) {
+    int handler_runs = 0;
+    m_state.end_handlers.push_back([&] { ++handler_runs; });
+    m_log.input.push_back([](InputSink& sink) { sink.close(); });
+    int status = -1;
+    try {
+        m_state.host.sleep_for(m_state, 24h);
+    } catch (const ProgramExit& exit) {
+        status = exit.status;
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(handler_runs, 1);
+    EXPECT_TRUE(m_state.ending);
+}
+
+TEST(VirtualClock, MovesOnlyByTheWaits) {
+    State state(Variant::one, {}, "clock_test");
+    state.host.open(make_headless_backend(),
+                    {.clock = Host::Clock::virtual_, .start_of_day = at("2024-05-01 10:00:00"),
+                     .presents = false});
+    EXPECT_EQ(state.host.now(), 0ns);
+    for (int i = 0; i < 100; ++i) state.host.poll(state);
+    EXPECT_EQ(state.host.now(), 0ns);
+    state.host.sleep_for(state, 1500ms);
+    EXPECT_EQ(state.host.now(), 1500ms);
+    int asked = 0;
+    state.host.wait(state, [&]() -> std::optional<Duration> {
+        if (++asked == 4) return std::nullopt;
+        return 10ms;
+    });
+    EXPECT_EQ(state.host.now(), 1530ms);
+    EXPECT_EQ(time_text_at(state.host.time_of_day()), "10:00:01");
 }
 
 // end_program in variant 1 puts back the start-up text mode after the final screen is
