@@ -13,8 +13,10 @@ using LocalTime = std::chrono::local_time<Duration>;
 
 // The PC's timing units.
 inline constexpr double kPitHz = 1193182.0;
-inline constexpr Duration kEngineTick{1716398};   // 2048 / 1193182 s
-inline constexpr Duration kClockTick{54925439};   // 65536 / 1193182 s
+// Both are rounded to the nanosecond: 2048 / 1193182 s is 1716418.8 ns and 65536 / 1193182 s
+// is 54925401.4 ns, so 32 engine ticks come out 7 ns longer than a clock tick.
+inline constexpr Duration kEngineTick{1716419};
+inline constexpr Duration kClockTick{54925401};
 
 // The BIOS clock count wraps to 0 at midnight after this many ticks (0x1800B0).
 inline constexpr long kClockTicksPerDay = 1573040;
