@@ -101,6 +101,15 @@ TEST(Clock, TimerAdvancesInClockTickSteps) {
     EXPECT_EQ(steps, 18);
 }
 
+// A program that waits n clock ticks sees the count move by n, all day long.
+TEST(Clock, WaitingWholeClockTicksCountsThemAll) {
+    LocalTime midnight = at("2024-05-01 00:00:00");
+    for (long n : {1L, 2L, 18L, 1092L, 65536L, 786520L, kClockTicksPerDay - 1})
+        EXPECT_FLOAT_EQ(timer_seconds_at(midnight + n * kClockTick),
+                        static_cast<float>(static_cast<double>(n) * 65536.0 / 1193180.0))
+            << n;
+}
+
 TEST(Clock, DateAndTimeTexts) {
     struct Case {
         const char* clock;
