@@ -3,6 +3,7 @@
 #include "backend/backend.h"
 #include "backend/sdl/key_map.h"
 #include "backend/sdl/layout.h"
+#include "backend/sdl/screenshot.h"
 #include "display/render.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +172,10 @@ TEST(WindowKeys, WindowKeysAndBreakNeverReachTheProgram) {
         {"Alt+Enter", {.key = PcKey::enter, .alt = true}, {Action::toggle_fullscreen, {}}},
         {"Alt+keypad Enter", {.key = PcKey::kp_enter, .alt = true}, {Action::toggle_fullscreen, {}}},
         {"held F11 repeating", {.key = PcKey::f11, .repeat = true}, {}},
+        {"PrintScreen", {.key = PcKey::print_screen}, {Action::screenshot, {}}},
+        {"Ctrl+F5", {.key = PcKey::f5, .ctrl = true}, {Action::screenshot, {}}},
+        {"held PrintScreen repeating", {.key = PcKey::print_screen, .repeat = true}, {}},
+        {"F5", {.key = PcKey::f5}, gives(ext(63))},
         {"Ctrl+Break", {.key = PcKey::pause, .ctrl = true}, {Action::break_key, {}}},
         {"Ctrl+C", {.key = PcKey::letter, .letter = 'c', .ctrl = true}, {Action::break_key, {}}},
         {"Pause", {.key = PcKey::pause}, {}},
@@ -220,6 +225,113 @@ TEST(WindowKeys, TypedTextBecomesCodePage866) {
         SCOPED_TRACE(typed);
         EXPECT_EQ(typed_text_to_cp866(typed), expected);
     }
+}
+
+class EnvironmentVariable {
+public:
+    EnvironmentVariable(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~EnvironmentVariable() {
+        if (m_old) setenv(m_name, m_old->c_str(), 1);
+        else unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+// --- Screenshots ----------------------------------------------------------------------------
+
+Picture picture_of(int width, int height, std::vector<std::uint32_t> pixels) { return {width, height, std::move(pixels)}; }
+
+TEST(WindowScreenshot, ScaledByWholeFactorsThenSmoothly) {
+    constexpr std::uint32_t k = 0x000000, w = 0xFFFFFF, g = 0x808080;
+    struct Case {
+        const char* name;
+        Picture picture;
+        int width, height;
+        std::vector<std::uint32_t> expected;
+    };
+    const Case cases[] = {
+        {"exact factor", picture_of(2, 1, {k, w}), 4, 1, {k, k, w, w}},
+        {"no whole factor: plain smoothing", picture_of(1, 2, {k, w}), 1, 3, {k, g, w}},
+        // Twice, then smoothed from 4 to 5 rows: one grey row where a plain stretch has more.
+        {"factor 2, then smoothed", picture_of(1, 2, {k, w}), 1, 5, {k, k, g, w, w}},
+        {"smaller than the picture", picture_of(4, 1, {k, k, w, w}), 2, 1, {k, w}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Picture got = scale_sharply(c.picture, c.width, c.height);
+        EXPECT_EQ(got.width, c.width);
+        EXPECT_EQ(got.height, c.height);
+        EXPECT_EQ(got.pixels, c.expected);
+    }
+}
+
+class ScratchFolder {
+public:
+    ScratchFolder()
+        : m_path(std::filesystem::temp_directory_path() /
+                 ("dosten-window-" + std::to_string(getpid()) + "-" + std::to_string(s_count++))) {
+        std::filesystem::create_directories(m_path);
+    }
+    ~ScratchFolder() { std::filesystem::remove_all(m_path); }
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    static inline int s_count = 0;
+    std::filesystem::path m_path;
+};
+
+TEST(WindowScreenshot, FolderFollowsTheDesktopsPicturesFolder) {
+    ScratchFolder config;
+    std::ofstream(config.path() / "user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
+                                                    << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                                    << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    ScratchFolder empty_config;
+    EXPECT_EQ(screenshot_folder("/data/pics", config.path().string(), "/home/u"), "/data/pics/dosten");
+    EXPECT_EQ(screenshot_folder("", config.path().string(), "/home/u"), "/home/u/Bilder/dosten");
+    EXPECT_EQ(screenshot_folder("", empty_config.path().string(), "/home/u"), "/home/u/Pictures/dosten");
+}
+
+// Width and height from a PNG file's header.
+std::pair<int, int> png_size(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::array<unsigned char, 24> head{};
+    in.read(reinterpret_cast<char*>(head.data()), head.size());
+    auto be32 = [&](int at) { return head[at] << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3]; };
+    return {be32(16), be32(20)};
+}
+
+TEST(WindowScreenshot, SavesTheShownAndTheRawPicture) {
+    ScratchFolder scratch;
+    const std::filesystem::path folder = scratch.path() / "Pictures" / "dosten";
+    const Picture picture = picture_of(320, 200, std::vector<std::uint32_t>(320 * 200, 0x00AA00));
+    const auto when = std::chrono::system_clock::now();
+    SavedScreenshot first;
+    SavedScreenshot second;
+    std::string error;
+    ASSERT_TRUE(save_screenshot(picture, folder, "roulette", when, first, error)) << error;
+    ASSERT_TRUE(save_screenshot(picture, folder, "roulette", when, second, error)) << error;
+    EXPECT_EQ(first.shown.parent_path(), folder);
+    EXPECT_TRUE(first.shown.filename().string().starts_with("roulette-"));
+    EXPECT_EQ(png_size(first.shown), std::make_pair(1280, 960));
+    EXPECT_EQ(png_size(first.raw), std::make_pair(320, 200));
+    EXPECT_NE(first.shown, second.shown) << "a second screenshot replaced the first";
+    EXPECT_TRUE(std::filesystem::exists(second.raw));
+}
+
+TEST(WindowScreenshot, UnwritableFolderGivesAReason) {
+    ScratchFolder scratch;
+    std::ofstream(scratch.path() / "file") << "x";
+    SavedScreenshot saved;
+    std::string error;
+    EXPECT_FALSE(save_screenshot(picture_of(1, 1, {0}), scratch.path() / "file" / "dosten", "x",
+                                 std::chrono::system_clock::now(), saved, error));
+    EXPECT_FALSE(error.empty());
 }
 
 // --- A real window under Xvfb -----------------------------------------------------------------
@@ -647,6 +759,17 @@ TEST_F(RealWindow, FullScreenFillsTheScreenAndComesBack) {
     }
 }
 
+TEST_F(KeyboardWindow, ScreenshotKeyWritesFilesAndNamesThemInTheTitle) {
+    ScratchFolder pictures;
+    EnvironmentVariable folder("XDG_PICTURES_DIR", pictures.path().string());
+    expect_keys({{"Print", {}}, {"ctrl+F5", {}}});
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(pictures.path() / "dosten")) files.push_back(entry.path());
+    EXPECT_EQ(files.size(), 4u) << "two screenshots, each shown and raw";
+    const std::string title = run_output("xdotool getwindowname " + window_id("keys-test"));
+    EXPECT_NE(title.find("saved " + (pictures.path() / "dosten").string()), std::string::npos) << title;
+}
+
 TEST_F(KeyboardWindow, RussianLayoutTypesCodePage866) {
     if (!on_path("setxkbmap")) GTEST_SKIP() << "setxkbmap is needed to switch the layout";
     ASSERT_TRUE(run_quietly("setxkbmap ru"));
@@ -709,21 +832,6 @@ private:
     int m_rate = 0;
 };
 
-class EnvironmentVariable {
-public:
-    EnvironmentVariable(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvironmentVariable() {
-        if (m_old) setenv(m_name, m_old->c_str(), 1);
-        else unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 TEST_F(RealWindow, AudioDevicePullsSamplesFromTheSource) {
     const std::filesystem::path file = std::filesystem::temp_directory_path() /

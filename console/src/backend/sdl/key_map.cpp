@@ -81,9 +81,14 @@ KeyTranslation keypad(const KeyPress& press, const KeypadRow& row) {
     return extended(unshifted, row.cursor);
 }
 
-bool is_window_key(const KeyPress& press) {
+bool is_fullscreen_key(const KeyPress& press) {
     const bool enter = press.key == PcKey::enter || press.key == PcKey::kp_enter;
     return press.key == PcKey::f11 || (press.alt && enter);
+}
+
+// Ctrl+F5 for keyboards without a PrintScreen key.
+bool is_screenshot_key(const KeyPress& press) {
+    return press.key == PcKey::print_screen || (press.ctrl && press.key == PcKey::f5);
 }
 
 bool is_break(const KeyPress& press) {
@@ -99,9 +104,13 @@ bool replaces_typed_text(const KeyPress& press) {
 }
 
 KeyTranslation translate_key(const KeyPress& press) {
-    if (is_window_key(press)) {
+    if (is_fullscreen_key(press)) {
         if (press.repeat) return {};
         return {KeyTranslation::Action::toggle_fullscreen, {}};
+    }
+    if (is_screenshot_key(press)) {
+        if (press.repeat) return {};
+        return {KeyTranslation::Action::screenshot, {}};
     }
     if (is_break(press)) return {KeyTranslation::Action::break_key, {}};
     if (press.key == PcKey::letter) {

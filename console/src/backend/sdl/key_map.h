@@ -16,6 +16,7 @@ enum class PcKey {
     kp0, kp1, kp2, kp3, kp4, kp5, kp6, kp7, kp8, kp9,
     kp_period, kp_minus, kp_plus, kp_multiply, kp_divide, kp_enter,
     pause,   // Pause/Break
+    print_screen,
     letter,  // A..Z; which one is in KeyPress::letter
 };
 
@@ -35,6 +36,7 @@ struct KeyTranslation {
         key,                // key_string goes to the program
         break_key,          // Ctrl-Break
         toggle_fullscreen,  // Alt+Enter, F11: the window's own
+        screenshot,         // PrintScreen, Ctrl+F5: the window's own
     } action = Action::none;
     std::string key_string;
     bool operator==(const KeyTranslation&) const = default;

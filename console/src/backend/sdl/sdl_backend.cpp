@@ -2,6 +2,7 @@
 // the sound card pulling samples from the sound engine.
 #include "backend/backend.h"
 #include "backend/sdl/key_map.h"
+#include "backend/sdl/screenshot.h"
 #include "backend/sdl/sdl_keys.h"
 #include "backend/sdl/sdl_view.h"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 #include <dlfcn.h>
 
@@ -19,6 +21,8 @@ namespace {
 constexpr int kSampleRate = 48000;
 constexpr int kMinimumBufferSamples = 64;
 constexpr int kMaximumBufferSamples = 8192;
+// How long the title bar names a saved screenshot.
+constexpr std::chrono::seconds kTitleNoteTime{4};
 
 // ALSA's library writes its configuration errors to standard error, eight lines of them on a
 // machine without a sound card, where having no audio is normal and SDL reports it anyway.
@@ -53,9 +57,15 @@ public:
         bool redraw = false;
         while (SDL_PollEvent(&event)) handle(event, sink, redraw);
         if (redraw) m_view->redraw();
+        if (m_title_note_until && std::chrono::steady_clock::now() >= *m_title_note_until) {
+            m_view->set_title_note({});
+            m_title_note_until.reset();
+        }
     }
 
     void wait_events(std::chrono::steady_clock::time_point deadline) override {
+        // Wake up in time to take the note off the title.
+        if (m_title_note_until) deadline = std::min(deadline, *m_title_note_until);
         const auto now = std::chrono::steady_clock::now();
         if (deadline <= now) return;
         const auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
@@ -72,12 +82,14 @@ private:
     void handle(const SDL_Event& event, InputSink& sink, bool& redraw);
     void key_down(const SDL_KeyboardEvent& event, InputSink& sink);
     void text_input(const char* text, InputSink& sink);
+    void take_screenshot();
     static void audio_callback(void* self, Uint8* stream, int length);
 
     WindowOptions m_options;
     std::unique_ptr<PictureView> m_view;
     // The text that the desktop sends right after such a key press is that key's own.
     bool m_drop_next_text = false;
+    std::optional<std::chrono::steady_clock::time_point> m_title_note_until;
     SDL_AudioDeviceID m_audio = 0;
     AudioSource* m_audio_source = nullptr;
     int m_audio_rate = kSampleRate;
@@ -127,7 +139,22 @@ void SdlBackend::key_down(const SDL_KeyboardEvent& event, InputSink& sink) {
     case KeyTranslation::Action::key: sink.key(translation.key_string); break;
     case KeyTranslation::Action::break_key: sink.break_key(); break;
     case KeyTranslation::Action::toggle_fullscreen: m_view->toggle_fullscreen(); break;
+    case KeyTranslation::Action::screenshot: take_screenshot(); break;
     }
+}
+
+void SdlBackend::take_screenshot() {
+    const Picture& picture = m_view->picture();
+    if (picture.width == 0) return;
+    SavedScreenshot saved;
+    std::string error;
+    const std::string name = m_options.title.empty() ? "dosten" : m_options.title;
+    if (save_screenshot(picture, screenshot_folder(), name, std::chrono::system_clock::now(), saved, error)) {
+        m_view->set_title_note("(saved " + saved.shown.string() + ")");
+    } else {
+        m_view->set_title_note("(no screenshot: " + error + ")");
+    }
+    m_title_note_until = std::chrono::steady_clock::now() + kTitleNoteTime;
 }
 
 void SdlBackend::text_input(const char* text, InputSink& sink) {
@@ -152,8 +179,10 @@ bool SdlBackend::start_audio(AudioSource& source) {
     wanted.userdata = this;
     SDL_AudioSpec obtained{};
     m_audio_source = &source;
+    // Not SDL_AUDIO_ALLOW_SAMPLES_CHANGE: with it, SDL 2.26's dummy driver hands the callback
+    // a length larger than the buffer it allocated.
     m_audio = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
-                                  SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+                                  SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (m_audio == 0) {
         m_audio_source = nullptr;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -30,6 +30,7 @@ constexpr std::array kKeys = std::to_array<std::pair<SDL_Scancode, PcKey>>({
     {SDL_SCANCODE_KP_MINUS, PcKey::kp_minus},  {SDL_SCANCODE_KP_PLUS, PcKey::kp_plus},
     {SDL_SCANCODE_KP_MULTIPLY, PcKey::kp_multiply}, {SDL_SCANCODE_KP_DIVIDE, PcKey::kp_divide},
     {SDL_SCANCODE_KP_ENTER, PcKey::kp_enter},  {SDL_SCANCODE_PAUSE, PcKey::pause},
+    {SDL_SCANCODE_PRINTSCREEN, PcKey::print_screen},
 });
 
 char letter_of(const SDL_Keysym& keysym) {

@@ -83,9 +83,10 @@ SDL_Point initial_window_size() {
     return {640, 480};
 }
 
-std::string window_title(const WindowOptions& options) {
+std::string window_title(const WindowOptions& options, const std::string& note) {
     const std::string name = options.title.empty() ? "dosten" : options.title;
-    return name + "  (F11 or Alt+Enter: full screen)";
+    if (!note.empty()) return name + "  " + note;
+    return name + "  (F11: full screen, PrtSc: screenshot)";
 }
 
 SDL_Renderer* software_renderer(SDL_Window* window) {
@@ -101,7 +102,7 @@ std::unique_ptr<PictureView> PictureView::open(const WindowOptions& options, std
     const SDL_Point size = initial_window_size();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_Window* window = SDL_CreateWindow(window_title(options).c_str(), SDL_WINDOWPOS_CENTERED,
+    SDL_Window* window = SDL_CreateWindow(window_title(options, {}).c_str(), SDL_WINDOWPOS_CENTERED,
                                           SDL_WINDOWPOS_CENTERED, size.x, size.y, flags);
     if (!window) {
         error = std::string("cannot open a window: ") + SDL_GetError();
@@ -206,6 +207,10 @@ void PictureView::reset_textures() {
         if (m_source) SDL_DestroyTexture(m_source);
         m_source = nullptr;
     }
+}
+
+void PictureView::set_title_note(const std::string& note) {
+    SDL_SetWindowTitle(m_window, window_title(m_options, note).c_str());
 }
 
 void PictureView::toggle_fullscreen() {

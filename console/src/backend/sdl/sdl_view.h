@@ -26,6 +26,11 @@ public:
     // The renderer lost its textures: make them anew from the last picture.
     void reset_textures();
     void toggle_fullscreen();
+    // A passing note after the title ("saved ..."); empty for the title alone.
+    void set_title_note(const std::string& note);
+
+    // The last picture shown; empty before the first.
+    const Picture& picture() const { return m_picture; }
 
     const char* renderer_name() const;
 
