@@ -340,6 +340,18 @@ TEST(Headless, PeekByteReadsTheBiosStandIn) {
     EXPECT_EQ(other, 0);
 }
 
+TEST_F(DumpFolder, AudioToAWavFile) {
+    std::filesystem::create_directories(m_folder);
+    auto wav = m_folder / "out.wav";
+    RunResult r = run(Variant::one, [](Console& c) { c.tone(440, 9); }, "",
+                      {{"DOSTEN_AUDIO", "wav:" + wav.string()}});
+    EXPECT_EQ(r.exit_code, 0) << r.error_output;
+    std::string data = file_text(wav);
+    ASSERT_GT(data.size(), 44u);
+    EXPECT_EQ(data.substr(0, 4), "RIFF");
+    EXPECT_EQ(data.substr(8, 4), "WAVE");
+}
+
 // DOSTEN_SCRIPT names a file; its problems are reported with the file's name.
 TEST_F(DumpFolder, ScriptFileFromTheSettings) {
     std::filesystem::create_directories(m_folder);
