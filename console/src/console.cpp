@@ -7,11 +7,11 @@ namespace console {
 
 namespace detail {
 
-State::State(Variant variant_, SettingsMap settings_, std::string program_name_)
-    : variant(variant_),
-      settings(std::move(settings_)),
-      program_name(std::move(program_name_)),
-      screen(variant_) {}
+State::State(Variant variant, SettingsMap settings, std::string program_name)
+    : variant(variant),
+      settings(std::move(settings)),
+      program_name(std::move(program_name)),
+      screen(variant) {}
 
 State::~State() { host.shutdown(); }
 
