@@ -1,13 +1,13 @@
 #include "painter.h"
 
-#include "picture_file.h"
-
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "picture_file.h"
 
 namespace painter {
 namespace {
@@ -69,6 +69,7 @@ constexpr std::array<float, 6> kTileColumns = {40, 89, 138, 187, 236, 285};
 
 // The arrow, tip at the top left, drawn once and saved with a blank column and row.
 constexpr int kCursorSize = 5;
+// clang-format off
 constexpr std::array<std::uint8_t, kCursorSize * kCursorSize> kCursorPattern = {
     1, 1, 1, 0, 0,
     1, 1, 0, 0, 0,
@@ -76,6 +77,7 @@ constexpr std::array<std::uint8_t, kCursorSize * kCursorSize> kCursorPattern = {
     0, 0, 0, 1, 0,
     0, 0, 0, 0, 1,
 };
+// clang-format on
 constexpr Point kCursorDrawnAt = {100, 100};
 constexpr Point kCursorBlockEnd = {105, 105};
 
@@ -141,7 +143,8 @@ void draw_tile(Console& c, float x, float y) {
 console::ImageBlock make_cursor(Console& c) {
     for (int row = 0; row < kCursorSize; ++row) {
         for (int column = 0; column < kCursorSize; ++column) {
-            c.plot_point({kCursorDrawnAt.x + static_cast<float>(column), kCursorDrawnAt.y + static_cast<float>(row)},
+            c.plot_point({kCursorDrawnAt.x + static_cast<float>(column),
+                          kCursorDrawnAt.y + static_cast<float>(row)},
                          kCursorPattern[static_cast<std::size_t>(row * kCursorSize + column)]);
         }
     }
@@ -160,7 +163,8 @@ std::string ask_file_name(Console& c) {
 
 void draw_help_panel(Console& c) {
     c.draw_box(kPanelFrame1, kPanelFrame2);
-    for (const PanelText& line : kHelpPanel) print_at(c, line.row, line.column, line.text, line.line_end);
+    for (const PanelText& line : kHelpPanel)
+        print_at(c, line.row, line.column, line.text, line.line_end);
 }
 
 // The stroke text is emptied before it is written, so a failed write is not tried again
@@ -241,7 +245,8 @@ void show_second_title(Console& c) {
     c.set_colors(0, 4);
     for (float y : kTileRows)
         for (float x : kTileColumns) draw_tile(c, x, y);
-    for (const TitleText& line : kSecondTitleTexts) print_at(c, line.row, line.column, line.text, true);
+    for (const TitleText& line : kSecondTitleTexts)
+        print_at(c, line.row, line.column, line.text, true);
     c.play_tune(kTitleTune1);
     c.play_tune(kTitleTune2);
 }

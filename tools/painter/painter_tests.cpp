@@ -1,9 +1,7 @@
-#include "painter.h"
-#include "picture_file.h"
-
 #include <console/testing.h>
-
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -14,9 +12,10 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <vector>
+
+#include "painter.h"
+#include "picture_file.h"
 
 namespace {
 
@@ -62,7 +61,8 @@ protected:
     // Types the file name at the prompt, then runs the editor keys.
     static RunResult session(std::string_view editor_script, std::string_view name = "pic") {
         return console::testing::run_scripted(
-            kInfo, painter::run, "type " + std::string(name) + "\\r\n" + std::string(editor_script));
+            kInfo, painter::run,
+            "type " + std::string(name) + "\\r\n" + std::string(editor_script));
     }
 
     static std::optional<std::string> file(const fs::path& name) {
@@ -101,25 +101,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FileCase{"enter_at_once", kEnter, ""},
         FileCase{"ten_steps_right", keys("right", 10) + kEnter, repeated("r1", 10) + "\r\n"},
-        FileCase{"lift_three_up_lower_two_right", kLift + keys("up", 3) + kLower + keys("right", 2) + kEnter,
+        FileCase{"lift_three_up_lower_two_right",
+                 kLift + keys("up", 3) + kLower + keys("right", 2) + kEnter,
                  " bm 160, 97 \r\nr1r1\r\n"},
         FileCase{"pending_stroke_before_move_line",
-                 keys("right", 2) + kLift + keys("right", 1) + kLower + kEnter, "r1r1\r\n bm 163, 100 \r\n"},
+                 keys("right", 2) + kLift + keys("right", 1) + kLower + kEnter,
+                 "r1r1\r\n bm 163, 100 \r\n"},
         FileCase{"space_with_the_pen_down_writes_nothing", kLower + kLower + kEnter, ""},
         FileCase{"lift_and_lower_at_the_start", kLift + kLower + kEnter, " bm 160, 100 \r\n"},
         FileCase{"lowered_twice_at_one_place", kLift + kLower + kLift + kLower + kEnter,
                  " bm 160, 100 \r\n bm 160, 100 \r\n"},
         FileCase{"every_step_key", "key up down right left home pgup end pgdn\n" + kEnter,
                  "u1d1r1l1h1e1g1f1\r\n"},
-        FileCase{"steps_with_the_pen_up_leave_no_trace", kLift + keys("right", 5) + keys("down", 3) + kEnter, ""},
+        FileCase{"steps_with_the_pen_up_leave_no_trace",
+                 kLift + keys("right", 5) + keys("down", 3) + kEnter, ""},
         FileCase{"other_keys_do_nothing",
-                 "type 86429x\\t+\nkey f1 f10 ins del esc backspace\n" + keys("right", 1) + kEnter, "r1\r\n"},
-        FileCase{"121_steps_make_one_full_line", keys("right", 121) + kEnter, repeated("r1", 121) + "\r\n"},
+                 "type 86429x\\t+\nkey f1 f10 ins del esc backspace\n" + keys("right", 1) + kEnter,
+                 "r1\r\n"},
+        FileCase{"121_steps_make_one_full_line", keys("right", 121) + kEnter,
+                 repeated("r1", 121) + "\r\n"},
         FileCase{"the_122nd_step_starts_the_next_line", keys("right", 122) + kEnter,
                  repeated("r1", 121) + "\r\nr1\r\n"},
-        FileCase{"one_digit_coordinates", kLift + keys("left", 155) + keys("up", 100) + kLower + kEnter,
-                 " bm 5, 0 \r\n"},
-        FileCase{"ctrl_break_writes_the_pending_stroke", keys("right", 2) + "key ctrl-break\n", "r1r1\r\n"},
+        FileCase{"one_digit_coordinates",
+                 kLift + keys("left", 155) + keys("up", 100) + kLower + kEnter, " bm 5, 0 \r\n"},
+        FileCase{"ctrl_break_writes_the_pending_stroke", keys("right", 2) + "key ctrl-break\n",
+                 "r1r1\r\n"},
         FileCase{"end_of_the_keys_writes_the_pending_stroke", keys("pgdn", 3), "f1f1f1\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -145,7 +151,7 @@ struct EdgeCase {
     const char* name;
     std::string to_the_edge;  // pen up
     const char* refused_key;
-    const char* move_line;    // written by Space after the refusal: the cursor did not move
+    const char* move_line;  // written by Space after the refusal: the cursor did not move
 };
 
 void PrintTo(const EdgeCase& e, std::ostream* os) { *os << e.name; }
@@ -158,7 +164,8 @@ TEST_P(PainterEdges, StepOutOfTheDrawingAreaIsRefusedWithTheTune) {
     const RunResult r = session(kLift + e.to_the_edge + keys(e.refused_key, 1) + kLower + kEnter);
     EXPECT_EQ(file("pic.pcx"), std::string(e.move_line) + "\r\n");
     ASSERT_EQ(r.sound.size(), plain.sound.size() + kRefusalTune.size());
-    EXPECT_EQ(std::vector<SoundLogEntry>(r.sound.end() - static_cast<long>(kRefusalTune.size()), r.sound.end()),
+    EXPECT_EQ(std::vector<SoundLogEntry>(r.sound.end() - static_cast<long>(kRefusalTune.size()),
+                                         r.sound.end()),
               kRefusalTune);
 }
 
@@ -168,12 +175,14 @@ INSTANTIATE_TEST_SUITE_P(
                       EdgeCase{"up_at_y_0", keys("up", 100), "up", " bm 160, 0 "},
                       EdgeCase{"right_at_x_630", keys("right", 470), "right", " bm 630, 100 "},
                       EdgeCase{"down_at_y_170", keys("down", 70), "down", " bm 160, 170 "},
-                      EdgeCase{"home_at_x_0_y_50", keys("left", 160) + keys("up", 50), "home", " bm 0, 50 "},
+                      EdgeCase{"home_at_x_0_y_50", keys("left", 160) + keys("up", 50), "home",
+                               " bm 0, 50 "},
                       EdgeCase{"pgdn_at_y_170", keys("down", 70), "pgdn", " bm 160, 170 "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PainterSession, RefusedPenDownStepDrawsAndRecordsNothing) {
-    const RunResult r = session(keys("up", 100) + "snap top\n" + keys("up", 1) + "snap refused\n" + kEnter);
+    const RunResult r =
+        session(keys("up", 100) + "snap top\n" + keys("up", 1) + "snap refused\n" + kEnter);
     EXPECT_EQ(file("pic.pcx"), repeated("u1", 100) + "\r\n");
     ASSERT_EQ(r.snaps.size(), 2u);
     EXPECT_EQ(r.snaps[0].second.pixels, r.snaps[1].second.pixels);
@@ -188,11 +197,11 @@ TEST_F(PainterSession, TitlesQueueTheSirenAndBothTunes) {
                                      850, 840, 830, 820, 810, 800, 790, 780, 770, 760, 750, 740};
     for (int round = 0; round < 4; ++round)
         for (unsigned hz : kSirenHz) want.push_back({1193182 / hz, 10, 0});
-    for (const auto& [notes, whole] : std::vector<std::pair<std::string_view, unsigned>>{
-             {"acacacbpacacabcp", 139825 / 255},
-             {"gegegefp", 139825 / 225},
-             {"gege", 139825 / 175},
-             {"gfe", 139825 / 125}}) {
+    for (const auto& [notes, whole] :
+         std::vector<std::pair<std::string_view, unsigned>>{{"acacacbpacacabcp", 139825 / 255},
+                                                            {"gegegefp", 139825 / 225},
+                                                            {"gege", 139825 / 175},
+                                                            {"gfe", 139825 / 125}}) {
         const auto entries = tune_entries(notes, whole);
         want.insert(want.end(), entries.begin(), entries.end());
     }
@@ -234,10 +243,10 @@ TEST(PainterTitles, SecondTitleHasTwentyFourTilesAndItsTexts) {
     struct Probe {
         int dx, dy, colour;
     };
-    constexpr Probe kProbes[] = {{-22, 0, 3}, {-19, 0, 3}, {-18, 0, 0}, {-16, 0, 0},
-                                 {-15, -15, 2}, {-9, 9, 3}, {-7, 7, 0}, {13, 13, 2}, {-13, 13, 2}, {13, -13, 2},
-                                 {-11, 0, 3}, {-8, 0, 3}, {-7, 0, 0}, {-3, 0, 0}, {-2, 0, 3}, {0, 0, 3},
-                                 {-23, 0, 0}, {23, 23, 0}};
+    constexpr Probe kProbes[] = {{-22, 0, 3}, {-19, 0, 3}, {-18, 0, 0}, {-16, 0, 0},  {-15, -15, 2},
+                                 {-9, 9, 3},  {-7, 7, 0},  {13, 13, 2}, {-13, 13, 2}, {13, -13, 2},
+                                 {-11, 0, 3}, {-8, 0, 3},  {-7, 0, 0},  {-3, 0, 0},   {-2, 0, 3},
+                                 {0, 0, 3},   {-23, 0, 0}, {23, 23, 0}};
     for (int y : {25, 74, 123, 172})
         for (int x : {40, 89, 138, 187, 236, 285})
             for (const Probe& p : kProbes) {
@@ -261,8 +270,14 @@ TEST_F(PainterSession, EditorShowsTheScrolledHelpPanelAndTheCursor) {
     EXPECT_EQ(s.row(24), std::string(80, ' '));
     EXPECT_EQ(s.row(25), std::string(80, ' '));
     // The frame, scrolled up one text row from (1, 160)-(639, 199).
-    for (const auto& [x, y] : {std::pair{1, 152}, {639, 152}, {1, 191}, {639, 191}, {320, 152},
-                               {320, 191}, {1, 170}, {639, 170}})
+    for (const auto& [x, y] : {std::pair{1, 152},
+                               {639, 152},
+                               {1, 191},
+                               {639, 191},
+                               {320, 152},
+                               {320, 191},
+                               {1, 170},
+                               {639, 170}})
         EXPECT_EQ(s.pixel(x, y), 1) << x << "," << y;
     for (int y = 192; y < 200; ++y) EXPECT_EQ(s.pixel(320, y), 0) << y;
     EXPECT_EQ(s.pixel(0, 152), 0);
@@ -275,11 +290,13 @@ TEST_F(PainterSession, EditorShowsTheScrolledHelpPanelAndTheCursor) {
     EXPECT_EQ(lit, 9);
     for (int row = 0; row < 6; ++row)
         for (int column = 0; column < 6; ++column)
-            EXPECT_EQ(s.pixel(160 + column, 100 + row), kArrow[row][column]) << row << "," << column;
+            EXPECT_EQ(s.pixel(160 + column, 100 + row), kArrow[row][column])
+                << row << "," << column;
 }
 
 TEST_F(PainterSession, PenDownStepsDrawUnderTheMovingCursor) {
-    const RunResult r = session(keys("right", 10) + "snap drawn\n" + kLift + keys("down", 20) + "snap moved\n" + kEnter);
+    const RunResult r = session(keys("right", 10) + "snap drawn\n" + kLift + keys("down", 20) +
+                                "snap moved\n" + kEnter);
     ASSERT_EQ(r.snaps.size(), 2u);
     const Snapshot& drawn = r.snaps[0].second;
     for (int x = 160; x < 170; ++x) EXPECT_EQ(drawn.pixel(x, 100), 1) << x;
@@ -305,10 +322,11 @@ TEST_F(PainterSession, NameOverEightCharactersIsAskedAgainOverTheOldEntry) {
 }
 
 TEST_F(PainterSession, NamesAreTakenAsTypedWithTheExtension) {
-    for (const auto& [typed, created] : {std::pair<std::string_view, std::string_view>{"MyPic", "MyPic.pcx"},
-                                        {"", ".pcx"},
-                                        {"a b", "a b.pcx"},
-                                        {"left,right", "left.pcx"}}) {
+    for (const auto& [typed, created] :
+         {std::pair<std::string_view, std::string_view>{"MyPic", "MyPic.pcx"},
+          {"", ".pcx"},
+          {"a b", "a b.pcx"},
+          {"left,right", "left.pcx"}}) {
         const RunResult r = session(keys("right", 1) + kEnter, typed);
         EXPECT_EQ(r.exit_code, 0) << typed;
         EXPECT_EQ(file(created), "r1\r\n") << typed;
@@ -328,7 +346,8 @@ TEST_F(PainterSession, NameInAMissingFolderEndsWithTheErrorReport) {
     EXPECT_FALSE(fs::exists("nodir"));
     bool reported = false;
     for (int row = 1; row <= 25; ++row)
-        reported = reported || r.final_screen.row(row).find("Error 76 at pgm-ctr:") != std::string::npos;
+        reported =
+            reported || r.final_screen.row(row).find("Error 76 at pgm-ctr:") != std::string::npos;
     EXPECT_TRUE(reported);
 }
 
@@ -360,7 +379,8 @@ TEST_F(PainterSession, FullDiskEndsWithTheErrorReportAndKeepsTheLinesWritten) {
     RunResult r;
     {
         FileSizeLimit limit(300);
-        r = session(keys("right", 121) + kLift + kLower + keys("left", 121) + keys("up", 5) + kEnter);
+        r = session(keys("right", 121) + kLift + kLower + keys("left", 121) + keys("up", 5) +
+                    kEnter);
     }
     EXPECT_EQ(r.exit_code, 61);  // disk full
     const auto picture = file("pic.pcx");
@@ -386,11 +406,11 @@ std::vector<std::string> picture_lines(const std::string& bytes) {
 // A drawing of 860 pen-down steps in every direction with lifts, moves, long lines, two
 // refused steps and a crossing; it ends lifted with a move line that tells where the
 // cursor stands.
-const std::string kDrawing = keys("right", 150) + keys("pgdn", 30) + keys("up", 80) + kLift + keys("left", 100) +
-                             kLower + keys("home", 40) + keys("up", 11) + keys("pgup", 1) + keys("end", 60) +
-                             keys("left", 140) + keys("left", 1) + kLift + keys("down", 30) + keys("right", 50) +
-                             kLower + keys("pgdn", 40) + keys("right", 300) + keys("pgup", 9) + kLift +
-                             keys("right", 10) + kLower + kEnter;
+const std::string kDrawing =
+    keys("right", 150) + keys("pgdn", 30) + keys("up", 80) + kLift + keys("left", 100) + kLower +
+    keys("home", 40) + keys("up", 11) + keys("pgup", 1) + keys("end", 60) + keys("left", 140) +
+    keys("left", 1) + kLift + keys("down", 30) + keys("right", 50) + kLower + keys("pgdn", 40) +
+    keys("right", 300) + keys("pgup", 9) + kLift + keys("right", 10) + kLower + kEnter;
 
 TEST_F(PainterSession, ReplayOfThePictureFileRedrawsTheEditorsStrokes) {
     const RunResult editor = session(kDrawing);
@@ -408,8 +428,8 @@ TEST_F(PainterSession, ReplayOfThePictureFileRedrawsTheEditorsStrokes) {
             if (x >= 409 && x < 415 && y >= 121 && y < 127) continue;  // the cursor
             lit += replayed.pixel(x, y);
             if (drawn.pixel(x, y) != replayed.pixel(x, y) && ++differences <= 5)
-                ADD_FAILURE() << "pixel " << x << "," << y << ": editor " << drawn.pixel(x, y) << ", replay "
-                              << replayed.pixel(x, y);
+                ADD_FAILURE() << "pixel " << x << "," << y << ": editor " << drawn.pixel(x, y)
+                              << ", replay " << replayed.pixel(x, y);
         }
     }
     EXPECT_EQ(differences, 0);
@@ -438,7 +458,8 @@ TEST_F(PainterSession, ReplayToolWritesThePictureAsPng) {
     g_png = m_folder / "expected.png";
     console::testing::run_scripted(kInfo, replay_and_write_png, "");
     int status = 0;
-    const std::string errors = command_output(std::string(PAINTER_REPLAY) + " pic.pcx out.png", status);
+    const std::string errors =
+        command_output(std::string(PAINTER_REPLAY) + " pic.pcx out.png", status);
     EXPECT_EQ(status, 0) << errors;
     const auto png = file("out.png");
     ASSERT_TRUE(png);
@@ -449,7 +470,8 @@ TEST_F(PainterSession, ReplayToolWritesThePictureAsPng) {
 TEST_F(PainterSession, ReplayToolReportsTheFaultsLineAndExitsWith2) {
     std::ofstream("bad.pcx", std::ios::binary) << "r1r1\r\n bm 10, 10 \r\nr1x1\r\n";
     int status = 0;
-    const std::string errors = command_output(std::string(PAINTER_REPLAY) + " bad.pcx out.png", status);
+    const std::string errors =
+        command_output(std::string(PAINTER_REPLAY) + " bad.pcx out.png", status);
     EXPECT_EQ(status, 2);
     EXPECT_EQ(errors, "painter-replay: bad.pcx line 3: no step command at column 3\n");
     EXPECT_FALSE(fs::exists("out.png"));
@@ -461,11 +483,13 @@ TEST_F(PainterSession, ReplayToolRefusesBadArgumentsAndMissingFiles) {
         int status;
         const char* error_start;
     };
-    for (const Case& c : {Case{"", 2, "usage: painter-replay FILE OUT.png"},
-                          Case{" only-one.pcx", 2, "usage: painter-replay FILE OUT.png"},
-                          Case{" missing.pcx out.png", 1, "painter-replay: cannot read missing.pcx"}}) {
+    for (const Case& c :
+         {Case{"", 2, "usage: painter-replay FILE OUT.png"},
+          Case{" only-one.pcx", 2, "usage: painter-replay FILE OUT.png"},
+          Case{" missing.pcx out.png", 1, "painter-replay: cannot read missing.pcx"}}) {
         int status = 0;
-        const std::string errors = command_output(std::string(PAINTER_REPLAY) + c.arguments, status);
+        const std::string errors =
+            command_output(std::string(PAINTER_REPLAY) + c.arguments, status);
         EXPECT_EQ(status, c.status) << c.arguments;
         EXPECT_TRUE(errors.starts_with(c.error_start)) << errors;
     }

@@ -15,7 +15,9 @@ struct Pen {
     int y;
 };
 
-bool in_drawing_area(Pen pen) { return pen.x >= 0 && pen.x <= kMaxX && pen.y >= 0 && pen.y <= kMaxY; }
+bool in_drawing_area(Pen pen) {
+    return pen.x >= 0 && pen.x <= kMaxX && pen.y >= 0 && pen.y <= kMaxY;
+}
 
 std::string position_text(Pen pen) {
     return "(" + std::to_string(pen.x) + ", " + std::to_string(pen.y) + ")";
@@ -53,7 +55,8 @@ std::optional<std::string> check_move_line(std::string_view line, Pen& pen) {
         !(y = take_number(rest)) || !take(rest, " ") || !rest.empty())
         return "not a move line of the form \" bm X, Y \"";
     pen = {*x, *y};
-    if (!in_drawing_area(pen)) return "a move to " + position_text(pen) + ", outside the drawing area";
+    if (!in_drawing_area(pen))
+        return "a move to " + position_text(pen) + ", outside the drawing area";
     return std::nullopt;
 }
 
@@ -67,7 +70,8 @@ std::optional<std::string> check_stroke_line(std::string_view line, Pen& pen) {
         if (!step) return "no step command at column " + column;
         pen = {pen.x + step->dx, pen.y + step->dy};
         if (!in_drawing_area(pen))
-            return "the step at column " + column + " leaves the drawing area at " + position_text(pen);
+            return "the step at column " + column + " leaves the drawing area at " +
+                   position_text(pen);
     }
     return std::nullopt;
 }
@@ -91,7 +95,8 @@ std::variant<std::vector<std::string>, PictureFault> read_picture(std::string_vi
     while (!bytes.empty()) {
         ++number;
         const std::size_t end = bytes.find(kLineEnd);
-        if (end == std::string_view::npos) return PictureFault{number, "no CR LF at the end of the line"};
+        if (end == std::string_view::npos)
+            return PictureFault{number, "no CR LF at the end of the line"};
         const std::string_view line = bytes.substr(0, end);
         if (auto problem = check_line(line, pen)) return PictureFault{number, *problem};
         lines.emplace_back(line);

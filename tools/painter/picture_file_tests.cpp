@@ -1,12 +1,11 @@
-#include "picture_file.h"
-
 #include <console/testing.h>
-
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "picture_file.h"
 
 namespace {
 
@@ -34,7 +33,8 @@ TEST(PictureFile, ReadsTheLinesTheEditorWrites) {
     std::string full_line;
     for (int i = 0; i < 121; ++i) full_line += "l1";
     EXPECT_EQ(lines_of(""), std::vector<std::string>{});
-    EXPECT_EQ(lines_of("r1r1\r\n bm 163, 100 \r\n"), (std::vector<std::string>{"r1r1", " bm 163, 100 "}));
+    EXPECT_EQ(lines_of("r1r1\r\n bm 163, 100 \r\n"),
+              (std::vector<std::string>{"r1r1", " bm 163, 100 "}));
     EXPECT_EQ(lines_of(full_line + "\r\n"), std::vector<std::string>{full_line});
     EXPECT_EQ(lines_of("u1d1r1l1h1e1g1f1\r\n bm 0, 0 \r\n bm 0, 0 \r\n"),
               (std::vector<std::string>{"u1d1r1l1h1e1g1f1", " bm 0, 0 ", " bm 0, 0 "}));
@@ -76,15 +76,23 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"unknown_step", "r1x1\r\n", 1, "no step command at column 3"},
         FaultCase{"step_with_a_count", "r2\r\n", 1, "no step command at column 1"},
         FaultCase{"upper_case_step", "R1\r\n", 1, "no step command at column 1"},
-        FaultCase{"blank_between_steps", "r1 r1\r\n", 1, "a stroke line of an odd number of characters"},
+        FaultCase{"blank_between_steps", "r1 r1\r\n", 1,
+                  "a stroke line of an odd number of characters"},
         FaultCase{"odd_length", "r1r\r\n", 1, "a stroke line of an odd number of characters"},
-        FaultCase{"too_long", steps("r1", 122) + "\r\n", 1, "a stroke line of 244 characters (at most 242)"},
-        FaultCase{"move_without_blank", " bm 160,100 \r\n", 1, "not a move line of the form \" bm X, Y \""},
-        FaultCase{"move_with_sign", " bm -1, 100 \r\n", 1, "not a move line of the form \" bm X, Y \""},
-        FaultCase{"move_with_leading_zero", " bm 0160, 100 \r\n", 1, "not a move line of the form \" bm X, Y \""},
-        FaultCase{"move_without_last_blank", " bm 160, 100\r\n", 1, "not a move line of the form \" bm X, Y \""},
-        FaultCase{"move_right_of_the_area", " bm 631, 100 \r\n", 1, "a move to (631, 100), outside the drawing area"},
-        FaultCase{"move_below_the_area", "r1\r\n bm 160, 171 \r\n", 2, "a move to (160, 171), outside the drawing area"},
+        FaultCase{"too_long", steps("r1", 122) + "\r\n", 1,
+                  "a stroke line of 244 characters (at most 242)"},
+        FaultCase{"move_without_blank", " bm 160,100 \r\n", 1,
+                  "not a move line of the form \" bm X, Y \""},
+        FaultCase{"move_with_sign", " bm -1, 100 \r\n", 1,
+                  "not a move line of the form \" bm X, Y \""},
+        FaultCase{"move_with_leading_zero", " bm 0160, 100 \r\n", 1,
+                  "not a move line of the form \" bm X, Y \""},
+        FaultCase{"move_without_last_blank", " bm 160, 100\r\n", 1,
+                  "not a move line of the form \" bm X, Y \""},
+        FaultCase{"move_right_of_the_area", " bm 631, 100 \r\n", 1,
+                  "a move to (631, 100), outside the drawing area"},
+        FaultCase{"move_below_the_area", "r1\r\n bm 160, 171 \r\n", 2,
+                  "a move to (160, 171), outside the drawing area"},
         FaultCase{"step_off_the_top_left", " bm 0, 0 \r\nr1h1h1\r\n", 2,
                   "the step at column 3 leaves the drawing area at (0, -1)"},
         FaultCase{"steps_from_the_start_point", steps("u1", 101) + "\r\n", 1,
@@ -97,7 +105,9 @@ void replay_lines(console::Console& c) { painter::replay(c, g_lines); }
 
 TEST(PictureReplay, StartsAtTheEditorsStartPointAndMovesWithoutDrawing) {
     g_lines = {"r1r1", " bm 0, 0 ", "d1"};
-    const auto s = console::testing::run_scripted({"painter", console::Variant::one}, replay_lines, "").final_screen;
+    const auto s =
+        console::testing::run_scripted({"painter", console::Variant::one}, replay_lines, "")
+            .final_screen;
     ASSERT_EQ(s.mode, 2);
     ASSERT_EQ(s.width, 640);
     ASSERT_EQ(s.height, 200);
@@ -105,12 +115,15 @@ TEST(PictureReplay, StartsAtTheEditorsStartPointAndMovesWithoutDrawing) {
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x)
             if (s.pixel(x, y) != 0) lit.emplace_back(x, y);
-    EXPECT_EQ(lit, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {160, 100}, {161, 100}, {162, 100}}));
+    EXPECT_EQ(lit, (std::vector<std::pair<int, int>>{
+                       {0, 0}, {0, 1}, {160, 100}, {161, 100}, {162, 100}}));
 }
 
 TEST(PictureReplay, EmptyPictureLeavesTheScreenBlank) {
     g_lines = {};
-    const auto s = console::testing::run_scripted({"painter", console::Variant::one}, replay_lines, "").final_screen;
+    const auto s =
+        console::testing::run_scripted({"painter", console::Variant::one}, replay_lines, "")
+            .final_screen;
     ASSERT_EQ(s.mode, 2);
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x) ASSERT_EQ(s.pixel(x, y), 0) << x << "," << y;

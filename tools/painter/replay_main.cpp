@@ -2,8 +2,6 @@
 // 640x200 two-colour screen and writes the picture as a PNG.
 // Exit status: 0 done, 1 a file could not be read or written, 2 bad arguments or a
 // malformed picture file (reported with its line number).
-#include "picture_file.h"
-
 #include <console/program.h>
 
 #include <cerrno>
@@ -15,6 +13,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "picture_file.h"
 
 namespace {
 
@@ -62,14 +62,16 @@ int main(int argc, char** argv) {
     }
     auto picture = painter::read_picture(*bytes);
     if (const auto* fault = std::get_if<painter::PictureFault>(&picture)) {
-        std::cerr << kName << ": " << argv[1] << " line " << fault->line << ": " << fault->message << '\n';
+        std::cerr << kName << ": " << argv[1] << " line " << fault->line << ": " << fault->message
+                  << '\n';
         return 2;
     }
     g_job.lines = std::move(std::get<std::vector<std::string>>(picture));
     g_job.png = argv[2];
     const console::SettingsMap settings = {
         {"DOSTEN_VIDEO", "headless"}, {"DOSTEN_SPEED", "turbo"}, {"DOSTEN_AUDIO", "off"}};
-    const int status = console::run_program({kName, console::Variant::one}, draw_and_save, settings);
+    const int status =
+        console::run_program({kName, console::Variant::one}, draw_and_save, settings);
     if (status != 0) return status;
     if (!g_job.failure.empty()) {
         std::cerr << kName << ": cannot write " << argv[2] << ": " << g_job.failure << '\n';
