@@ -120,6 +120,9 @@ std::optional<Settings> parse_settings(const SettingsMap& map, std::string& erro
     return s;
 }
 
+constexpr int kFirstYear = 1980;
+constexpr int kLastYear = 2099;
+
 std::optional<LocalTime> parse_clock(std::string_view text) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' ||
@@ -132,7 +135,10 @@ std::optional<LocalTime> parse_clock(std::string_view text) {
     std::chrono::year_month_day date{std::chrono::year{year},
                                      std::chrono::month{static_cast<unsigned>(month)},
                                      std::chrono::day{static_cast<unsigned>(day)}};
-    if (year < 1 || !date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    // DOS keeps dates from 1980 to 2099; the clock's nanoseconds would not hold years far
+    // beyond that.
+    if (year < kFirstYear || year > kLastYear || !date.ok() || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
     return LocalTime{std::chrono::local_days{date}.time_since_epoch() + std::chrono::hours{hour} +
                      std::chrono::minutes{minute} + std::chrono::seconds{second}};
 }
