@@ -223,7 +223,10 @@ Sound::Chunk Sound::callback_step(std::size_t max_samples, int sample_rate) {
         return {max_samples, kSilentDivisor};
     }
     std::uint64_t boundary = m_ticks_done + m_engine.ticks_until_change();
-    std::int64_t until_boundary = first_sample_of_tick(boundary, sample_rate) - m_callback_samples;
+    // At least one sample, so that an entry of no length is passed over by the next tick
+    // rather than stalling the callback.
+    std::int64_t until_boundary = std::max<std::int64_t>(
+        first_sample_of_tick(boundary, sample_rate) - m_callback_samples, 1);
     auto n = static_cast<std::size_t>(
         std::min<std::int64_t>(until_boundary, static_cast<std::int64_t>(max_samples)));
     std::uint16_t divisor = m_engine.sounding_divisor();
