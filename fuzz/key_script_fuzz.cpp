@@ -1,0 +1,13 @@
+// Key scripts (DOSTEN_SCRIPT): any text, as a user or a test may hand one over.
+#include "backend/headless/key_script.h"
+
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::string error;
+    const auto steps = console::detail::parse_key_script(text, "fuzz.keys", error);
+    if (!steps && error.empty()) __builtin_trap();  // a refusal always names its line
+    return 0;
+}

@@ -1,0 +1,32 @@
+// Picture files of the paint editor as painter-replay reads them; a file the reader accepts
+// is replayed on a headless console and must draw without a run-time error.
+#include "picture_file.h"
+
+#include <console/program.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_lines;
+
+void replay_lines(console::Console& c) {
+    painter::replay(c, g_lines);
+    c.end_program();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    auto picture = painter::read_picture({reinterpret_cast<const char*>(data), size});
+    auto* lines = std::get_if<std::vector<std::string>>(&picture);
+    if (!lines) return 0;
+    g_lines = std::move(*lines);
+    const console::SettingsMap settings = {
+        {"DOSTEN_VIDEO", "headless"}, {"DOSTEN_SPEED", "turbo"}, {"DOSTEN_AUDIO", "off"}};
+    if (console::run_program({"painter-replay", console::Variant::one}, replay_lines, settings) != 0)
+        __builtin_trap();
+    return 0;
+}
