@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include <dlfcn.h>
@@ -23,6 +25,7 @@ constexpr int kMinimumBufferSamples = 64;
 constexpr int kMaximumBufferSamples = 8192;
 // How long the title bar names a saved screenshot.
 constexpr std::chrono::seconds kTitleNoteTime{4};
+constexpr int kVolumeStepPercent = 10;
 
 // ALSA's library writes its configuration errors to standard error, eight lines of them on a
 // machine without a sound card, where having no audio is normal and SDL reports it anyway.
@@ -38,6 +41,30 @@ void silence_alsa() {
         set_handler(&quiet_alsa_handler);
     }
 }
+
+// DOSTEN_TRACE=FILE, for the whole-process measurements: a line "key NS" for every key
+// press as it arrives and "present NS" for every picture shown, on the steady clock.
+class Trace {
+public:
+    Trace() {
+        const char* path = std::getenv("DOSTEN_TRACE");
+        if (path && *path && (m_file = std::fopen(path, "w"))) std::setvbuf(m_file, nullptr, _IOLBF, 0);
+    }
+    ~Trace() {
+        if (m_file) std::fclose(m_file);
+    }
+    Trace(const Trace&) = delete;
+    Trace& operator=(const Trace&) = delete;
+
+    void event(const char* what) {
+        if (!m_file) return;
+        const auto ns = std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
+        std::fprintf(m_file, "%s %lld\n", what, static_cast<long long>(ns));
+    }
+
+private:
+    std::FILE* m_file = nullptr;
+};
 
 class SdlBackend final : public Backend {
 public:
@@ -73,7 +100,10 @@ public:
         SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<decltype(ms)>(ms, INT_MAX)));
     }
 
-    void present(const Picture& picture) override { m_view->show(picture); }
+    void present(const Picture& picture) override {
+        m_view->show(picture);
+        m_trace.event("present");
+    }
 
     bool start_audio(AudioSource& source) override;
     void stop_audio() override;
@@ -83,6 +113,8 @@ private:
     void key_down(const SDL_KeyboardEvent& event, InputSink& sink);
     void text_input(const char* text, InputSink& sink);
     void take_screenshot();
+    void window_key(KeyTranslation::Action action, InputSink& sink);
+    void set_note(const std::string& note, bool passing);
     static void audio_callback(void* self, Uint8* stream, int length);
 
     WindowOptions m_options;
@@ -93,6 +125,7 @@ private:
     SDL_AudioDeviceID m_audio = 0;
     AudioSource* m_audio_source = nullptr;
     int m_audio_rate = kSampleRate;
+    Trace m_trace;
 };
 
 void SdlBackend::handle(const SDL_Event& event, InputSink& sink, bool& redraw) {
@@ -101,6 +134,7 @@ void SdlBackend::handle(const SDL_Event& event, InputSink& sink, bool& redraw) {
         sink.close();
         break;
     case SDL_KEYDOWN:
+        m_trace.event("key");
         key_down(event.key, sink);
         break;
     case SDL_TEXTINPUT:
@@ -140,6 +174,44 @@ void SdlBackend::key_down(const SDL_KeyboardEvent& event, InputSink& sink) {
     case KeyTranslation::Action::break_key: sink.break_key(); break;
     case KeyTranslation::Action::toggle_fullscreen: m_view->toggle_fullscreen(); break;
     case KeyTranslation::Action::screenshot: take_screenshot(); break;
+    case KeyTranslation::Action::toggle_mute:
+    case KeyTranslation::Action::volume_down:
+    case KeyTranslation::Action::volume_up:
+    case KeyTranslation::Action::toggle_pause: window_key(translation.action, sink); break;
+    }
+}
+
+void SdlBackend::window_key(KeyTranslation::Action action, InputSink& sink) {
+    switch (action) {
+    case KeyTranslation::Action::toggle_mute:
+        set_note(sink.toggle_mute() ? "(sound off: Ctrl+F7 gives it back)" : "(sound on)", true);
+        break;
+    case KeyTranslation::Action::volume_down:
+    case KeyTranslation::Action::volume_up: {
+        const int step = action == KeyTranslation::Action::volume_up ? kVolumeStepPercent : -kVolumeStepPercent;
+        set_note("(volume " + std::to_string(sink.change_volume(step)) + "%)", true);
+        break;
+    }
+    case KeyTranslation::Action::toggle_pause:
+        // The note stays for as long as the pause.
+        if (sink.toggle_pause()) {
+            set_note("(paused: Alt+Pause goes on)", false);
+        } else {
+            set_note({}, false);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// A passing note leaves the title after a few seconds; the other stays until replaced.
+void SdlBackend::set_note(const std::string& note, bool passing) {
+    m_view->set_title_note(note);
+    if (passing) {
+        m_title_note_until = std::chrono::steady_clock::now() + kTitleNoteTime;
+    } else {
+        m_title_note_until.reset();
     }
 }
 
@@ -149,12 +221,13 @@ void SdlBackend::take_screenshot() {
     SavedScreenshot saved;
     std::string error;
     const std::string name = m_options.title.empty() ? "dosten" : m_options.title;
-    if (save_screenshot(picture, screenshot_folder(), name, std::chrono::system_clock::now(), saved, error)) {
-        m_view->set_title_note("(saved " + saved.shown.string() + ")");
+    const std::filesystem::path folder =
+        m_options.screenshot_folder.empty() ? screenshot_folder() : std::filesystem::path(m_options.screenshot_folder);
+    if (save_screenshot(picture, folder, name, std::chrono::system_clock::now(), saved, error)) {
+        set_note("(saved " + saved.shown.string() + ")", true);
     } else {
-        m_view->set_title_note("(no screenshot: " + error + ")");
+        set_note("(no screenshot: " + error + ")", true);
     }
-    m_title_note_until = std::chrono::steady_clock::now() + kTitleNoteTime;
 }
 
 void SdlBackend::text_input(const char* text, InputSink& sink) {
