@@ -226,22 +226,27 @@ TEST(RocketTitle, KeyTypedAheadEndsTheLogoWait) {
 
 // --- Entries ----------------------------------------------------------------------------------
 
+void expect_asked_again(std::string_view angle) {
+    SCOPED_TRACE(angle);
+    const RunResult r = run(std::string(kTitleKeys) + shot("5000", angle) + "snap again\n");
+    ASSERT_EQ(r.exit_code, 0) << r.error_output;
+    const Snapshot& s = snap(r, "again");
+    EXPECT_EQ(s.row(3), std::string(15, ' ') + std::string(kDistancePrompt) +
+                            std::string(80 - 15 - kDistancePrompt.size(), ' '));
+    EXPECT_EQ(s.row(4), std::string(80, ' '));
+    for (auto [x, y] : std::initializer_list<std::array<int, 2>>{{0, 100}, {0, 250}, {250, 250}, {450, 230}, {450, 190}}) {
+        EXPECT_EQ(s.pixel(x, y), 0) << x << "," << y;
+    }
+    EXPECT_TRUE(game_sounds(r).empty());
+}
+
 // Flights shorter than 40 s are asked again at once, with no message and no scene.
 TEST(RocketEntry, ShortFlightsAreAskedAgain) {
-    for (std::string_view angle : {"10", "0", "-30", "14", "166", "180", "370"}) {
-        SCOPED_TRACE(angle);
-        const RunResult r = run(std::string(kTitleKeys) + shot("5000", angle) + "snap again\n");
-        ASSERT_EQ(r.exit_code, 0) << r.error_output;
-        const Snapshot& s = snap(r, "again");
-        EXPECT_EQ(s.row(3), std::string(15, ' ') + std::string(kDistancePrompt) +
-                                std::string(80 - 15 - kDistancePrompt.size(), ' '));
-        EXPECT_EQ(s.row(4), std::string(80, ' '));
-        for (auto [x, y] : std::initializer_list<std::array<int, 2>>{{0, 100}, {0, 250}, {250, 250}, {450, 230}, {450, 190}}) {
-            EXPECT_EQ(s.pixel(x, y), 0) << x << "," << y;
-        }
-        EXPECT_TRUE(game_sounds(r).empty());
-    }
+    for (std::string_view angle : {"10", "0", "-30", "14", "166", "180", "370"}) expect_asked_again(angle);
 }
+
+// The largest single turned into radians overflows, and its sine is no number: no flight.
+TEST(RocketEntry, AngleBeyondRadiansIsAskedAgain) { expect_asked_again("3E+38"); }
 
 // After a first hit, so that a lost shot does not end the game.
 TEST(RocketEntry, AnglesFromFifteenDegreesFly) {
