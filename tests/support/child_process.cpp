@@ -1,0 +1,170 @@
+#include "child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace test_support {
+namespace {
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+    std::vector<char*> list;
+    for (std::string& s : strings) list.push_back(s.data());
+    list.push_back(nullptr);
+    return list;
+}
+
+// The limit is set in this process around the spawn (the child inherits it); SIGXFSZ is
+// left at its default in the child by POSIX_SPAWN_SETSIGDEF.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(std::optional<unsigned long> bytes) {
+        if (!bytes) return;
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit limit = m_saved;
+        limit.rlim_cur = *bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        m_set = true;
+    }
+    ~FileSizeLimit() {
+        if (m_set) setrlimit(RLIMIT_FSIZE, &m_saved);
+    }
+
+private:
+    rlimit m_saved{};
+    bool m_set = false;
+};
+
+}  // namespace
+
+Child::Child(const ChildOptions& options) : m_started(std::chrono::steady_clock::now()) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, options.stdin_path.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, options.stdout_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, options.stderr_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!options.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.folder.c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    std::vector<std::string> argv = options.argv;
+    std::vector<std::string> env = options.environment;
+    int error = 0;
+    {
+        FileSizeLimit limit(options.file_size_limit_bytes);
+        error = posix_spawn(&m_pid, argv.at(0).c_str(), &actions, &attributes, pointers(argv).data(),
+                            pointers(env).data());
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(error));
+    m_pidfd = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
+}
+
+Child::~Child() {
+    if (!m_reaped) {
+        ::kill(m_pid, SIGKILL);
+        while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (m_pidfd >= 0) ::close(m_pidfd);
+}
+
+void Child::send(int signal_number) const { ::kill(m_pid, signal_number); }
+
+ChildResult Child::wait(std::chrono::milliseconds deadline) {
+    ChildResult result;
+    pollfd ready{m_pidfd, POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(deadline.count())) == 0) {
+        result.timed_out = true;
+        ::kill(m_pid, SIGKILL);
+    }
+    int status = 0;
+    rusage usage{};
+    while (::wait4(m_pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    m_reaped = true;
+    result.wall = std::chrono::steady_clock::now() - m_started;
+    result.max_rss_kb = usage.ru_maxrss;
+    if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return result;
+}
+
+bool Child::wait_for_output(const std::filesystem::path& path, std::uintmax_t bytes,
+                            std::chrono::milliseconds deadline) const {
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < until) {
+        std::error_code ec;
+        if (std::filesystem::file_size(path, ec) >= bytes && !ec) return true;
+        pollfd ended{m_pidfd, POLLIN, 0};
+        if (::poll(&ended, 1, 5) != 0) return false;
+    }
+    return false;
+}
+
+ChildResult run_child(const ChildOptions& options, std::chrono::milliseconds deadline) {
+    Child child(options);
+    return child.wait(deadline);
+}
+
+std::vector<std::string> environment_with(const std::vector<std::string>& set,
+                                          const std::vector<std::string>& remove) {
+    const auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = name_of(entry);
+        const bool replaced = std::any_of(set.begin(), set.end(), [&](const std::string& s) { return name_of(s) == name; });
+        const bool removed = std::find(remove.begin(), remove.end(), name) != remove.end();
+        if (!replaced && !removed) env.push_back(entry);
+    }
+    env.insert(env.end(), set.begin(), set.end());
+    return env;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+ScratchFolder::ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "dosten-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder");
+    m_path = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ec;
+    // A read-only folder left by a test is made writable again first.
+    for (auto it = std::filesystem::recursive_directory_iterator(m_path, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(m_path, ec);
+}
+
+}  // namespace test_support

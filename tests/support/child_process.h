@@ -1,0 +1,79 @@
+// Starting a program as a child process for the monkey and fault tests: its environment,
+// folder, standard streams and limits, a wait with a deadline, and signals.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+struct ChildOptions {
+    std::vector<std::string> argv;         // argv[0] is the program's path
+    std::vector<std::string> environment;  // the whole environment, NAME=VALUE
+    std::filesystem::path folder;          // the working folder; empty: this one
+    std::filesystem::path stdin_path = "/dev/null";
+    std::filesystem::path stdout_path = "/dev/null";
+    std::filesystem::path stderr_path = "/dev/null";
+    std::optional<unsigned long> file_size_limit_bytes;  // RLIMIT_FSIZE
+};
+
+struct ChildResult {
+    bool timed_out = false;           // killed at the deadline
+    std::optional<int> exit_status;   // when it exited
+    std::optional<int> signal;        // when a signal ended it
+    long max_rss_kb = 0;
+    std::chrono::duration<double> wall{0};
+};
+
+class Child {
+public:
+    explicit Child(const ChildOptions& options);  // throws std::runtime_error if it cannot start
+    ~Child();                                     // kills and reaps a child still running
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    pid_t pid() const { return m_pid; }
+    void send(int signal_number) const;
+    // Waits for the end, at most `deadline`; then kills it with SIGKILL.
+    ChildResult wait(std::chrono::milliseconds deadline);
+    // True once `path` holds at least `bytes` bytes, waiting at most `deadline` (looked at
+    // every few milliseconds), false if the child ended or the deadline passed first.
+    bool wait_for_output(const std::filesystem::path& path, std::uintmax_t bytes,
+                         std::chrono::milliseconds deadline) const;
+
+private:
+    pid_t m_pid = -1;
+    int m_pidfd = -1;
+    bool m_reaped = false;
+    std::chrono::steady_clock::time_point m_started;
+};
+
+// Runs to the end (or the deadline).
+ChildResult run_child(const ChildOptions& options, std::chrono::milliseconds deadline);
+
+// The environment of this process with the given NAME=VALUE entries put over it and the
+// names in `remove` taken out.
+std::vector<std::string> environment_with(const std::vector<std::string>& set,
+                                          const std::vector<std::string>& remove = {});
+
+std::string read_file(const std::filesystem::path& path);
+
+// A fresh folder under the temporary folder, removed with everything in it at the end.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+}  // namespace test_support
