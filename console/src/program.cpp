@@ -68,6 +68,7 @@ std::unique_ptr<Backend> open_backend(const ProgramInfo& info, const Settings& s
 void start_sound(State& state, const Settings& settings) {
     Sound& sound = state.sound;
     sound.set_volume(static_cast<float>(settings.volume_percent) / 100.0f);
+    sound.set_speaker_filter(settings.speaker_filter);
     if (settings.audio == Settings::Audio::wav) sound.set_wav_output(settings.wav_file);
     if (settings.audio == Settings::Audio::on)
         sound.use_audio_callback(state.host.backend().start_audio(sound.audio_source()));
@@ -118,6 +119,7 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& s
 
     auto state = std::make_unique<State>(info.variant, settings_map, std::string(info.name));
     state->bios = *bios;
+    state->pace = settings->pace;
     bool headless = settings->video == Settings::Video::headless;
     state->host.open(std::move(backend),
                      {.clock = settings->speed == Settings::Speed::turbo ? Host::Clock::virtual_
@@ -152,7 +154,19 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& s
 }
 
 int run_main(const ProgramInfo& info, ProgramFn program) {
-    return run_program(info, program, settings_from_environment());
+    dosten::platform::SettingOrigins origins;
+    SettingsMap settings;
+    try {
+        settings = dosten::platform::read_host_settings(&origins);
+    } catch (const dosten::platform::SettingsError& error) {
+        detail::write_error_line(error.what());
+        return 2;
+    }
+    if (auto problem = detail::settings_problem(settings, origins)) {
+        detail::write_error_line(std::string(info.name) + ": " + *problem);
+        return 2;
+    }
+    return run_program(info, program, settings);
 }
 
 }  // namespace console

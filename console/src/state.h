@@ -37,6 +37,7 @@ struct State {
     SettingsMap settings;
     std::string program_name;
     dosten::platform::BiosData bios;  // DOSTEN_BIOS, read at start
+    double pace = 1.0;                // DOSTEN_PACE: pause() lasts 1 / pace as long
     Host host;
     Screen screen;
     TextState text;

@@ -231,6 +231,16 @@ TEST_F(PlatformHostSettings, UnreadableFileThrows)
     EXPECT_THROW(read_settings_file(m_folder / "dosten" / "dosten.conf"), SettingsError);
 }
 
+TEST_F(PlatformHostSettings, OriginsNameTheFileLineUnlessTheEnvironmentWins)
+{
+    write_file("# machine\nDOSTEN_DOS_VERSION=5.0\n\nDOSTEN_BIOS=model=FE\n");
+    ::setenv("DOSTEN_DOS_VERSION", "3.30", 1);
+    SettingOrigins origins;
+    read_host_settings(&origins);
+    const std::string file = (m_folder / "dosten" / "dosten.conf").string();
+    EXPECT_EQ(origins, (SettingOrigins{{"DOSTEN_BIOS", file + " line 4"}}));
+}
+
 TEST_F(PlatformHostSettings, EnvironmentOverridesTheFile)
 {
     write_file("DOSTEN_DOS_VERSION=5.0\nDOSTEN_BIOS=model=FE\n");

@@ -323,6 +323,37 @@ TEST(SquareSynth, LoudnessFollowsTheAmplitude) {
     EXPECT_NEAR(peak, 0.3f, 0.01f);
 }
 
+// The speaker filter: a one-pole low-pass, so a high note loses loudness and a low one
+// keeps it, and the pitch stays.
+TEST(SquareSynth, SpeakerFilterSoftensHighNotesOnly) {
+    auto peak_after_start = [](std::uint16_t divisor, bool filtered) {
+        SquareSynth synth;
+        if (filtered) synth.set_low_pass(4000);
+        auto out = synthesize(synth, divisor, kRate, 0.5f);
+        float peak = 0;
+        for (std::size_t i = out.size() / 2; i < out.size(); ++i) peak = std::max(peak, std::fabs(out[i]));
+        return peak;
+    };
+    const struct {
+        std::uint16_t divisor;
+        float lowest_share;
+        float highest_share;
+    } cases[] = {
+        {9121, 0.95f, 1.05f},  // 131 Hz
+        {1193, 0.80f, 1.00f},  // 1 kHz
+        {150, 0.40f, 0.80f},   // 8 kHz
+    };
+    for (const auto& c : cases) {
+        const float share = peak_after_start(c.divisor, true) / peak_after_start(c.divisor, false);
+        EXPECT_GE(share, c.lowest_share) << c.divisor;
+        EXPECT_LE(share, c.highest_share) << c.divisor;
+    }
+    SquareSynth synth;
+    synth.set_low_pass(4000);
+    auto out = synthesize(synth, 2386, kRate);
+    EXPECT_NEAR(measured_hz(out, kRate), kPitHz / 2386, kPitHz / 2386 * 0.002);
+}
+
 // No step at the start or end of a note: the level moves by a small part of the full
 // swing per sample until the ramp is through.
 TEST(SquareSynth, NoteEdgesRamp) {
@@ -502,6 +533,46 @@ TEST(SoundCallback, RenderDrivesTheEngine) {
     std::span<const float> second(out.data() + static_cast<std::size_t>(98 * samples_per_tick),
                                   static_cast<std::size_t>(125 * samples_per_tick));
     EXPECT_NEAR(measured_hz(second, kRate), kPitHz / 2386, 2.0);
+}
+
+// Alt+Pause: the callback plays silence and the engine stays on its tick, so the tone goes
+// on for the rest of its length afterwards.
+TEST(SoundCallback, PauseHoldsTheEngine) {
+    Sound sound;
+    sound.use_audio_callback(true);
+    ASSERT_TRUE(sound.try_queue(kTone900, Duration{0}));
+    const double samples_per_tick = kRate * 2048.0 / kPitHz;
+    std::vector<float> played(static_cast<std::size_t>(20 * samples_per_tick));
+    sound.render(played, kRate);
+    const auto before = sound.time_until(WaitFor::idle, Duration{0});
+    sound.set_paused(true);
+    std::vector<float> paused(static_cast<std::size_t>(200 * samples_per_tick));
+    sound.render(paused, kRate);
+    EXPECT_EQ(sound.time_until(WaitFor::idle, Duration{0}), before);
+    // A short fade, then nothing.
+    const std::span<const float> after_fade(paused.begin() + static_cast<std::ptrdiff_t>(kRate / 500), paused.end());
+    EXPECT_TRUE(std::all_of(after_fade.begin(), after_fade.end(), [](float s) { return s == 0; }));
+    sound.set_paused(false);
+    std::vector<float> rest(static_cast<std::size_t>(100 * samples_per_tick));
+    sound.render(rest, kRate);
+    auto spans = audible_spans(rest, 20);
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_NEAR(static_cast<double>(spans[0].last - spans[0].first) / samples_per_tick, 96 - 20 + 1, 1.0);  // the first tick was idle
+}
+
+TEST(SoundCallback, MuteSilencesAndKeepsTheVolume) {
+    Sound sound;
+    sound.set_volume(0.7f);
+    sound.use_audio_callback(true);
+    ASSERT_TRUE(sound.try_queue(kTone900, Duration{0}));
+    sound.set_muted(true);
+    std::vector<float> out(4800);
+    sound.render(out, kRate);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float s) { return s == 0; }));
+    EXPECT_FLOAT_EQ(sound.volume(), 0.7f);
+    sound.set_muted(false);
+    sound.render(out, kRate);
+    EXPECT_GT(*std::max_element(out.begin(), out.end()), 0.2f);
 }
 
 TEST(SoundCallback, HandsOverToTheClock) {

@@ -5,6 +5,7 @@
 #include "system/files.h"
 #include "system/random.h"
 #include "system/settings.h"
+#include "system/settings_table.h"
 #include "system/time_of_day.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +195,12 @@ TEST(Settings, GoodValues) {
         {{{"DOSTEN_RENDERER", "software"}}, [](const Settings& s) { return s.window.renderer == WindowOptions::Renderer::software; }},
         {{{"DOSTEN_RENDERER", "gpu"}}, [](const Settings& s) { return s.window.renderer == WindowOptions::Renderer::gpu; }},
         {{{"DOSTEN_AUDIO_LATENCY", "45"}}, [](const Settings& s) { return s.window.audio_buffer_ms == 45; }},
+        {{{"DOSTEN_WINDOW_SIZE", "1024x768"}},
+         [](const Settings& s) { return s.window.width == 1024 && s.window.height == 768; }},
+        {{{"DOSTEN_SCREENSHOTS", "/tmp/shots"}}, [](const Settings& s) { return s.window.screenshot_folder == "/tmp/shots"; }},
+        {{{"DOSTEN_SPEAKER_FILTER", "1"}}, [](const Settings& s) { return s.speaker_filter; }},
+        {{{"DOSTEN_PACE", "2"}}, [](const Settings& s) { return s.pace == 2.0; }},
+        {{{"DOSTEN_PACE", "0.5"}}, [](const Settings& s) { return s.pace == 0.5; }},
         // An empty value takes the default; other areas' settings are theirs to read.
         {{{"DOSTEN_VIDEO", ""}}, [](const Settings& s) { return s.video == Settings::Video::window; }},
         {{{"DOSTEN_BIOS", "model=FB"}, {"DOSTEN_DRIVE_A", "/tmp"}},
@@ -217,6 +224,11 @@ TEST(Settings, BadValuesAreNamed) {
         {"DOSTEN_ASPECT", "16:9"},        {"DOSTEN_FULLSCREEN", "yes"},
         {"DOSTEN_RENDERER", "vulkan"},    {"DOSTEN_AUDIO_LATENCY", "0"},
         {"DOSTEN_AUDIO_LATENCY", "20ms"},
+        {"DOSTEN_WINDOW_SIZE", "1024"},   {"DOSTEN_WINDOW_SIZE", "100x100"},
+        {"DOSTEN_WINDOW_SIZE", "1024x768x2"},
+        {"DOSTEN_SPEAKER_FILTER", "on"},  {"DOSTEN_PACE", "0"},
+        {"DOSTEN_PACE", "11"},            {"DOSTEN_PACE", "fast"},
+        {"DOSTEN_PACE", "1e1"},
     };
     for (const auto& [name, value] : cases) {
         std::string error;
@@ -224,6 +236,55 @@ TEST(Settings, BadValuesAreNamed) {
         EXPECT_NE(error.find(name), std::string::npos) << error;
         EXPECT_NE(error.find(value), std::string::npos) << error;
     }
+}
+
+// Where a bad value was set: the settings file's line when it came from there.
+TEST(Settings, ProblemsNameTheFileLine) {
+    const dosten::platform::SettingOrigins origins{{"DOSTEN_VOLUME", "dosten.conf line 7"},
+                                                   {"DOSTEN_BIOS", "dosten.conf line 9"}};
+    const struct {
+        SettingsMap map;
+        dosten::platform::SettingOrigins origins;
+        std::optional<std::string> problem;
+    } cases[] = {
+        {{{"DOSTEN_VOLUME", "60"}}, origins, std::nullopt},
+        {{{"DOSTEN_VOLUME", "loud"}}, origins, "dosten.conf line 7: DOSTEN_VOLUME: bad value \"loud\""},
+        {{{"DOSTEN_VOLUME", "loud"}}, {}, "DOSTEN_VOLUME: bad value \"loud\""},
+        {{{"DOSTEN_BIOS", "model=XY"}}, origins, "dosten.conf line 9: DOSTEN_BIOS=model=XY: "},
+        {{{"DOSTEN_DRIVE_D", "/no/such/folder"}}, {}, "DOSTEN_DRIVE_D: no folder \"/no/such/folder\""},
+        {{{"DOSTEN_DRIVE_D", "/"}}, {}, std::nullopt},
+        {{{"DOSTEN_VOLUMN", "60"}}, {{"DOSTEN_VOLUMN", "dosten.conf line 2"}},
+         "dosten.conf line 2: DOSTEN_VOLUMN: no such setting"},
+        // Only the file's names are checked: the environment holds others' variables too.
+        {{{"DOSTEN_TRACE", "/tmp/t"}}, {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto problem = settings_problem(c.map, c.origins);
+        SCOPED_TRACE(c.map.begin()->first + "=" + c.map.begin()->second);
+        ASSERT_EQ(problem.has_value(), c.problem.has_value()) << problem.value_or("");
+        if (problem) EXPECT_TRUE(problem->starts_with(*c.problem)) << *problem;
+    }
+}
+
+// The documented file: every setting commented out at a default that is itself good.
+TEST(Settings, DocumentedFileHoldsEveryDefault) {
+    const std::string text = settings_file_text();
+    EXPECT_TRUE(dosten::platform::parse_settings_file(text, "dosten.conf").empty());
+    for (const SettingInfo& setting : setting_table()) {
+        const std::string line = "\n#" + std::string(setting.name) + "=" + std::string(setting.default_value) + "\n";
+        EXPECT_NE(text.find(line), std::string::npos) << setting.name;
+        const SettingsMap map{{std::string(setting.name), std::string(setting.default_value)}};
+        EXPECT_EQ(settings_problem(map, {}), std::nullopt) << setting.name;
+    }
+    // Every line taken in at once, as a user removing all the #s would.
+    std::string uncommented = text;
+    for (std::size_t at = 0; (at = uncommented.find("\n#DOSTEN_", at)) != std::string::npos;) uncommented.erase(at + 1, 1);
+    dosten::platform::SettingOrigins origins;
+    const SettingsMap all = dosten::platform::parse_settings_file(uncommented, "dosten.conf", &origins);
+    EXPECT_EQ(all.size(), setting_table().size());
+    EXPECT_EQ(settings_problem(all, origins), std::nullopt);
+    EXPECT_TRUE(is_setting("DOSTEN_PACE"));
+    EXPECT_FALSE(is_setting("DOSTEN_PAC"));
 }
 
 // --- Files ------------------------------------------------------------------------------
@@ -303,9 +364,11 @@ public:
         std::vector<std::function<void(InputSink&)>> input;
     };
     explicit FakeBackend(Log& log) : m_log(log) {}
+    // Input given while delivering comes at the next pump.
     void pump(InputSink& sink) override {
-        for (auto& deliver : m_log.input) deliver(sink);
+        auto batch = std::move(m_log.input);
         m_log.input.clear();
+        for (auto& deliver : batch) deliver(sink);
     }
     void wait_events(std::chrono::steady_clock::time_point deadline) override {
         ++m_log.waits;
@@ -377,6 +440,68 @@ TEST_F(HostTest, CloseEndsTheProgramAtOnceThroughTheEndHandlers) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(handler_runs, 1);
     EXPECT_TRUE(m_state.ending);
+}
+
+// Alt+Pause: the program stays in poll(), sleeping in the backend, its clock standing still
+// and the keys typed meanwhile dropped, until the pause key comes again.
+TEST_F(HostTest, PauseHoldsTheProgramAndItsClockUntilPressedAgain) {
+    Duration at_pause{-1};
+    Duration in_pause{-2};
+    int waits_before = 0;
+    m_log.input.push_back([&](InputSink& sink) {
+        EXPECT_TRUE(sink.toggle_pause());
+        at_pause = m_state.host.now();
+        waits_before = m_log.waits;
+        m_log.input.push_back([&](InputSink& sink) {
+            sink.key("x");
+            m_log.input.push_back([&](InputSink& sink) {
+                in_pause = m_state.host.now();
+                EXPECT_FALSE(sink.toggle_pause());
+                sink.key("y");
+            });
+        });
+    });
+    m_state.host.poll(m_state);
+    EXPECT_EQ(in_pause, at_pause);
+    EXPECT_EQ(m_log.waits - waits_before, 2) << "one sleep in the backend per pump";
+    EXPECT_FALSE(m_state.host.paused());
+    EXPECT_EQ(m_state.keyboard.take(), "y");
+    EXPECT_EQ(m_state.keyboard.take(), "");
+    EXPECT_GE(m_state.host.now(), at_pause);
+}
+
+TEST_F(HostTest, CloseEndsAPause) {
+    m_log.input.push_back([&](InputSink& sink) {
+        sink.toggle_pause();
+        m_log.input.push_back([](InputSink& sink) { sink.close(); });
+    });
+    EXPECT_THROW(m_state.host.poll(m_state), ProgramExit);
+    EXPECT_FALSE(m_state.host.paused());
+}
+
+TEST_F(HostTest, MuteAndVolumeKeysSetTheSound) {
+    m_state.sound.set_volume(0.5f);
+    const struct {
+        std::function<int(InputSink&)> press;
+        int answer;
+        float volume;
+        bool muted;
+    } steps[] = {
+        {[](InputSink& s) { return s.change_volume(10); }, 60, 0.6f, false},
+        {[](InputSink& s) { return int{s.toggle_mute()}; }, 1, 0.6f, true},
+        {[](InputSink& s) { return s.change_volume(-10); }, 50, 0.5f, true},
+        {[](InputSink& s) { return int{s.toggle_mute()}; }, 0, 0.5f, false},
+        {[](InputSink& s) { return s.change_volume(-60); }, 0, 0.0f, false},
+        {[](InputSink& s) { return s.change_volume(150); }, 100, 1.0f, false},
+    };
+    for (const auto& step : steps) {
+        int answer = -1;
+        m_log.input.push_back([&](InputSink& sink) { answer = step.press(sink); });
+        m_state.host.poll(m_state);
+        EXPECT_EQ(answer, step.answer);
+        EXPECT_FLOAT_EQ(m_state.sound.volume(), step.volume);
+        EXPECT_EQ(m_state.sound.muted(), step.muted);
+    }
 }
 
 TEST(VirtualClock, MovesOnlyByTheWaits) {

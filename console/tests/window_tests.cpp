@@ -179,6 +179,15 @@ TEST(WindowKeys, WindowKeysAndBreakNeverReachTheProgram) {
         {"Ctrl+Break", {.key = PcKey::pause, .ctrl = true}, {Action::break_key, {}}},
         {"Ctrl+C", {.key = PcKey::letter, .letter = 'c', .ctrl = true}, {Action::break_key, {}}},
         {"Pause", {.key = PcKey::pause}, {}},
+        {"Ctrl+F7", {.key = PcKey::f7, .ctrl = true}, {Action::toggle_mute, {}}},
+        {"held Ctrl+F7 repeating", {.key = PcKey::f7, .ctrl = true, .repeat = true}, {}},
+        {"Ctrl+F8", {.key = PcKey::f8, .ctrl = true}, {Action::volume_down, {}}},
+        {"held Ctrl+F8 repeating", {.key = PcKey::f8, .ctrl = true, .repeat = true}, {Action::volume_down, {}}},
+        {"Ctrl+F9", {.key = PcKey::f9, .ctrl = true}, {Action::volume_up, {}}},
+        {"F9", {.key = PcKey::f9}, gives(ext(67))},
+        {"Alt+F9", {.key = PcKey::f9, .alt = true}, gives(ext(112))},
+        {"Alt+Pause", {.key = PcKey::pause, .alt = true}, {Action::toggle_pause, {}}},
+        {"held Alt+Pause repeating", {.key = PcKey::pause, .alt = true, .repeat = true}, {}},
         // Letters without Ctrl come as typed text, in the user's layout.
         {"A", {.key = PcKey::letter, .letter = 'a'}, {}},
         {"Alt+A", {.key = PcKey::letter, .letter = 'a', .alt = true}, {}},
@@ -483,6 +492,18 @@ public:
     void key(std::string key_string) override { events.push_back(std::move(key_string)); }
     void break_key() override { events.push_back("<break>"); }
     void close() override { events.push_back("<close>"); }
+    bool toggle_mute() override {
+        events.push_back("<mute>");
+        return true;
+    }
+    int change_volume(int step_percent) override {
+        events.push_back("<volume " + std::to_string(step_percent) + ">");
+        return 50 + step_percent;
+    }
+    bool toggle_pause() override {
+        events.push_back("<pause>");
+        return true;
+    }
     std::vector<std::string> events;
 };
 
@@ -715,6 +736,18 @@ TEST_F(KeyboardWindow, KeysReachTheProgramAsPcKeyStrings) {
         {"ctrl+Pause", {"<break>"}},
         {"ctrl+c", {"<break>"}},
     });
+}
+
+TEST_F(KeyboardWindow, SoundAndPauseKeysStayWithTheWindow) {
+    expect_keys({
+        {"ctrl+F7", {"<mute>"}},
+        {"ctrl+F8", {"<volume -10>"}},
+        {"ctrl+F9", {"<volume 10>"}},
+        {"alt+Pause", {"<pause>"}},
+        {"F7", {ext(65)}},
+    });
+    const std::string title = run_output("xdotool getwindowname " + window_id("keys-test"));
+    EXPECT_NE(title.find("(paused: Alt+Pause goes on)"), std::string::npos) << title;
 }
 
 TEST_F(KeyboardWindow, FullScreenKeysStayWithTheWindow) {

@@ -135,6 +135,7 @@ public:
 
     // Pace of a program whose loop the PC ran as fast as it could: waits the given time,
     // handling the window and the sound meanwhile. On the virtual clock it takes no real time.
+    // The DOSTEN_PACE setting divides the time: every program's pace follows it.
     void pause(std::chrono::microseconds duration);
 
     // --- Sound ---------------------------------------------------------------------------

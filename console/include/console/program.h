@@ -29,7 +29,13 @@ SettingsMap settings_from_environment();
 // or the key script are malformed, 1 when no display can be opened.
 int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& settings);
 
-// The usual main(): run_program with settings_from_environment().
+// The usual main(): run_program with settings_from_environment(). A bad setting is named
+// with the settings file's line where it was set, and the program does not start (2).
 int run_main(const ProgramInfo& info, ProgramFn program);
+
+// Writes the documented settings file (every setting commented out at its default) where
+// settings_from_environment reads it, unless one is there; says what it did on standard
+// output. 0, or 1 (with the reason on standard error) when it cannot be written.
+int write_settings_file();
 
 }  // namespace console

@@ -22,6 +22,15 @@ public:
     virtual void break_key() = 0;
     // The window was closed, or the process was asked to stop: end the program now.
     virtual void close() = 0;
+
+    // The window's hotkeys, which never reach the program.
+    // Mutes the sound or gives it back; true when it is muted now.
+    virtual bool toggle_mute() = 0;
+    // Moves the volume by `step_percent`, within 0..100; the volume now, in percent.
+    virtual int change_volume(int step_percent) = 0;
+    // Freezes the program, its clock and its sound, or lets them go on; true when paused now.
+    // While paused, the backend goes on delivering input and the program's keys are dropped.
+    virtual bool toggle_pause() = 0;
 };
 
 // Pulled from the audio thread.
@@ -59,6 +68,11 @@ struct WindowOptions {
     bool fullscreen = false;                                         // DOSTEN_FULLSCREEN
     enum class Renderer { automatic, software, gpu } renderer = Renderer::automatic;  // DOSTEN_RENDERER
     int audio_buffer_ms = 20;                                        // DOSTEN_AUDIO_LATENCY
+    // DOSTEN_WINDOW_SIZE; 0 x 0: the largest of 1280x960, 960x720, 640x480 that fits.
+    int width = 0;
+    int height = 0;
+    // DOSTEN_SCREENSHOTS; empty: $XDG_PICTURES_DIR/dosten.
+    std::string screenshot_folder;
 };
 
 // Opens the window; nullptr (with the reason in `error`) when no display can be opened.

@@ -45,7 +45,7 @@ std::optional<std::filesystem::path> settings_file_path()
     return std::nullopt;
 }
 
-Settings parse_settings_file(std::string_view text, std::string_view file_name)
+Settings parse_settings_file(std::string_view text, std::string_view file_name, SettingOrigins* origins)
 {
     Settings settings;
     std::istringstream lines{std::string(text)};
@@ -61,11 +61,13 @@ Settings parse_settings_file(std::string_view text, std::string_view file_name)
             throw SettingsError(std::string(file_name) + " line " + std::to_string(number) +
                                 ": expected NAME=VALUE, as in DOSTEN_VIDEO=headless");
         settings.insert_or_assign(std::string(name), std::string(trim(line.substr(equals + 1))));
+        if (origins != nullptr)
+            origins->insert_or_assign(std::string(name), std::string(file_name) + " line " + std::to_string(number));
     }
     return settings;
 }
 
-Settings read_settings_file(const std::filesystem::path& path)
+Settings read_settings_file(const std::filesystem::path& path, SettingOrigins* origins)
 {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
@@ -77,19 +79,22 @@ Settings read_settings_file(const std::filesystem::path& path)
         text << file.rdbuf();
     if (!std::filesystem::is_regular_file(status) || !file || file.bad())
         throw SettingsError(path.string() + ": cannot be read");
-    return parse_settings_file(text.str(), path.string());
+    return parse_settings_file(text.str(), path.string(), origins);
 }
 
-Settings read_host_settings()
+Settings read_host_settings(SettingOrigins* origins)
 {
     const auto path = settings_file_path();
-    Settings settings = path ? read_settings_file(*path) : Settings{};
+    Settings settings = path ? read_settings_file(*path, origins) : Settings{};
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view variable(*entry);
         const auto equals = variable.find('=');
-        if (variable.starts_with(kSettingPrefix) && equals != std::string_view::npos)
-            settings.insert_or_assign(std::string(variable.substr(0, equals)),
-                                      std::string(variable.substr(equals + 1)));
+        if (!variable.starts_with(kSettingPrefix) || equals == std::string_view::npos)
+            continue;
+        const std::string name(variable.substr(0, equals));
+        settings.insert_or_assign(name, std::string(variable.substr(equals + 1)));
+        if (origins != nullptr)
+            origins->erase(name);
     }
     return settings;
 }

@@ -10,6 +10,9 @@
 
 namespace dosten::platform {
 
+// Where each setting was found, for messages: "FILE line N"; none for the environment.
+using SettingOrigins = std::map<std::string, std::string, std::less<>>;
+
 // The settings file, or nothing when neither XDG_CONFIG_HOME (absolute) nor HOME is set.
 std::optional<std::filesystem::path> settings_file_path();
 
@@ -17,13 +20,16 @@ std::optional<std::filesystem::path> settings_file_path();
 // the value ignored; blank lines and lines starting with "#" are skipped. A later line
 // for the same name wins. Throws SettingsError naming `file_name` and the line number
 // for a line without "=" or with an empty name.
-Settings parse_settings_file(std::string_view text, std::string_view file_name);
+// With `origins`, each setting's file line goes there.
+Settings parse_settings_file(std::string_view text, std::string_view file_name,
+                             SettingOrigins* origins = nullptr);
 
 // The settings file's settings; none when it does not exist. Throws SettingsError when it
 // exists but cannot be read, or is malformed.
-Settings read_settings_file(const std::filesystem::path& path);
+Settings read_settings_file(const std::filesystem::path& path, SettingOrigins* origins = nullptr);
 
-// Every DOSTEN_* environment variable over the settings file's contents.
-Settings read_host_settings();
+// Every DOSTEN_* environment variable over the settings file's contents. With `origins`,
+// the file line of each setting that the environment leaves as the file has it.
+Settings read_host_settings(SettingOrigins* origins = nullptr);
 
 }  // namespace dosten::platform

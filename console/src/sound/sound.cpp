@@ -13,6 +13,9 @@ constexpr int kWavRate = 48000;
 constexpr std::size_t kScratchSamples = 4096;
 // Loudness at volume 1: a square wave at half of full scale is plenty on any speaker.
 constexpr float kLoudest = 0.5f;
+// DOSTEN_SPEAKER_FILTER's cut-off: it takes the edge off the square wave's harmonics and
+// leaves the notes of the tunes, all below it, their loudness.
+constexpr double kSpeakerCutoffHz = 4000;
 // A callback silent this long means the device is gone.
 constexpr std::chrono::milliseconds kCallbackStall{500};
 
@@ -147,7 +150,32 @@ void Sound::set_volume(float volume) {
     m_volume = std::clamp(volume, 0.0f, 1.0f);
 }
 
-float Sound::amplitude() const { return m_volume * kLoudest; }
+float Sound::volume() const {
+    std::lock_guard lock(m_mutex);
+    return m_volume;
+}
+
+void Sound::set_muted(bool muted) {
+    std::lock_guard lock(m_mutex);
+    m_muted = muted;
+}
+
+bool Sound::muted() const {
+    std::lock_guard lock(m_mutex);
+    return m_muted;
+}
+
+void Sound::set_paused(bool paused) {
+    std::lock_guard lock(m_mutex);
+    m_paused = paused;
+}
+
+void Sound::set_speaker_filter(bool on) {
+    std::lock_guard lock(m_mutex);
+    m_synth.set_low_pass(on ? kSpeakerCutoffHz : 0);
+}
+
+float Sound::amplitude() const { return m_muted ? 0.0f : m_volume * kLoudest; }
 
 void Sound::catch_up(Duration now) {
     if (m_callback_driven) {
@@ -204,6 +232,11 @@ void Sound::render(std::span<float> samples, int sample_rate) {
         }
         if (!m_callback_driven) {
             std::fill(samples.begin() + static_cast<std::ptrdiff_t>(pos), samples.end(), 0.0f);
+            return;
+        }
+        if (m_paused) {
+            // The sounding note fades out as at its end; the engine stays where it is.
+            m_synth.render(samples.subspan(pos), kSilentDivisor, sample_rate, amplitude());
             return;
         }
         Chunk chunk = callback_step(samples.size() - pos, sample_rate);

@@ -65,6 +65,18 @@ public:
     // (the callback is not used while it is set). False when the file cannot be created.
     bool set_wav_output(const std::filesystem::path& path);
     void set_volume(float volume);  // 0..1; 0 mutes
+    // DOSTEN_SPEAKER_FILTER: a gentle low-pass, as a small speaker in a metal case sounds.
+    void set_speaker_filter(bool on);
+
+    // --- The window's hotkeys (program thread) ---
+
+    float volume() const;
+    // Muting keeps the volume for unmuting.
+    void set_muted(bool muted);
+    bool muted() const;
+    // Paused, the audio callback plays silence and holds the engine where it is; the
+    // clock-driven engine needs nothing, as the host's clock stands still meanwhile.
+    void set_paused(bool paused);
 
     // The audio thread: fills `samples` and moves the engine on by as much time.
     void render(std::span<float> samples, int sample_rate) override;
@@ -89,7 +101,7 @@ private:
     float amplitude() const;
     void take_over_from_clock();
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     SoundEngine m_engine;
 
     bool m_callback_wanted = false;  // the backend pulls samples
@@ -105,6 +117,8 @@ private:
 
     SquareSynth m_synth;
     float m_volume = 0.4f;
+    bool m_muted = false;
+    bool m_paused = false;
     WavWriter m_wav;
     std::int64_t m_wav_samples = 0;
     std::vector<float> m_scratch;

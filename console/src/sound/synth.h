@@ -15,12 +15,18 @@ public:
     // `amplitude` (0..1 of full scale).
     void render(std::span<float> out, std::uint16_t divisor, int sample_rate, float amplitude);
     // Whether the last note is still fading out.
-    bool fading() const { return m_gain > 0; }
+    bool fading() const { return m_gain > 0 || m_filtered != 0; }
+    // A one-pole low-pass at `cutoff_hz` after the square wave; 0 (the default) for none.
+    void set_low_pass(double cutoff_hz) { m_cutoff_hz = cutoff_hz; }
 
 private:
+    void low_pass(std::span<float> out, int sample_rate);
+
     double m_phase = 0;  // 0..1 through the period
     double m_step = 0;   // the sounding frequency over the sample rate
     float m_gain = 0;
+    double m_cutoff_hz = 0;
+    float m_filtered = 0;  // the low-pass's output so far
 };
 
 }  // namespace console::detail

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <csignal>
 
 namespace console::detail {
@@ -42,9 +43,24 @@ bool something_blinks(const State& state) {
 class Host::Sink : public InputSink {
 public:
     Sink(Host& host, State& state) : m_host(host), m_state(state) {}
-    void key(std::string key_string) override { m_state.keyboard.push(std::move(key_string)); }
+    void key(std::string key_string) override {
+        if (!m_host.paused()) m_state.keyboard.push(std::move(key_string));
+    }
     void break_key() override { m_host.request_break(); }
     void close() override { m_host.request_close(); }
+
+    bool toggle_mute() override {
+        const bool muted = !m_state.sound.muted();
+        m_state.sound.set_muted(muted);
+        return muted;
+    }
+    int change_volume(int step_percent) override {
+        const int percent = static_cast<int>(std::lround(m_state.sound.volume() * 100.0f));
+        const int changed = std::clamp(percent + step_percent, 0, 100);
+        m_state.sound.set_volume(static_cast<float>(changed) / 100.0f);
+        return changed;
+    }
+    bool toggle_pause() override { return m_host.toggle_pause(m_state); }
 
 private:
     Host& m_host;
@@ -83,12 +99,36 @@ void Host::shutdown() {
 }
 
 Duration Host::now() const {
-    return m_options.clock == Clock::virtual_ ? m_virtual_now : real_now();
+    if (m_options.clock == Clock::virtual_) return m_virtual_now;
+    return (m_paused ? m_paused_since : real_now()) - m_paused_time;
+}
+
+bool Host::toggle_pause(State& state) {
+    if (m_paused) {
+        m_paused_time += real_now() - m_paused_since;
+    } else {
+        m_paused_since = real_now();
+    }
+    m_paused = !m_paused;
+    state.sound.set_paused(m_paused);
+    return m_paused;
+}
+
+void Host::sit_out_pause(State& state, InputSink& sink) {
+    while (m_paused && !m_close && !m_break && !g_stop_requested) {
+        present_if_due(state);
+        const Duration until = std::min(real_now() + kLongestSleep, next_wake(state));
+        m_backend->wait_events(m_real_start + until);
+        m_backend->pump(sink);
+    }
+    // Ending the program, or breaking into it, ends the pause.
+    if (m_paused) toggle_pause(state);
 }
 
 void Host::poll(State& state) {
     Sink sink{*this, state};
     m_backend->pump(sink);
+    if (m_paused) sit_out_pause(state, sink);
     if (g_stop_requested) m_close = true;
     if (m_close) {
         if (!state.ending) end_program(state, 0, EndKind::closed);

@@ -67,10 +67,17 @@ public:
     void request_break() { m_break = true; }
     void request_close() { m_close = true; }
 
+    // Alt+Pause: while paused, poll() sleeps in the backend until the pause ends (or a close
+    // or Ctrl-Break ends it), the console clock stands still and the sound holds. True when
+    // paused now.
+    bool toggle_pause(State& state);
+    bool paused() const { return m_paused; }
+
 private:
     class Sink;
 
     void take_signals();
+    void sit_out_pause(State& state, InputSink& sink);
     // Time on the steady clock since open: presenting and blinking follow it on either
     // console clock.
     Duration real_now() const;
@@ -87,6 +94,10 @@ private:
     bool m_break = false;
     bool m_close = false;
     bool m_signals_installed = false;
+
+    bool m_paused = false;
+    Duration m_paused_since{0};  // on real_now
+    Duration m_paused_time{0};   // of the ended pauses, kept off the real console clock
 
     // Presenting, on real_now().
     bool m_dirty = true;  // the screen changed since the last frame

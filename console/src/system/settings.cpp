@@ -1,10 +1,19 @@
 #include "system/settings.h"
 
+#include "system/settings_table.h"
+
 #include <charconv>
 #include <utility>
 
 namespace console::detail {
 namespace {
+
+// The window's smallest size; larger than any screen is no window size.
+constexpr int kSmallestWindowWidth = 320;
+constexpr int kSmallestWindowHeight = 240;
+constexpr int kLargestWindowSide = 16384;
+constexpr double kSlowestPace = 0.1;
+constexpr double kFastestPace = 10;
 
 bool parse_int(std::string_view text, int low, int high, int& out) {
     int value = 0;
@@ -36,6 +45,24 @@ bool parse_audio(std::string_view text, Settings& s) {
         return true;
     }
     return parse_word(text, {{"on", Settings::Audio::on}, {"off", Settings::Audio::off}}, s.audio);
+}
+
+// "WxH", each at least the smallest window.
+bool parse_window_size(std::string_view text, WindowOptions& window) {
+    const auto x = text.find('x');
+    if (x == std::string_view::npos) return false;
+    return parse_int(text.substr(0, x), kSmallestWindowWidth, kLargestWindowSide, window.width) &&
+           parse_int(text.substr(x + 1), kSmallestWindowHeight, kLargestWindowSide, window.height);
+}
+
+// A decimal factor such as "1", "1.5" or "0.75", within the pace's range.
+bool parse_pace(std::string_view text, double& out) {
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (ec != std::errc{} || end != text.data() + text.size() || !(value >= kSlowestPace && value <= kFastestPace))
+        return false;
+    out = value;
+    return true;
 }
 
 bool parse_path(std::string_view text, std::optional<std::filesystem::path>& out) {
@@ -85,6 +112,15 @@ const SettingParser kParsers[] = {
     {"DOSTEN_AUDIO_LATENCY", [](std::string_view t, Settings& s) {
          return parse_int(t, 1, 1000, s.window.audio_buffer_ms);
      }},
+    {"DOSTEN_WINDOW_SIZE", [](std::string_view t, Settings& s) { return parse_window_size(t, s.window); }},
+    {"DOSTEN_SCREENSHOTS", [](std::string_view t, Settings& s) {
+         s.window.screenshot_folder = std::string(t);
+         return true;
+     }},
+    {"DOSTEN_SPEAKER_FILTER", [](std::string_view t, Settings& s) {
+         return parse_word(t, {{"0", false}, {"1", true}}, s.speaker_filter);
+     }},
+    {"DOSTEN_PACE", [](std::string_view t, Settings& s) { return parse_pace(t, s.pace); }},
 };
 
 // Two or four digits at `text[at]`, as a number.
@@ -118,6 +154,46 @@ std::optional<Settings> parse_settings(const SettingsMap& map, std::string& erro
     if (!given("DOSTEN_SPEED"))
         s.speed = s.video == Video::headless ? Speed::turbo : Speed::real;
     return s;
+}
+
+namespace {
+
+std::optional<std::string> bad_value(const SettingsMap& map) {
+    std::string error;
+    if (!parse_settings(map, error)) return error;
+    try {
+        dosten::platform::dos_version_from(map);
+        dosten::platform::bios_data_from(map);
+    } catch (const dosten::platform::SettingsError& bad) {
+        return bad.what();
+    }
+    for (char letter = 'A'; letter <= 'F'; ++letter) {
+        const std::string name = std::string("DOSTEN_DRIVE_") + letter;
+        const auto it = map.find(name);
+        std::error_code ec;
+        if (it != map.end() && !it->second.empty() && !std::filesystem::is_directory(it->second, ec))
+            return name + ": no folder \"" + it->second + "\"";
+    }
+    return std::nullopt;
+}
+
+// The setting a message is about: the name it starts with.
+std::string_view named_setting(std::string_view message) {
+    const auto end = message.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
+    return message.substr(0, end);
+}
+
+}  // namespace
+
+std::optional<std::string> settings_problem(const SettingsMap& map, const dosten::platform::SettingOrigins& origins) {
+    for (const auto& [name, origin] : origins) {
+        if (!is_setting(name)) return origin + ": " + name + ": no such setting";
+    }
+    auto problem = bad_value(map);
+    if (!problem) return std::nullopt;
+    const auto origin = origins.find(named_setting(*problem));
+    if (origin != origins.end()) return origin->second + ": " + *problem;
+    return problem;
 }
 
 constexpr int kFirstYear = 1980;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "backend/backend.h"
+#include "platform/settings_file.h"
 #include "system/time.h"
 
 #include <console/program.h>
@@ -28,12 +29,21 @@ struct Settings {
     std::filesystem::path wav_file;               // with Audio::wav
     std::optional<LocalTime> clock;               // DOSTEN_CLOCK; else the real time at start
     int volume_percent = 50;                      // DOSTEN_VOLUME
+    bool speaker_filter = false;                  // DOSTEN_SPEAKER_FILTER
+    // DOSTEN_PACE: every program's pauses last 1 / pace as long (2: twice as fast).
+    double pace = 1.0;
     WindowOptions window;
 };
 
 // The typed view; a missing or empty value takes the default. nullopt with one line naming
 // the setting and its bad value in `error`.
 std::optional<Settings> parse_settings(const SettingsMap& map, std::string& error);
+
+// The first problem a program would meet in the settings — a bad value of any setting
+// (the console's, DOSTEN_BIOS, DOSTEN_DOS_VERSION, a drive's folder that does not exist) or
+// a name in the settings file that is no setting — as one line, prefixed with where it was
+// set ("FILE line N: ") when that was the settings file; nullopt when all are good.
+std::optional<std::string> settings_problem(const SettingsMap& map, const dosten::platform::SettingOrigins& origins);
 
 // "YYYY-MM-DD HH:MM:SS"; nullopt for anything else or a date that does not exist.
 std::optional<LocalTime> parse_clock(std::string_view text);

@@ -34,7 +34,10 @@ int Console::peek_byte(float segment, float offset) {
 
 void Console::end_program() { detail::end_program(*m, 0); }
 
-void Console::pause(std::chrono::microseconds duration) { m->host.sleep_for(*m, duration); }
+void Console::pause(std::chrono::microseconds duration) {
+    const std::chrono::duration<double, std::nano> paced = duration / m->pace;
+    m->host.sleep_for(*m, std::chrono::round<detail::Duration>(paced));
+}
 
 Console::FileNumber Console::open_output(const std::filesystem::path& path) {
     int number = 0;

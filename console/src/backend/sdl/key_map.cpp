@@ -3,6 +3,7 @@
 #include <console/cp866.h>
 
 #include <array>
+#include <optional>
 
 namespace console::detail {
 
@@ -91,6 +92,34 @@ bool is_screenshot_key(const KeyPress& press) {
     return press.key == PcKey::print_screen || (press.ctrl && press.key == PcKey::f5);
 }
 
+// Keys the window keeps for itself beside full screen and the screenshot: Ctrl with F7 to
+// F9, which no program of the suite reads, and Alt+Pause.
+struct WindowKeyRow {
+    PcKey key;
+    bool ctrl;
+    bool alt;
+    KeyTranslation::Action action;
+};
+
+constexpr std::array kWindowKeys = std::to_array<WindowKeyRow>({
+    {PcKey::f7, true, false, KeyTranslation::Action::toggle_mute},
+    {PcKey::f8, true, false, KeyTranslation::Action::volume_down},
+    {PcKey::f9, true, false, KeyTranslation::Action::volume_up},
+    {PcKey::pause, false, true, KeyTranslation::Action::toggle_pause},
+});
+
+std::optional<KeyTranslation> window_key(const KeyPress& press) {
+    for (const WindowKeyRow& row : kWindowKeys) {
+        if (row.key != press.key || row.ctrl != press.ctrl || row.alt != press.alt) continue;
+        // A held volume key goes on stepping; a held toggle toggles once.
+        const bool steps = row.action == KeyTranslation::Action::volume_down ||
+                           row.action == KeyTranslation::Action::volume_up;
+        if (press.repeat && !steps) return KeyTranslation{};
+        return KeyTranslation{row.action, {}};
+    }
+    return std::nullopt;
+}
+
 bool is_break(const KeyPress& press) {
     return press.ctrl && (press.key == PcKey::pause || (press.key == PcKey::letter && press.letter == 'c'));
 }
@@ -112,6 +141,7 @@ KeyTranslation translate_key(const KeyPress& press) {
         if (press.repeat) return {};
         return {KeyTranslation::Action::screenshot, {}};
     }
+    if (auto own = window_key(press)) return *own;
     if (is_break(press)) return {KeyTranslation::Action::break_key, {}};
     if (press.key == PcKey::letter) {
         // Without Ctrl the letter arrives as typed text.

@@ -37,6 +37,10 @@ struct KeyTranslation {
         break_key,          // Ctrl-Break
         toggle_fullscreen,  // Alt+Enter, F11: the window's own
         screenshot,         // PrintScreen, Ctrl+F5: the window's own
+        toggle_mute,        // Ctrl+F7: the window's own
+        volume_down,        // Ctrl+F8: the window's own
+        volume_up,          // Ctrl+F9: the window's own
+        toggle_pause,       // Alt+Pause: the window's own
     } action = Action::none;
     std::string key_string;
     bool operator==(const KeyTranslation&) const = default;

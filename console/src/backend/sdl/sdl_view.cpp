@@ -86,7 +86,7 @@ SDL_Point initial_window_size() {
 std::string window_title(const WindowOptions& options, const std::string& note) {
     const std::string name = options.title.empty() ? "dosten" : options.title;
     if (!note.empty()) return name + "  " + note;
-    return name + "  (F11: full screen, PrtSc: screenshot)";
+    return name + "  (F11: full screen, PrtSc: screenshot, Ctrl+F7/F8/F9: mute/quieter/louder, Alt+Pause: pause)";
 }
 
 SDL_Renderer* software_renderer(SDL_Window* window) {
@@ -99,7 +99,7 @@ SDL_Renderer* software_renderer(SDL_Window* window) {
 
 std::unique_ptr<PictureView> PictureView::open(const WindowOptions& options, std::string& error) {
     const bool gpu = wants_gpu(options.renderer);
-    const SDL_Point size = initial_window_size();
+    const SDL_Point size = options.width > 0 ? SDL_Point{options.width, options.height} : initial_window_size();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_Window* window = SDL_CreateWindow(window_title(options, {}).c_str(), SDL_WINDOWPOS_CENTERED,
