@@ -75,6 +75,7 @@ public:
 
     ~SdlBackend() override {
         stop_audio();
+        if (m_audio_subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         m_view.reset();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -122,6 +123,7 @@ private:
     // The text that the desktop sends right after such a key press is that key's own.
     bool m_drop_next_text = false;
     std::optional<std::chrono::steady_clock::time_point> m_title_note_until;
+    bool m_audio_subsystem = false;
     SDL_AudioDeviceID m_audio = 0;
     AudioSource* m_audio_source = nullptr;
     int m_audio_rate = kSampleRate;
@@ -241,7 +243,10 @@ void SdlBackend::text_input(const char* text, InputSink& sink) {
 bool SdlBackend::start_audio(AudioSource& source) {
     stop_audio();
     silence_alsa();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (!m_audio_subsystem && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    // Kept until the backend goes: quitting it waits for SDL's device-watching thread, up
+    // to 100 ms, which a failed open at start-up would add before the first frame.
+    m_audio_subsystem = true;
     SDL_AudioSpec wanted{};
     wanted.freq = kSampleRate;
     wanted.format = AUDIO_F32SYS;
@@ -258,7 +263,6 @@ bool SdlBackend::start_audio(AudioSource& source) {
                                   SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (m_audio == 0) {
         m_audio_source = nullptr;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     m_audio_rate = obtained.freq;
@@ -272,7 +276,6 @@ void SdlBackend::stop_audio() {
     SDL_CloseAudioDevice(m_audio);
     m_audio = 0;
     m_audio_source = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void SdlBackend::audio_callback(void* self, Uint8* stream, int length) {
