@@ -65,13 +65,20 @@ std::unique_ptr<Backend> open_backend(const ProgramInfo& info, const Settings& s
     return backend;
 }
 
-void start_sound(State& state, const Settings& settings) {
+// The audio device drives the engine only on the real clock; on the virtual clock (turbo)
+// the clock drives it, as it does without a device. False when the WAV file cannot be made.
+bool start_sound(State& state, const Settings& settings) {
     Sound& sound = state.sound;
     sound.set_volume(static_cast<float>(settings.volume_percent) / 100.0f);
     sound.set_speaker_filter(settings.speaker_filter);
-    if (settings.audio == Settings::Audio::wav) sound.set_wav_output(settings.wav_file);
-    if (settings.audio == Settings::Audio::on)
+    if (settings.audio == Settings::Audio::wav && !sound.set_wav_output(settings.wav_file)) {
+        write_error_line(state.program_name + ": cannot write the sound to " +
+                         settings.wav_file.string());
+        return false;
+    }
+    if (settings.audio == Settings::Audio::on && settings.speed == Settings::Speed::real)
         sound.use_audio_callback(state.host.backend().start_audio(sound.audio_source()));
+    return true;
 }
 
 // DOSTEN_BIOS, and DOSTEN_DOS_VERSION for the command interpreter: checked before the
@@ -132,7 +139,7 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& s
         state->dumper = std::make_unique<Dumper>(settings->dump, options.capture);
         state->sound.logging = true;
     }
-    start_sound(*state, *settings);
+    if (!start_sound(*state, *settings)) return 2;
 
     Console console(std::move(state));
     return run_on_console(console, program);
