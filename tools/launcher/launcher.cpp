@@ -1,0 +1,213 @@
+#include "launcher.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace launcher {
+
+namespace {
+
+using console::Console;
+
+constexpr auto kEntries = std::to_array<Entry>({
+    {"crosszero", "Cross-and-zero for two players at one keyboard", false},
+    {"rocket", "Rocket shooting: start distance, launch angle, the chase", false},
+    {"tennis", "Wall tennis for one player: the bat moves with u and d", false},
+    {"painter", "Line drawing with the cursor keys, kept as a picture file", false},
+    {"roulette", "Russian roulette for two players with a six-chamber drum", false},
+    {"levels", "Shooting gallery through levels: the gun moves on the arrows", false},
+    {"lister", "Listovarix, a menu shell over DOS: list, copy, delete, run", false},
+    {"worm", "Two worms for two players: every crash counts against you", false},
+    {"dosver", "One line: the DOS version", true},
+    {"pctype", "One line: the computer type from the BIOS model byte", true},
+});
+
+// The screen: white on blue, the chosen line black on cyan, as the PC's menu shells were.
+constexpr int kTextColour = 15;
+constexpr int kBackColour = 1;
+constexpr int kChosenText = 0;
+constexpr int kChosenBack = 3;
+constexpr int kHintColour = 14;
+constexpr int kStatusColour = 10;
+
+constexpr int kScreenColumns = 80;
+constexpr int kTitleRow = 2;
+constexpr int kFirstEntryRow = 5;
+constexpr int kNameColumn = 6;
+constexpr int kDescriptionColumn = 18;
+constexpr int kStatusRow = 20;
+constexpr int kHintRow = 23;
+
+constexpr std::string_view kTitle = "D O S T E N   -   the programs";
+constexpr std::string_view kHint = "\x18\x19 choose     Enter run     Esc leave";
+
+const std::string kUp{'\0', 72};
+const std::string kDown{'\0', 80};
+const std::string kHome{'\0', 71};
+const std::string kEnd{'\0', 79};
+constexpr std::string_view kEnter = "\r";
+constexpr std::string_view kEscape = "\x1b";
+
+void colours(Console& c, int foreground, int background) {
+    c.set_colors(static_cast<float>(foreground), static_cast<float>(background));
+}
+
+void write_at(Console& c, int row, int column, std::string_view text) {
+    c.locate(static_cast<float>(row), static_cast<float>(column));
+    c.print_text(text);
+}
+
+// The text padded with blanks (or cut) to `width` columns.
+std::string fitted(std::string_view text, std::size_t width) {
+    std::string out(text.substr(0, width));
+    out.resize(width, ' ');
+    return out;
+}
+
+void draw_entry(Console& c, std::size_t index, bool chosen) {
+    const Entry& entry = kEntries[index];
+    if (chosen) {
+        colours(c, kChosenText, kChosenBack);
+    } else {
+        colours(c, kTextColour, kBackColour);
+    }
+    const std::string line = fitted(entry.name, kDescriptionColumn - kNameColumn) +
+                             fitted(entry.description, kDescriptionWidth);
+    write_at(c, kFirstEntryRow + static_cast<int>(index), kNameColumn - 1, " " + line + " ");
+}
+
+void draw_menu(Console& c, const MenuState& state) {
+    c.set_screen_mode(0);
+    colours(c, kTextColour, kBackColour);
+    c.clear_screen();
+    write_at(c, kTitleRow, (kScreenColumns - static_cast<int>(kTitle.size())) / 2 + 1, kTitle);
+    for (std::size_t i = 0; i < kEntries.size(); ++i) draw_entry(c, i, i == state.selected);
+    colours(c, kStatusColour, kBackColour);
+    write_at(c, kStatusRow, kNameColumn, fitted(state.status, kScreenColumns - 2 * kNameColumn));
+    colours(c, kHintColour, kBackColour);
+    write_at(c, kHintRow, (kScreenColumns - static_cast<int>(kHint.size())) / 2 + 1, kHint);
+}
+
+void move_to(Console& c, MenuState& state, std::size_t index) {
+    draw_entry(c, state.selected, false);
+    state.selected = index;
+    draw_entry(c, state.selected, true);
+}
+
+}  // namespace
+
+std::span<const Entry> entries() { return kEntries; }
+
+MenuState& menu_state() {
+    static MenuState state;
+    return state;
+}
+
+void run(Console& c) {
+    MenuState& state = menu_state();
+    state.run_chosen = false;
+    if (state.selected >= kEntries.size()) state.selected = 0;
+    draw_menu(c, state);
+    const std::size_t last = kEntries.size() - 1;
+    for (;;) {
+        const std::string key = c.wait_key();
+        if (key == kUp) {
+            move_to(c, state, state.selected == 0 ? last : state.selected - 1);
+        } else if (key == kDown) {
+            move_to(c, state, state.selected == last ? 0 : state.selected + 1);
+        } else if (key == kHome) {
+            move_to(c, state, 0);
+        } else if (key == kEnd) {
+            move_to(c, state, last);
+        } else if (key == kEnter) {
+            state.run_chosen = true;
+            c.end_program();
+        } else if (key == kEscape) {
+            c.end_program();
+        }
+    }
+}
+
+std::filesystem::path program_folder() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path(".") : self.parent_path();
+}
+
+namespace {
+
+// The first line of what the child writes to the pipe; the rest is read and dropped so
+// that the child never blocks on a full pipe.
+std::string first_line_of(int fd) {
+    std::string text;
+    std::array<char, 512> buffer;
+    for (;;) {
+        const ssize_t n = read(fd, buffer.data(), buffer.size());
+        if (n > 0) {
+            text.append(buffer.data(), static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    const auto end = text.find_first_of("\r\n");
+    return end == std::string::npos ? text : text.substr(0, end);
+}
+
+int wait_for_child(pid_t child) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+std::optional<int> run_and_wait(const std::filesystem::path& folder, const Entry& entry, std::string& output) {
+    const std::string path = (folder / entry.name).string();
+    int pipe_fds[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (entry.prints_a_line) {
+        if (pipe(pipe_fds) != 0) {
+            output = std::strerror(errno);
+            posix_spawn_file_actions_destroy(&actions);
+            return std::nullopt;
+        }
+        posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+        posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
+    }
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    pid_t child = 0;
+    const int failed = posix_spawn(&child, path.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (entry.prints_a_line) {
+        close(pipe_fds[1]);
+        if (!failed) output = first_line_of(pipe_fds[0]);
+        close(pipe_fds[0]);
+    }
+    if (failed) {
+        output = path + ": " + std::strerror(failed);
+        return std::nullopt;
+    }
+    return wait_for_child(child);
+}
+
+std::string status_after(const Entry& entry, const std::optional<int>& status, const std::string& output) {
+    const std::string name(entry.name);
+    if (!status) return "cannot start " + output;
+    if (entry.prints_a_line && *status == 0) return name + ": " + output;
+    if (*status == 0) return name + " ended";
+    return name + " ended with status " + std::to_string(*status);
+}
+
+}  // namespace launcher

@@ -1,0 +1,49 @@
+// The dosten launcher: a text-mode menu of the suite's programs. run() shows the menu and
+// ends with the user's choice in `choice()`; main() runs the chosen program and shows the
+// menu again, until Esc.
+#pragma once
+
+#include <console/console.h>
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace launcher {
+
+struct Entry {
+    std::string_view name;         // the program's file name
+    std::string_view description;  // one line, at most kDescriptionWidth characters
+    bool prints_a_line;            // writes one line to standard output, opens no window
+};
+
+inline constexpr std::size_t kDescriptionWidth = 60;
+
+// The programs of the suite, in the menu's order.
+std::span<const Entry> entries();
+
+// What the menu shows beside the programs and what it left for main().
+struct MenuState {
+    std::size_t selected = 0;     // index into entries()
+    std::string status;           // the line under the menu: the last program's result
+    bool run_chosen = false;      // Enter: run entries()[selected]; Esc leaves it false
+};
+
+MenuState& menu_state();
+
+void run(console::Console& c);
+
+// The programs sit in one folder: the launcher's own (build/bin, or the installed bin/).
+std::filesystem::path program_folder();
+
+// Runs the program in the folder and waits for it. A program that prints a line has its
+// output (its first line) put in `output`. The exit status, or nullopt (with the reason in
+// `output`) when it could not be started.
+std::optional<int> run_and_wait(const std::filesystem::path& folder, const Entry& entry, std::string& output);
+
+// The status line after a program ran.
+std::string status_after(const Entry& entry, const std::optional<int>& status, const std::string& output);
+
+}  // namespace launcher

@@ -1,0 +1,42 @@
+// launcher: the menu; launcher --config: writes the documented settings file if missing;
+// launcher --list: the programs and their descriptions on standard output.
+#include "launcher.h"
+
+#include <console/program.h>
+
+#include <iostream>
+#include <string_view>
+
+namespace {
+
+int list_programs() {
+    for (const launcher::Entry& entry : launcher::entries())
+        std::cout << "  " << entry.name << std::string(12 - entry.name.size(), ' ') << entry.description << '\n';
+    return 0;
+}
+
+int show_menu() {
+    const std::filesystem::path folder = launcher::program_folder();
+    for (;;) {
+        const int status = console::run_main({"launcher", console::Variant::one}, launcher::run);
+        launcher::MenuState& state = launcher::menu_state();
+        if (status != 0 || !state.run_chosen) return status;
+        const launcher::Entry& entry = launcher::entries()[state.selected];
+        std::string output;
+        const auto ran = launcher::run_and_wait(folder, entry, output);
+        state.status = launcher::status_after(entry, ran, output);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string_view option = argc > 1 ? argv[1] : "";
+    if (option == "--config") return console::write_settings_file();
+    if (option == "--list") return list_programs();
+    if (!option.empty()) {
+        std::cerr << "usage: launcher [--list | --config]\n";
+        return 2;
+    }
+    return show_menu();
+}
