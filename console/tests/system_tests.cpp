@@ -262,7 +262,9 @@ TEST(Settings, ProblemsNameTheFileLine) {
         const auto problem = settings_problem(c.map, c.origins);
         SCOPED_TRACE(c.map.begin()->first + "=" + c.map.begin()->second);
         ASSERT_EQ(problem.has_value(), c.problem.has_value()) << problem.value_or("");
-        if (problem) EXPECT_TRUE(problem->starts_with(*c.problem)) << *problem;
+        if (problem) {
+            EXPECT_TRUE(problem->starts_with(*c.problem)) << *problem;
+        }
     }
 }
 

@@ -10,10 +10,9 @@ Duration since_midnight(LocalTime time) {
     return time - std::chrono::floor<std::chrono::days>(time);
 }
 
+// Hours, minutes or seconds: 0..59.
 std::string two_digits(long value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02ld", value);
-    return text;
+    return {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
 }
 
 }  // namespace
