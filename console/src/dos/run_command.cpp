@@ -3,9 +3,8 @@
 
 #include "dos/interpreter.h"
 #include "system/errors.h"
+#include "text/text_ops.h"
 
-#include <array>
-#include <iostream>
 
 namespace console {
 
@@ -31,11 +30,8 @@ public:
 
     void write(std::string_view text) override;
     void clear_screen() override { m_console.clear_screen(); }
-    std::string read_line() override {
-        static constexpr std::array kOneString{ItemKind::string};
-        const std::vector<InputValue> items = m_console.input_line({}, kOneString, false);
-        return std::get<std::string>(items.front());
-    }
+    // The whole line as typed: commas and leading blanks belong to the command.
+    std::string read_line() override { return detail::read_line(m_console.state()); }
     bool take_break() override {
         State& state = m_console.state();
         state.host.poll(state);
@@ -78,7 +74,7 @@ void Console::run_command(std::string_view command_line) {
         try {
             state.dos = std::make_unique<detail::DosInterpreter>(detail::dos_options_from(state.settings));
         } catch (const dosten::platform::SettingsError& error) {
-            std::cerr << error.what() << '\n';
+            detail::write_error_line(state.program_name + ": " + error.what());
             throw detail::ProgramExit{2};
         }
     }

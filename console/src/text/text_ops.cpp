@@ -92,6 +92,12 @@ std::string edit_line(State& state) {
 
 }  // namespace
 
+std::string read_line(State& state) {
+    std::string line = edit_line(state);
+    new_line(state);
+    return line;
+}
+
 int whole_in_range(State& state, float value, int lo, int hi, Op where) {
     const auto whole = round_in_range(value, lo, hi);
     if (!whole) fatal_error(state, kIllegalFunctionCall, where);
@@ -178,8 +184,7 @@ std::vector<InputValue> input_line(State& state, std::string_view prompt,
     for (;;) {
         write_text(state, prompt);
         if (question_mark) write_text(state, "? ");
-        const std::string line = edit_line(state);
-        new_line(state);
+        const std::string line = read_line(state);
         if (state.variant == Variant::one) return split_items(line, items);
         if (auto values = parse_items_strict(line, items)) return *std::move(values);
         write_text(state, "Redo from start");

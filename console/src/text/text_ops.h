@@ -42,6 +42,9 @@ std::string read_key(State& state);
 // Blocks, sleeping a clock tick between empty reads, until read_key gives a key string.
 std::string wait_key(State& state);
 
+// One line as typed, with input_line's editing keys, then the cursor to the next row.
+std::string read_line(State& state);
+
 // input_line with the variant's editing and splitting rules.
 std::vector<InputValue> input_line(State& state, std::string_view prompt,
                                    std::span<const ItemKind> items, bool question_mark);
