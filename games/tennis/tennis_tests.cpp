@@ -220,8 +220,8 @@ TEST_P(TennisBat, KeyOfAPassMovesOrRedrawsTheBat) {
     PassScript script;
     if (b.key) script.key(0, b.key);
     script.snap(1, "bat");
-    const Snapshot& s =
-        snap(console::testing::run_scripted(kInfo, tennis::run, script.text(1)), "bat");
+    const auto result = console::testing::run_scripted(kInfo, tennis::run, script.text(1));
+    const Snapshot& s = snap(result, "bat");
     EXPECT_EQ(s.pixel(50, 150), b.at_150);
     EXPECT_EQ(s.pixel(50, 165), b.at_165);
     EXPECT_EQ(s.pixel(50, 180), b.at_180);
