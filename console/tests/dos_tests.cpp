@@ -275,9 +275,15 @@ TEST_F(DosTest, DirWideListsFiveColumnsWithBrackets) {
     EXPECT_EQ(lines[4], "[GAMES]         FIVE.TXT        FOUR.TXT        ONE.TXT         SIX.TXT");
     EXPECT_EQ(lines[5], "THREE.TXT       TWO.TXT");
     EXPECT_EQ(lines[6], "        7 file(s)              6 bytes");
-    const std::string wide = terminal.output;
-    EXPECT_EQ(run({"dir/w"}), wide);
-    EXPECT_EQ(run({"DIR/W"}), wide);
+    // The spellings agree on everything but the free space, which others' writes change.
+    const auto without_free_line = [](const std::string& output) {
+        std::vector<std::string> kept = lines_of(output);
+        kept.pop_back();
+        return kept;
+    };
+    const auto wide = without_free_line(terminal.output);
+    EXPECT_EQ(without_free_line(run({"dir/w"})), wide);
+    EXPECT_EQ(without_free_line(run({"DIR/W"})), wide);
 }
 
 TEST_F(DosTest, DirOfAPatternADriveAndNothing) {
