@@ -298,6 +298,25 @@ TEST(Headless, VirtualClockMovesOnlyWhenTheProgramWaits) {
     EXPECT_NEAR(after_keys, 18 * 65536.0 / 1193180.0, 0.004);
 }
 
+// DOSTEN_PACE divides every pause: the programs' pace constants all go through pause().
+TEST(Headless, PaceSettingScalesEveryPause) {
+    static float start, after;
+    const struct {
+        const char* pace;
+        float seconds;
+    } cases[] = {{"1", 100.0f}, {"2", 50.0f}, {"0.5", 200.0f}, {"", 100.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pace);
+        RunResult r = run(Variant::one, [](Console& console) {
+            start = console.timer_seconds();
+            for (int i = 0; i < 1000; ++i) console.pause(100ms);
+            after = console.timer_seconds();
+        }, "", {{"DOSTEN_CLOCK", "2024-05-01 10:00:00"}, {"DOSTEN_PACE", c.pace}});
+        EXPECT_EQ(r.exit_code, 0) << r.error_output;
+        EXPECT_NEAR(after - start, c.seconds, 0.06f);
+    }
+}
+
 TEST(Headless, PollsAnswerReadsWithNoKey) {
     static int empty_reads;
     static std::string key;
