@@ -234,7 +234,8 @@ void draw_stars(Console& c) {
     }
 }
 
-// Steps 4 to 8: the screen of a level and the gun at its start.
+// The screen of a new level, the shots of a fresh life and the gun at its start place.
+// The gun itself shows from the end of the first pass.
 void start_level(Console& c, const Game& game, Field& field) {
     c.clear_screen();
     draw_all(c, kPlayfield);
@@ -258,7 +259,7 @@ void draw_target(Console& c, const Field& field, float colour) {
     c.flood_fill(centre, colour, colour);
 }
 
-// Steps 9 and 10. The generator is seeded from the clock for every target.
+// The generator is seeded from the clock for every target.
 void place_target(Console& c, Field& field) {
     c.seed_random(c.timer_seconds());
     field.target_x = kTargetWidth * c.random_number();
@@ -307,7 +308,7 @@ void score_hit(Console& c, Game& game, Field& field) {
     field.pass_count = game.target_time;
 }
 
-// Steps 11 to 17, and the pass's share of time.
+// One pass of the main loop: a key, the gun, a shot; the pass ends with its share of time.
 void run_pass(Console& c, Game& game, Field& field) {
     const std::string k = c.read_key();
     field.pass_count = field.pass_count + 1;
@@ -323,7 +324,7 @@ void run_pass(Console& c, Game& game, Field& field) {
     c.pause(kPassDuration);
 }
 
-// Steps 19 and 20. At most one life goes per target, however far the ammo went below 0.
+// The target goes; at most one life goes with it, however far the ammo went below 0.
 void end_target(Console& c, Game& game, Field& field) {
     draw_target(c, field, 0);
     if (field.ammo <= 0) {
@@ -333,8 +334,8 @@ void end_target(Console& c, Game& game, Field& field) {
     }
 }
 
-// Step 24 and the rest of step 25 around the message. The ring's tones fill the sound
-// queue, so the ring grows at the pace of the sound.
+// The bonus, the shorter targets, the growing ring that wipes the screen and the message.
+// The ring's tones fill the sound queue, so the ring grows at the pace of the sound.
 void change_level(Console& c, Game& game) {
     game.score = game.score + kLevelBonus;
     game.level_points = 0;
@@ -348,7 +349,8 @@ void change_level(Console& c, Game& game) {
     show_level_message(c, game.level);
 }
 
-// Steps 4 to 27 for one game: levels until it is won or lost.
+// One game: levels until it is won or lost. The level test comes before the others, so
+// a last life lost with the level's last target still leads into the next level.
 Ending play(Console& c, Game& game) {
     Field field;
     for (;;) {
@@ -369,8 +371,8 @@ Ending play(Console& c, Game& game) {
     }
 }
 
-// Step 28: "n" ends the program, "y" returns for a new game; nothing else answers, not
-// even the capitals.
+// The closing question: "n" ends the program, "y" returns for a new game; nothing else
+// answers, not even the capitals.
 void ask_play_again(Console& c) {
     c.clear_screen();
     c.locate(12, 13);
