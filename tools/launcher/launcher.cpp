@@ -202,6 +202,15 @@ std::optional<int> run_and_wait(const std::filesystem::path& folder, const Entry
     return wait_for_child(child);
 }
 
+bool runs_headless(const console::SettingsMap& settings) {
+    auto value = [&](std::string_view name) {
+        const auto it = settings.find(name);
+        return it == settings.end() ? std::string() : it->second;
+    };
+    const std::string video = value("DOSTEN_VIDEO");
+    return video == "headless" || (video.empty() && !value("DOSTEN_SCRIPT").empty());
+}
+
 std::string status_after(const Entry& entry, const std::optional<int>& status, const std::string& output) {
     const std::string name(entry.name);
     if (!status) return "cannot start " + output;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <console/console.h>
+#include <console/program.h>
 
 #include <filesystem>
 #include <optional>
@@ -42,6 +43,11 @@ std::filesystem::path program_folder();
 // output (its first line) put in `output`. The exit status, or nullopt (with the reason in
 // `output`) when it could not be started.
 std::optional<int> run_and_wait(const std::filesystem::path& folder, const Entry& entry, std::string& output);
+
+// Whether the console runs without a window with these settings (DOSTEN_VIDEO=headless, or
+// a key script with DOSTEN_VIDEO unset). A headless menu only names its choice: running
+// the program would hand it the same key script, and the menu after it would choose again.
+bool runs_headless(const console::SettingsMap& settings);
 
 // The status line after a program ran.
 std::string status_after(const Entry& entry, const std::optional<int>& status, const std::string& output);

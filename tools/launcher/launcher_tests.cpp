@@ -99,6 +99,21 @@ TEST(Launcher, MissingProgramIsReportedNotRun) {
               "cannot start /nonexistent-dosten-folder/worm: No such file or directory");
 }
 
+TEST(Launcher, HeadlessAsTheConsoleDecidesIt) {
+    const struct {
+        console::SettingsMap settings;
+        bool headless;
+    } cases[] = {
+        {{}, false},
+        {{{"DOSTEN_VIDEO", "headless"}}, true},
+        {{{"DOSTEN_VIDEO", "window"}}, false},
+        {{{"DOSTEN_SCRIPT", "keys"}}, true},
+        {{{"DOSTEN_SCRIPT", "keys"}, {"DOSTEN_VIDEO", "window"}}, false},
+        {{{"DOSTEN_SCRIPT", ""}}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(launcher::runs_headless(c.settings), c.headless);
+}
+
 TEST(Launcher, StatusLines) {
     const launcher::Entry& worm = launcher::entries()[7];
     const launcher::Entry& pctype = launcher::entries()[9];

@@ -1,5 +1,6 @@
 // launcher: the menu; launcher --config: writes the documented settings file if missing;
-// launcher --list: the programs and their descriptions on standard output.
+// launcher --list: the programs and their descriptions on standard output. Headless, the
+// menu writes the chosen name on standard output instead of running it.
 #include "launcher.h"
 
 #include <console/program.h>
@@ -17,11 +18,16 @@ int list_programs() {
 
 int show_menu() {
     const std::filesystem::path folder = launcher::program_folder();
+    const bool headless = launcher::runs_headless(console::settings_from_environment());
     for (;;) {
         const int status = console::run_main({"launcher", console::Variant::one}, launcher::run);
         launcher::MenuState& state = launcher::menu_state();
         if (status != 0 || !state.run_chosen) return status;
         const launcher::Entry& entry = launcher::entries()[state.selected];
+        if (headless) {
+            std::cout << entry.name << '\n';
+            return 0;
+        }
         std::string output;
         const auto ran = launcher::run_and_wait(folder, entry, output);
         state.status = launcher::status_after(entry, ran, output);
