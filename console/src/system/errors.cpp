@@ -67,8 +67,25 @@ void restore_start_mode(State& state, EndKind) {
     if (state.variant == Variant::one) select_mode(state, 0, 1);
 }
 
+// Variant 2 leaves its last screen standing, as the PC did under the DOS prompt; a window
+// that closed at once would take it away unseen ("Thank you for play!!!", an error report).
+// So the window keeps it for a few seconds, or until a key.
+void leave_last_screen(State& state, EndKind kind) {
+    constexpr Duration kLastScreenTime = std::chrono::seconds{3};
+    if (state.variant != Variant::two || kind != EndKind::normal || !state.host.shows_picture())
+        return;
+    const Duration until = state.host.now() + kLastScreenTime;
+    state.host.wait(state, [&]() -> std::optional<Duration> {
+        if (state.keyboard.has_waiting() || state.host.break_requested()) return std::nullopt;
+        const Duration left = until - state.host.now();
+        if (left <= Duration{0}) return std::nullopt;
+        return left;
+    });
+}
+
 constexpr void (*kEndSteps[])(State&, EndKind) = {
-    run_end_handlers, stop_sound, close_files, write_final_dumps, restore_start_mode,
+    run_end_handlers, stop_sound,         close_files,
+    write_final_dumps, restore_start_mode, leave_last_screen,
 };
 
 }  // namespace

@@ -41,6 +41,8 @@ public:
     void shutdown();
 
     Backend& backend() { return *m_backend; }
+    // True when the picture reaches a user (a window), not a headless run.
+    bool shows_picture() const { return m_options.presents; }
 
     // Time on the console clock since it was opened.
     Duration now() const;
