@@ -255,6 +255,7 @@ TEST(Settings, ProblemsNameTheFileLine) {
         {{{"DOSTEN_DRIVE_D", "/"}}, {}, std::nullopt},
         {{{"DOSTEN_VOLUMN", "60"}}, {{"DOSTEN_VOLUMN", "dosten.conf line 2"}},
          "dosten.conf line 2: DOSTEN_VOLUMN: no such setting"},
+        {{{"XDG_DATA_HOME", "/tmp"}}, {{"XDG_DATA_HOME", "dosten.conf line 3"}}, std::nullopt},
         // Only the file's names are checked: the environment holds others' variables too.
         {{{"DOSTEN_TRACE", "/tmp/t"}}, {}, std::nullopt},
     };

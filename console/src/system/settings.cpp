@@ -186,8 +186,9 @@ std::string_view named_setting(std::string_view message) {
 }  // namespace
 
 std::optional<std::string> settings_problem(const SettingsMap& map, const dosten::platform::SettingOrigins& origins) {
+    // A misspelt DOSTEN_ name would otherwise be ignored without a word.
     for (const auto& [name, origin] : origins) {
-        if (!is_setting(name)) return origin + ": " + name + ": no such setting";
+        if (name.starts_with("DOSTEN_") && !is_setting(name)) return origin + ": " + name + ": no such setting";
     }
     auto problem = bad_value(map);
     if (!problem) return std::nullopt;

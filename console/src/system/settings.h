@@ -41,7 +41,7 @@ std::optional<Settings> parse_settings(const SettingsMap& map, std::string& erro
 
 // The first problem a program would meet in the settings — a bad value of any setting
 // (the console's, DOSTEN_BIOS, DOSTEN_DOS_VERSION, a drive's folder that does not exist) or
-// a name in the settings file that is no setting — as one line, prefixed with where it was
+// a DOSTEN_ name in the settings file that is no setting — as one line, prefixed with where it was
 // set ("FILE line N: ") when that was the settings file; nullopt when all are good.
 std::optional<std::string> settings_problem(const SettingsMap& map, const dosten::platform::SettingOrigins& origins);
 
