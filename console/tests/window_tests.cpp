@@ -917,5 +917,18 @@ TEST(WindowOpening, NoDisplayGivesAReasonInsteadOfAWindow) {
     EXPECT_FALSE(error.empty());
 }
 
+// SDL falls back to its invisible "offscreen" driver when it finds no display; a program
+// there would wait for keys that cannot come.
+TEST(WindowOpening, InvisibleFallbackIsNoDisplay) {
+    EnvironmentVariable display("DISPLAY", ":65000");
+    EnvironmentVariable wayland("WAYLAND_DISPLAY", "dosten-no-such-display");
+    EnvironmentVariable runtime("XDG_RUNTIME_DIR", std::filesystem::temp_directory_path().string());
+    EnvironmentVariable driver("SDL_VIDEODRIVER", "");
+    unsetenv("SDL_VIDEODRIVER");
+    std::string error;
+    EXPECT_EQ(make_sdl_backend({.title = "nowhere"}, error), nullptr);
+    EXPECT_EQ(error, "no display found");
+}
+
 }  // namespace
 }  // namespace console::detail

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 
 #include <dlfcn.h>
 
@@ -284,6 +285,16 @@ void SdlBackend::audio_callback(void* self, Uint8* stream, int length) {
     backend->m_audio_source->render(std::span<float>(reinterpret_cast<float*>(stream), count), backend->m_audio_rate);
 }
 
+// Without a display SDL falls back to its invisible drivers, where a program would wait
+// for keys that can never come; they count only when SDL_VIDEODRIVER asks for them.
+bool real_display() {
+    const char* current = SDL_GetCurrentVideoDriver();
+    const std::string_view driver = current ? current : "";
+    if (driver != "offscreen" && driver != "dummy") return true;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return asked && driver == asked;
+}
+
 }  // namespace
 
 std::unique_ptr<Backend> make_sdl_backend(const WindowOptions& options, std::string& error) {
@@ -293,6 +304,11 @@ std::unique_ptr<Backend> make_sdl_backend(const WindowOptions& options, std::str
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot start the display: ") + SDL_GetError();
+        return nullptr;
+    }
+    if (!real_display()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        error = "no display found";
         return nullptr;
     }
     std::unique_ptr<PictureView> view = PictureView::open(options, error);
