@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <thread>
 
 #include <filesystem>
@@ -326,6 +328,27 @@ TEST_F(FilesTest, LinesEndInCrLfAndAreOnDiskAtOnce) {
     EXPECT_EQ(contents(path), "bm 10,20\r\n\r\n");
     EXPECT_FALSE(m_files.close_all());
     EXPECT_TRUE(m_files.write_line(number, "after close"));
+}
+
+TEST_F(FilesTest, AWriteBeyondTheFileSizeLimitIsDiskFullAndLeavesWholeLines) {
+    auto path = m_folder / "picture.pcx";
+    int number = 0;
+    ASSERT_FALSE(m_files.open_output(path, number));
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limit = saved;
+    limit.rlim_cur = 12;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const auto first = m_files.write_line(number, "r1r1r1");
+    const auto second = m_files.write_line(number, " bm 163, 100 ");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_FALSE(first);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->code, kDiskFull);
+    EXPECT_EQ(contents(path), "r1r1r1\r\n");
+    // The next line goes where the failed one began.
+    ASSERT_FALSE(m_files.write_line(number, "d1"));
+    EXPECT_EQ(contents(path), "r1r1r1\r\nd1\r\n");
 }
 
 TEST_F(FilesTest, HostRefusalsGiveTheirErrorNumbers) {

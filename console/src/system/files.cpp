@@ -1,6 +1,9 @@
 #include "system/files.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 namespace console::detail {
@@ -21,8 +24,13 @@ FileFailure failure_from_errno(int error) {
 
 std::optional<FileFailure> Files::open_output(const std::filesystem::path& path, int& number) {
     if (path.empty()) return FileFailure{kBadFileName, "empty file name"};
+    // A write past the file size limit (ulimit -f) then fails like a full disk, with the
+    // report, instead of the signal ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return failure_from_errno(errno);
+    // Each line goes to the host in one write, so a failed one can be taken back whole.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     number = m_next_number++;
     m_open[number].reset(file);
     return std::nullopt;
@@ -32,10 +40,14 @@ std::optional<FileFailure> Files::write_line(int number, std::string_view text) 
     auto it = m_open.find(number);
     if (it == m_open.end()) return FileFailure{kBadFileNumber, "file not open"};
     std::FILE* file = it->second.get();
-    if (std::fwrite(text.data(), 1, text.size(), file) != text.size() ||
-        std::fputs("\r\n", file) == EOF || std::fflush(file) != 0)
-        return failure_from_errno(errno);
-    return std::nullopt;
+    const std::string line = std::string(text) + "\r\n";
+    const off_t start = ::lseek(::fileno(file), 0, SEEK_CUR);
+    if (std::fwrite(line.data(), 1, line.size(), file) == line.size()) return std::nullopt;
+    // The part of the line that got there is cut off again: the file keeps whole lines.
+    const int error = errno;
+    std::clearerr(file);
+    if (start >= 0 && ::ftruncate(::fileno(file), start) == 0) ::lseek(::fileno(file), start, SEEK_SET);
+    return failure_from_errno(error);
 }
 
 std::optional<FileFailure> Files::close_all() {
