@@ -57,8 +57,15 @@ Child::Child(const ChildOptions& options) : m_started(std::chrono::steady_clock:
     posix_spawn_file_actions_addopen(&actions, 0, options.stdin_path.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, options.stdout_path.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, options.stderr_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int error_pipe[2] = {-1, -1};
+    if (options.stderr_path.empty()) {
+        if (::pipe2(error_pipe, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+        m_errors = error_pipe[0];
+        posix_spawn_file_actions_adddup2(&actions, error_pipe[1], 2);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, options.stderr_path.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     if (!options.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.folder.c_str());
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -78,6 +85,7 @@ Child::Child(const ChildOptions& options) : m_started(std::chrono::steady_clock:
     }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
+    if (error_pipe[1] >= 0) ::close(error_pipe[1]);
     if (error != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(error));
     m_pidfd = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
 }
@@ -89,6 +97,7 @@ Child::~Child() {
         }
     }
     if (m_pidfd >= 0) ::close(m_pidfd);
+    if (m_errors >= 0) ::close(m_errors);
 }
 
 void Child::send(int signal_number) const { ::kill(m_pid, signal_number); }
@@ -105,6 +114,10 @@ ChildResult Child::wait(std::chrono::milliseconds deadline) {
     while (::wait4(m_pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     m_reaped = true;
+    // What the child wrote is in the pipe still (a few lines; far below its capacity).
+    char buffer[4096];
+    for (ssize_t got; m_errors >= 0 && (got = ::read(m_errors, buffer, sizeof buffer)) > 0;)
+        result.errors.append(buffer, static_cast<std::size_t>(got));
     result.wall = std::chrono::steady_clock::now() - m_started;
     result.max_rss_kb = usage.ru_maxrss;
     if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);

@@ -18,6 +18,8 @@ struct ChildOptions {
     std::filesystem::path folder;          // the working folder; empty: this one
     std::filesystem::path stdin_path = "/dev/null";
     std::filesystem::path stdout_path = "/dev/null";
+    // Empty: standard error goes through a pipe into ChildResult::errors (no file size
+    // limit applies to it then).
     std::filesystem::path stderr_path = "/dev/null";
     std::optional<unsigned long> file_size_limit_bytes;  // RLIMIT_FSIZE
 };
@@ -26,6 +28,7 @@ struct ChildResult {
     bool timed_out = false;           // killed at the deadline
     std::optional<int> exit_status;   // when it exited
     std::optional<int> signal;        // when a signal ended it
+    std::string errors;               // standard error, when it went through the pipe
     long max_rss_kb = 0;
     std::chrono::duration<double> wall{0};
 };
@@ -49,6 +52,7 @@ public:
 private:
     pid_t m_pid = -1;
     int m_pidfd = -1;
+    int m_errors = -1;  // the reading end of the standard error pipe
     bool m_reaped = false;
     std::chrono::steady_clock::time_point m_started;
 };
