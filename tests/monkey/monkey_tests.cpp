@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <random>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -80,14 +80,26 @@ struct MonkeyReport {
     long rss_end_kb = 0;
 };
 
+// The text after "NAME=" up to the next blank.
+std::optional<std::string> field(const std::string& line, const std::string& name) {
+    const std::size_t at = line.find(" " + name + "=");
+    if (at == std::string::npos) return std::nullopt;
+    const std::size_t begin = at + name.size() + 2;
+    return line.substr(begin, line.find_first_of(" \n", begin) - begin);
+}
+
 std::optional<MonkeyReport> parse_report(const std::string& line) {
-    static const std::regex pattern(
-        R"(runs=(\d+) ends=([-\d:,]+) reads=(\d+) .* rss_kb=(\d+)\.\.(\d+)\.\.(\d+))");
-    std::smatch m;
-    if (!std::regex_search(line, m, pattern)) return std::nullopt;
-    MonkeyReport report{std::stoi(m[1]), {}, std::stol(m[3]), std::stol(m[4]), std::stol(m[5]), std::stol(m[6])};
-    std::istringstream statuses(m[2]);
+    const auto runs = field(line, "runs");
+    const auto ends = field(line, "ends");
+    const auto reads = field(line, "reads");
+    const auto rss = field(line, "rss_kb");
+    if (!runs || !ends || !reads || !rss) return std::nullopt;
+    MonkeyReport report{.runs = std::stoi(*runs), .reads = std::stol(*reads)};
+    std::istringstream statuses(*ends);
     for (std::string end; std::getline(statuses, end, ',');) report.statuses.push_back(std::stoi(end));
+    if (std::sscanf(rss->c_str(), "%ld..%ld..%ld", &report.rss_first_kb, &report.rss_last_kb,
+                    &report.rss_end_kb) != 3)
+        return std::nullopt;
     return report;
 }
 
