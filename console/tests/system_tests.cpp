@@ -515,8 +515,9 @@ TEST_F(HostTest, MuteAndVolumeKeysSetTheSound) {
     } steps[] = {
         {[](InputSink& s) { return s.change_volume(10); }, 60, 0.6f, false},
         {[](InputSink& s) { return int{s.toggle_mute()}; }, 1, 0.6f, true},
-        {[](InputSink& s) { return s.change_volume(-10); }, 50, 0.5f, true},
-        {[](InputSink& s) { return int{s.toggle_mute()}; }, 0, 0.5f, false},
+        {[](InputSink& s) { return int{s.toggle_mute()}; }, 0, 0.6f, false},
+        {[](InputSink& s) { return int{s.toggle_mute()}; }, 1, 0.6f, true},
+        {[](InputSink& s) { return s.change_volume(-10); }, 50, 0.5f, false},
         {[](InputSink& s) { return s.change_volume(-60); }, 0, 0.0f, false},
         {[](InputSink& s) { return s.change_volume(150); }, 100, 1.0f, false},
     };

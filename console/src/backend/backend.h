@@ -26,7 +26,7 @@ public:
     // The window's hotkeys, which never reach the program.
     // Mutes the sound or gives it back; true when it is muted now.
     virtual bool toggle_mute() = 0;
-    // Moves the volume by `step_percent`, within 0..100; the volume now, in percent.
+    // Moves the volume by `step_percent`, within 0..100, and unmutes; the volume now, in percent.
     virtual int change_volume(int step_percent) = 0;
     // Freezes the program, its clock and its sound, or lets them go on; true when paused now.
     // While paused, the backend goes on delivering input and the program's keys are dropped.

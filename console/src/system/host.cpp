@@ -57,6 +57,8 @@ public:
     int change_volume(int step_percent) override {
         const int percent = static_cast<int>(std::lround(m_state.sound.volume() * 100.0f));
         const int changed = std::clamp(percent + step_percent, 0, 100);
+        // A volume key gives a muted sound back, at the new volume.
+        m_state.sound.set_muted(false);
         m_state.sound.set_volume(static_cast<float>(changed) / 100.0f);
         return changed;
     }
