@@ -1,5 +1,5 @@
-// launcher: the menu; launcher --config: writes the documented settings file if missing;
-// launcher --list: the programs and their descriptions on standard output. Headless, the
+// dosten: the menu; dosten --config: writes the documented settings file if missing;
+// dosten --list: the programs and their descriptions on standard output. Headless, the
 // menu writes the chosen name on standard output instead of running it.
 #include "launcher.h"
 
@@ -20,7 +20,7 @@ int show_menu() {
     const std::filesystem::path folder = launcher::program_folder();
     const bool headless = launcher::runs_headless(console::settings_from_environment());
     for (;;) {
-        const int status = console::run_main({"launcher", console::Variant::one}, launcher::run);
+        const int status = console::run_main({"dosten", console::Variant::one}, launcher::run);
         launcher::MenuState& state = launcher::menu_state();
         if (status != 0 || !state.run_chosen) return status;
         const launcher::Entry& entry = launcher::entries()[state.selected];
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     if (option == "--config") return console::write_settings_file();
     if (option == "--list") return list_programs();
     if (!option.empty()) {
-        std::cerr << "usage: launcher [--list | --config]\n";
+        std::cerr << "usage: dosten [--list | --config]\n";
         return 2;
     }
     return show_menu();
