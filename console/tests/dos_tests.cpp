@@ -357,6 +357,28 @@ TEST_F(DosTest, CopyNeverTruncatesItsSource) {
     }
 }
 
+TEST_F(DosTest, CopyKeepsNamesThatDifferOnlyInCaseApart) {
+    write_file(drive_c() / "notes.txt", "lower");
+    write_file(drive_c() / "NOTES.TXT", "UPPER");
+    EXPECT_NE(run({"copy *.* a:"}).find("2 file(s) copied"), std::string::npos) << terminal.output;
+    EXPECT_EQ(read_file(drive_a() / "notes.txt"), "lower");
+    EXPECT_EQ(read_file(drive_a() / "NOTES.TXT"), "UPPER");
+    // A file that was there before is still overwritten whatever its letter case.
+    write_file(drive_c() / "data.txt", "new");
+    write_file(drive_a() / "DATA.TXT", "old");
+    run({"copy data.txt a:"});
+    EXPECT_EQ(read_file(drive_a() / "DATA.TXT"), "new");
+    EXPECT_FALSE(fs::exists(drive_a() / "data.txt"));
+}
+
+TEST_F(DosTest, CopyOntoAReadOnlyFileIsAccessDenied) {
+    write_file(drive_c() / "data.txt", "new");
+    write_file(drive_a() / "ro.txt", "old");
+    fs::permissions(drive_a() / "ro.txt", fs::perms::owner_read);
+    EXPECT_EQ(run({"copy data.txt a:ro.txt"}), "Access denied - DATA.TXT\n        0 file(s) copied\n");
+    EXPECT_EQ(read_file(drive_a() / "ro.txt"), "old");
+}
+
 TEST_F(DosTest, CopyOneFileToANameAFolderOrADrive) {
     write_file(drive_c() / "src.txt", "content");
     write_file(drive_c() / "games" / "OLD.TXT", "old");

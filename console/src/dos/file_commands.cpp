@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <set>
 #include <utility>
 
 namespace console::detail {
@@ -120,23 +121,38 @@ std::optional<CopyTarget> copy_target(CommandContext& context, const Arguments& 
 
 enum class CopyResult { copied, onto_itself, failed };
 
+// DOS's read-only attribute: no write permission for anyone.
+bool read_only(const fs::path& file) {
+    std::error_code ec;
+    const fs::perms perms = fs::status(file, ec).permissions();
+    return !ec && (perms & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) ==
+                      fs::perms::none;
+}
+
+// `written`: the files this COPY has made so far. Two host names that differ only in case
+// ("notes.txt", "NOTES.TXT") are two files, so the second does not overwrite the first.
 CopyResult copy_one(CommandContext& context, const fs::path& source, const CopyTarget& target,
-                    const DirEntry& entry) {
+                    const DirEntry& entry, std::set<fs::path>& written) {
     Drives& drives = context.drives;
+    const fs::path folder = drives.host_path(target.folder);
     std::string name = target.name.empty()       ? entry.host_name
                        : has_wildcards(target.name) ? apply_name_pattern(target.name, entry.host_name)
                                                     : target.name;
     if (std::optional<DirEntry> existing = drives.find(target.folder, name)) {
         if (existing->directory) return CopyResult::failed;
-        name = existing->host_name;  // DOS names ignore case: overwrite that file
+        // DOS names ignore case: overwrite that file, unless this copy made it.
+        if (!written.contains(folder / existing->host_name)) name = existing->host_name;
     }
-    const fs::path destination = drives.host_path(target.folder) / name;
+    const fs::path destination = folder / name;
     std::error_code ec;
     if (fs::exists(fs::symlink_status(destination, ec)) && !drives.inside(target.folder.drive, destination))
         return CopyResult::failed;
     if (fs::exists(destination, ec) && fs::equivalent(source, destination, ec))
         return CopyResult::onto_itself;
-    return copy_file_safely(source, destination) ? CopyResult::copied : CopyResult::failed;
+    if (fs::exists(destination, ec) && read_only(destination)) return CopyResult::failed;
+    if (!copy_file_safely(source, destination)) return CopyResult::failed;
+    written.insert(destination);
+    return CopyResult::copied;
 }
 
 }  // namespace
@@ -191,10 +207,11 @@ void copy_command(CommandContext& context, const Arguments& arguments) {
     }
     const bool show_names = files.size() > 1 || has_wildcards(set->pattern);
     std::size_t copied = 0;
+    std::set<fs::path> written;
     for (const DirEntry& file : files) {
         if (show_names) out.write(shown_name(file) + "\n");
-        const CopyResult result =
-            copy_one(context, context.drives.host_path(set->folder) / file.host_name, *target, file);
+        const CopyResult result = copy_one(context, context.drives.host_path(set->folder) / file.host_name,
+                                           *target, file, written);
         if (result == CopyResult::onto_itself) {
             out.write("File cannot be copied onto itself\n");
             break;
