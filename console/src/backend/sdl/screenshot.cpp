@@ -1,10 +1,9 @@
 #include "backend/sdl/screenshot.h"
 
+#include "backend/sdl/sharp_scale.h"
 #include "system/png.h"
 
-#include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -17,37 +16,6 @@ namespace {
 // The size of a shown screenshot: 4:3, four times the CGA's 320 x 240 square-pixel frame.
 constexpr int kShownWidth = 1280;
 constexpr int kShownHeight = 960;
-
-// For each output position along one axis: the two picture positions to blend and the
-// weight of the second, sampling the whole-factor enlargement at the output pixel's centre.
-struct Tap {
-    int first;
-    int second;
-    float weight;
-};
-
-std::vector<Tap> taps(int picture_size, int factor, int output_size) {
-    const int enlarged = picture_size * factor;
-    std::vector<Tap> out(static_cast<std::size_t>(output_size));
-    for (int i = 0; i < output_size; ++i) {
-        const float u = (static_cast<float>(i) + 0.5f) * static_cast<float>(enlarged) / static_cast<float>(output_size) - 0.5f;
-        const float clamped = std::clamp(u, 0.0f, static_cast<float>(enlarged - 1));
-        const int lower = static_cast<int>(std::floor(clamped));
-        const int upper = std::min(lower + 1, enlarged - 1);
-        out[static_cast<std::size_t>(i)] = {lower / factor, upper / factor, clamped - static_cast<float>(lower)};
-    }
-    return out;
-}
-
-std::uint32_t blend(std::uint32_t a, std::uint32_t b, float weight) {
-    std::uint32_t out = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const float ca = static_cast<float>((a >> shift) & 0xFF);
-        const float cb = static_cast<float>((b >> shift) & 0xFF);
-        out |= static_cast<std::uint32_t>(std::lround(ca + (cb - ca) * weight)) << shift;
-    }
-    return out;
-}
 
 std::string time_stamp(std::chrono::system_clock::time_point when) {
     const std::time_t t = std::chrono::system_clock::to_time_t(when);
@@ -75,19 +43,10 @@ std::string pictures_from_user_dirs(const std::filesystem::path& file, std::stri
 }  // namespace
 
 Picture scale_sharply(const Picture& picture, int width, int height) {
-    const std::vector<Tap> columns = taps(picture.width, std::max(1, width / picture.width), width);
-    const std::vector<Tap> rows = taps(picture.height, std::max(1, height / picture.height), height);
     Picture out{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height))};
-    auto at = [&](int x, int y) { return picture.pixels[static_cast<std::size_t>(y * picture.width + x)]; };
-    for (int y = 0; y < height; ++y) {
-        const Tap& row = rows[static_cast<std::size_t>(y)];
-        for (int x = 0; x < width; ++x) {
-            const Tap& column = columns[static_cast<std::size_t>(x)];
-            const std::uint32_t top = blend(at(column.first, row.first), at(column.second, row.first), column.weight);
-            const std::uint32_t bottom = blend(at(column.first, row.second), at(column.second, row.second), column.weight);
-            out.pixels[static_cast<std::size_t>(y * width + x)] = blend(top, bottom, row.weight);
-        }
-    }
+    SharpScaler scaler;
+    scaler.set_sizes(picture.width, picture.height, width, height);
+    scaler.scale_rows(picture, 0, height, out.pixels.data(), static_cast<std::size_t>(width));
     return out;
 }
 

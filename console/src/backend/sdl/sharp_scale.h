@@ -1,0 +1,62 @@
+// Sharp scaling: the picture enlarged by whole factors per axis with nearest-neighbour
+// sampling, then stretched linearly to the output. Done in one pass: most output pixels copy
+// one picture pixel, and only the seams between two picture pixels blend them. No SDL here.
+#pragma once
+
+#include "display/render.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace console::detail {
+
+// Blend weights are in 1/256ths.
+constexpr std::uint32_t kFullWeight = 256;
+
+// For one output pixel along an axis: the picture pixel it shows and how much of the next
+// picture pixel (source + 1) is blended in; next_weight is 0 everywhere but on the seams.
+struct SharpTap {
+    int source = 0;
+    std::uint32_t next_weight = 0;
+    bool operator==(const SharpTap&) const = default;
+};
+
+// The taps along one axis: the whole-factor enlargement (factor output/picture, at least 1)
+// sampled linearly at the centre of each output pixel.
+std::vector<SharpTap> sharp_taps(int picture_size, int output_size);
+
+// a and b mixed, b by weight/256, each 8-bit channel rounded to nearest.
+inline std::uint32_t blend_pixels(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
+    const std::uint32_t keep = kFullWeight - weight;
+    const std::uint32_t red_blue = ((a & 0xFF00FFu) * keep + (b & 0xFF00FFu) * weight + 0x800080u) >> 8;
+    const std::uint32_t green = ((a & 0x00FF00u) * keep + (b & 0x00FF00u) * weight + 0x008000u) >> 8;
+    return (red_blue & 0xFF00FFu) | (green & 0x00FF00u);
+}
+
+class SharpScaler {
+public:
+    // Makes the tables for a picture of that size scaled to output_width x output_height;
+    // nothing is done when the sizes are those of the last call.
+    void set_sizes(int picture_width, int picture_height, int output_width, int output_height);
+
+    int output_width() const { return static_cast<int>(m_columns.size()); }
+    int output_height() const { return static_cast<int>(m_rows.size()); }
+
+    // Output rows first_row .. first_row + row_count - 1 (first_row >= 0; rows past the
+    // output's end are left alone) of the picture, of the size given to set_sizes, into `out`,
+    // row after row, pitch_pixels apart.
+    void scale_rows(const Picture& picture, int first_row, int row_count, std::uint32_t* out,
+                    std::size_t pitch_pixels);
+
+private:
+    void scale_row(const std::uint32_t* picture_row, std::uint32_t* out) const;
+
+    int m_picture_width = 0;
+    int m_picture_height = 0;
+    std::vector<SharpTap> m_columns;
+    std::vector<SharpTap> m_rows;
+    std::vector<std::uint32_t> m_next_row;  // the lower picture row of a seam, scaled across
+};
+
+}  // namespace console::detail
