@@ -15,6 +15,8 @@ constexpr int kDecorationAllowance = 64;
 constexpr int kMinimumWidth = 320;
 constexpr int kMinimumHeight = 240;
 constexpr unsigned kGlRenderer = 0x1F01;  // GL_RENDERER
+// Rows of the frame scaled per band: a band texture of some 80 KiB instead of the whole frame.
+constexpr int kBandRows = 16;
 
 // GL renderers that draw on the CPU: a window through them costs far more CPU and memory
 // than SDL's own software renderer.
@@ -95,6 +97,11 @@ SDL_Renderer* software_renderer(SDL_Window* window) {
     return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
 }
 
+bool is_software(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
 }  // namespace
 
 std::unique_ptr<PictureView> PictureView::open(const WindowOptions& options, std::string& error) {
@@ -123,11 +130,10 @@ std::unique_ptr<PictureView> PictureView::open(const WindowOptions& options, std
 }
 
 PictureView::PictureView(const WindowOptions& options, SDL_Window* window, SDL_Renderer* renderer)
-    : m_options(options), m_window(window), m_renderer(renderer) {}
+    : m_options(options), m_window(window), m_renderer(renderer), m_own_scaling(is_software(renderer)) {}
 
 PictureView::~PictureView() {
-    if (m_scaled) SDL_DestroyTexture(m_scaled);
-    if (m_source) SDL_DestroyTexture(m_source);
+    destroy_textures();
     SDL_DestroyRenderer(m_renderer);
     SDL_DestroyWindow(m_window);
 }
@@ -141,7 +147,7 @@ void PictureView::show(const Picture& picture) {
     if (picture.width <= 0 || picture.height <= 0) return;
     if (picture.pixels.size() < static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height)) return;
     m_picture = picture;
-    upload();
+    if (!m_own_scaling) upload();
     redraw();
 }
 
@@ -170,40 +176,103 @@ SDL_Texture* PictureView::scaled_target(int width, int height) {
     return m_scaled;
 }
 
+SDL_Texture* PictureView::band_texture(int width, int rows) {
+    if (m_band && m_band_width == width && m_band_rows == rows) return m_band;
+    if (m_band) SDL_DestroyTexture(m_band);
+    m_band = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, rows);
+    m_band_width = m_band ? width : 0;
+    m_band_rows = m_band ? rows : 0;
+    return m_band;
+}
+
+void PictureView::destroy_textures() {
+    for (SDL_Texture** texture : {&m_source, &m_scaled, &m_band}) {
+        if (*texture) SDL_DestroyTexture(*texture);
+        *texture = nullptr;
+    }
+    m_scaled_width = m_scaled_height = 0;
+    m_band_width = m_band_rows = 0;
+}
+
+// Black bars where the frame leaves the output uncovered: with the frame, every output pixel
+// is drawn once.
+void PictureView::clear_around(const PixelRect& frame, int output_width, int output_height) {
+    const int top = std::clamp(frame.y, 0, output_height);
+    const int bottom = std::clamp(frame.y + frame.height, top, output_height);
+    const int left = std::clamp(frame.x, 0, output_width);
+    const int right = std::clamp(frame.x + frame.width, left, output_width);
+    const std::array<SDL_Rect, 4> bars = {{{0, 0, output_width, top},
+                                           {0, bottom, output_width, output_height - bottom},
+                                           {0, top, left, bottom - top},
+                                           {right, top, output_width - right, bottom - top}}};
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+    for (const SDL_Rect& bar : bars) {
+        if (bar.w > 0 && bar.h > 0) SDL_RenderFillRect(m_renderer, &bar);
+    }
+}
+
+void PictureView::draw_with_sdl(const PictureLayout& layout) {
+    SDL_Texture* shown = m_source;
+    if (layout.needs_smoothing()) {
+        // Enlarge by whole factors first, so that the smooth stretch blurs only the seams.
+        if (SDL_Texture* target = scaled_target(layout.scaled_width, layout.scaled_height)) {
+            SDL_SetRenderTarget(m_renderer, target);
+            SDL_RenderCopy(m_renderer, m_source, nullptr, nullptr);
+            SDL_SetRenderTarget(m_renderer, nullptr);
+            shown = target;
+        }
+    }
+    const SDL_Rect frame{layout.frame.x, layout.frame.y, layout.frame.width, layout.frame.height};
+    SDL_RenderCopy(m_renderer, shown, nullptr, &frame);
+}
+
+void PictureView::draw_scaled_bands(const PixelRect& frame, int output_height) {
+    m_scaler.set_sizes(m_picture.width, m_picture.height, frame.width, frame.height);
+    SDL_Texture* band = band_texture(frame.width, std::min(frame.height, kBandRows));
+    if (!band) return;
+    for (int y = 0; y < frame.height; y += m_band_rows) {
+        const int rows = std::min(m_band_rows, frame.height - y);
+        // Rows off the output (a whole-factor picture larger than the window) are not made.
+        if (frame.y + y + rows <= 0 || frame.y + y >= output_height) continue;
+        const SDL_Rect part{0, 0, frame.width, rows};
+        void* pixels = nullptr;
+        int pitch_bytes = 0;
+        // Waits for the copy of the previous band, which SDL may still hold queued.
+        if (SDL_LockTexture(band, &part, &pixels, &pitch_bytes) != 0) return;
+        m_scaler.scale_rows(m_picture, y, rows, static_cast<std::uint32_t*>(pixels),
+                            static_cast<std::size_t>(pitch_bytes) / sizeof(std::uint32_t));
+        SDL_UnlockTexture(band);
+        const SDL_Rect placed{frame.x, frame.y + y, frame.width, rows};
+        SDL_RenderCopy(m_renderer, band, &part, &placed);
+    }
+}
+
 void PictureView::redraw() {
     SDL_SetRenderTarget(m_renderer, nullptr);
-    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-    SDL_RenderClear(m_renderer);
-    if (m_source) {
-        int output_width = 0;
-        int output_height = 0;
-        SDL_GetRendererOutputSize(m_renderer, &output_width, &output_height);
-        const PictureLayout layout = layout_picture({m_picture.width, m_picture.height, output_width,
-                                                     output_height, m_options.scaling, m_options.square_pixels});
-        SDL_Texture* shown = m_source;
-        if (layout.needs_smoothing()) {
-            // Enlarge by whole factors first, so that the smooth stretch blurs only the seams.
-            if (SDL_Texture* target = scaled_target(layout.scaled_width, layout.scaled_height)) {
-                SDL_SetRenderTarget(m_renderer, target);
-                SDL_RenderCopy(m_renderer, m_source, nullptr, nullptr);
-                SDL_SetRenderTarget(m_renderer, nullptr);
-                shown = target;
-            }
-        }
-        const SDL_Rect frame{layout.frame.x, layout.frame.y, layout.frame.width, layout.frame.height};
-        SDL_RenderCopy(m_renderer, shown, nullptr, &frame);
+    int output_width = 0;
+    int output_height = 0;
+    SDL_GetRendererOutputSize(m_renderer, &output_width, &output_height);
+    const bool drawable = m_own_scaling ? m_picture.width > 0 : m_source != nullptr;
+    if (!drawable) {
+        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+        SDL_RenderClear(m_renderer);
+        SDL_RenderPresent(m_renderer);
+        return;
+    }
+    const PictureLayout layout = layout_picture({m_picture.width, m_picture.height, output_width, output_height,
+                                                 m_options.scaling, m_options.square_pixels});
+    clear_around(layout.frame, output_width, output_height);
+    if (m_own_scaling) {
+        draw_scaled_bands(layout.frame, output_height);
+    } else {
+        draw_with_sdl(layout);
     }
     SDL_RenderPresent(m_renderer);
 }
 
 void PictureView::reset_textures() {
-    if (m_scaled) SDL_DestroyTexture(m_scaled);
-    if (m_source) SDL_DestroyTexture(m_source);
-    m_scaled = nullptr;
-    m_source = nullptr;
-    m_scaled_width = 0;
-    m_scaled_height = 0;
-    if (m_picture.width > 0 && !upload()) {
+    destroy_textures();
+    if (!m_own_scaling && m_picture.width > 0 && !upload()) {
         if (m_source) SDL_DestroyTexture(m_source);
         m_source = nullptr;
     }

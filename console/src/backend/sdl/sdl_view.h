@@ -1,8 +1,12 @@
-// The window and what it shows: the last picture, scaled into the 4:3 frame.
+// The window and what it shows: the last picture, scaled into the 4:3 frame. With SDL's
+// software renderer the view scales the picture itself (SharpScaler), a band of rows at a
+// time, straight into a small streaming texture copied unscaled into the window; on the GPU
+// SDL scales it (whole factors into a target texture, then linearly into the frame).
 #pragma once
 
 #include "backend/backend.h"
 #include "backend/sdl/layout.h"
+#include "backend/sdl/sharp_scale.h"
 #include "display/render.h"
 
 #include <SDL.h>
@@ -38,14 +42,28 @@ private:
     PictureView(const WindowOptions& options, SDL_Window* window, SDL_Renderer* renderer);
     bool upload();
     SDL_Texture* scaled_target(int width, int height);
+    SDL_Texture* band_texture(int width, int rows);
+    void destroy_textures();
+    void clear_around(const PixelRect& frame, int output_width, int output_height);
+    void draw_with_sdl(const PictureLayout& layout);
+    void draw_scaled_bands(const PixelRect& frame, int output_height);
 
     WindowOptions m_options;
     SDL_Window* m_window;
     SDL_Renderer* m_renderer;
-    SDL_Texture* m_source = nullptr;  // the picture, one texel a pixel
-    SDL_Texture* m_scaled = nullptr;  // the whole-factor enlargement, smoothed into the frame
+    // true with the software renderer: the view scales, SDL only copies.
+    bool m_own_scaling;
+    // SDL's scaling: the picture, one texel a pixel, and its whole-factor enlargement.
+    SDL_Texture* m_source = nullptr;
+    SDL_Texture* m_scaled = nullptr;
     int m_scaled_width = 0;
     int m_scaled_height = 0;
+    // Own scaling: a few rows of the frame at a time.
+    SharpScaler m_scaler;
+    SDL_Texture* m_band = nullptr;
+    int m_band_width = 0;
+    int m_band_rows = 0;
+    // The one copy of the picture the window keeps, for redraws and screenshots.
     Picture m_picture;
 };
 
