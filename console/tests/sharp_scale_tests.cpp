@@ -95,6 +95,28 @@ TEST(SharpScale, BlendMixesEachChannelRounded) {
     }
 }
 
+// Rows of every length up to a few vector widths, so that both the wide path and the tail count.
+TEST(SharpScale, BlendingRowsMixesEachPixelAsBlendDoes) {
+    std::vector<std::uint32_t> a(19), b(19);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        a[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
+        b[i] = static_cast<std::uint32_t>((i + 7) * 40503u * 2654435761u) & 0xFFFFFF;
+    }
+    a[3] = 0xFFFFFF;
+    b[3] = 0xFFFFFF;
+    a[5] = 0x000000;
+    b[5] = 0xFFFFFF;
+    for (std::uint32_t weight : {1u, 64u, 128u, 200u, 255u}) {
+        for (std::size_t count = 0; count <= a.size(); ++count) {
+            SCOPED_TRACE(testing::Message() << "weight " << weight << ", " << count << " pixels");
+            std::vector<std::uint32_t> out(a.size() + 1, 0xEEEEEEEE);
+            blend_rows(a.data(), b.data(), weight, out.data(), count);
+            for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(out[i], blend_pixels(a[i], b[i], weight)) << "pixel " << i;
+            EXPECT_EQ(out[count], 0xEEEEEEEEu) << "written past the row";
+        }
+    }
+}
+
 Picture scaled(const Picture& picture, int width, int height) {
     Picture out{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width * height), 0x123456)};
     SharpScaler scaler;

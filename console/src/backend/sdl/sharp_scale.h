@@ -5,6 +5,7 @@
 
 #include "display/render.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -34,14 +35,18 @@ inline std::uint32_t blend_pixels(std::uint32_t a, std::uint32_t b, std::uint32_
     return (red_blue & 0xFF00FFu) | (green & 0x00FF00u);
 }
 
+// out[i] = blend_pixels(a[i], b[i], weight) for i < count.
+void blend_rows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight, std::uint32_t* out,
+                std::size_t count);
+
 class SharpScaler {
 public:
     // Makes the tables for a picture of that size scaled to output_width x output_height;
     // nothing is done when the sizes are those of the last call.
     void set_sizes(int picture_width, int picture_height, int output_width, int output_height);
 
-    int output_width() const { return static_cast<int>(m_columns.size()); }
-    int output_height() const { return static_cast<int>(m_rows.size()); }
+    int output_width() const { return m_output_width; }
+    int output_height() const { return m_output_height; }
 
     // Output rows first_row .. first_row + row_count - 1 (first_row >= 0; rows past the
     // output's end are left alone) of the picture, of the size given to set_sizes, into `out`,
@@ -51,12 +56,27 @@ public:
 
 private:
     void scale_row(const std::uint32_t* picture_row, std::uint32_t* out) const;
+    // Picture row `source` scaled across, made at most once per scale_rows call.
+    const std::uint32_t* scaled_picture_row(const Picture& picture, int source);
+
+    // Output columns showing one picture pixel unblended, or a single seam column.
+    struct ColumnRun {
+        int source = 0;
+        int count = 0;
+        std::uint32_t next_weight = 0;
+    };
+    struct ScaledRow {
+        int source = -1;
+        std::vector<std::uint32_t> pixels;
+    };
 
     int m_picture_width = 0;
     int m_picture_height = 0;
-    std::vector<SharpTap> m_columns;
+    int m_output_width = 0;
+    int m_output_height = 0;
+    std::vector<ColumnRun> m_column_runs;
     std::vector<SharpTap> m_rows;
-    std::vector<std::uint32_t> m_next_row;  // the lower picture row of a seam, scaled across
+    std::array<ScaledRow, 2> m_scaled;
 };
 
 }  // namespace console::detail
