@@ -208,7 +208,8 @@ TEST(SharpScale, WindowSizesMatchTheEnlargementStretchedLinearly) {
     struct Case {
         int picture_width, picture_height, width, height;
     };
-    const Case cases[] = {{640, 400, 1280, 960}, {320, 200, 1333, 1000}, {640, 350, 960, 720}, {640, 200, 533, 400}};
+    const Case cases[] = {{640, 400, 1280, 960}, {320, 200, 1280, 960}, {320, 200, 960, 720}, {640, 350, 640, 480},
+                          {320, 200, 1333, 1000}, {640, 350, 960, 720}, {640, 200, 533, 400}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.picture_width << "x" << c.picture_height << " to " << c.width << "x" << c.height);
         const Picture picture = patterned(c.picture_width, c.picture_height);

@@ -55,6 +55,17 @@ void blend_rows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t we
     for (; x < count; ++x) out[x] = blend_pixels(a[x], b[x], weight);
 }
 
+namespace {
+
+template <int kFactor>
+void repeat_pixels(const std::uint32_t* in, int count, std::uint32_t* out) {
+    for (int i = 0; i < count; ++i) {
+        for (int j = 0; j < kFactor; ++j) out[kFactor * i + j] = in[i];
+    }
+}
+
+}  // namespace
+
 void SharpScaler::set_sizes(int picture_width, int picture_height, int output_width, int output_height) {
     if (picture_width == m_picture_width && picture_height == m_picture_height &&
         output_width == m_output_width && output_height == m_output_height) {
@@ -73,11 +84,21 @@ void SharpScaler::set_sizes(int picture_width, int picture_height, int output_wi
             m_column_runs.push_back({column.source, 1, column.next_weight});
         }
     }
+    m_repeat_factor = m_output_width % std::max(picture_width, 1) == 0 ? m_output_width / std::max(picture_width, 1) : 0;
     m_rows = sharp_taps(picture_height, output_height);
     for (ScaledRow& slot : m_scaled) slot.pixels.assign(static_cast<std::size_t>(m_output_width), 0);
 }
 
 void SharpScaler::scale_row(const std::uint32_t* picture_row, std::uint32_t* out) const {
+    // The 4:3 frame at 1280 (or 960, 640) pixels across enlarges 320 and 640 pixels wide
+    // pictures by whole factors, with no seams.
+    switch (m_repeat_factor) {
+    case 1: std::memcpy(out, picture_row, static_cast<std::size_t>(m_picture_width) * sizeof(std::uint32_t)); return;
+    case 2: repeat_pixels<2>(picture_row, m_picture_width, out); return;
+    case 3: repeat_pixels<3>(picture_row, m_picture_width, out); return;
+    case 4: repeat_pixels<4>(picture_row, m_picture_width, out); return;
+    default: break;
+    }
     for (const ColumnRun& run : m_column_runs) {
         const std::uint32_t pixel = picture_row[run.source];
         if (run.next_weight != 0) {

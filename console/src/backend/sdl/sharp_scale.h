@@ -75,6 +75,7 @@ private:
     int m_output_width = 0;
     int m_output_height = 0;
     std::vector<ColumnRun> m_column_runs;
+    int m_repeat_factor = 0;  // when every picture pixel becomes that many output pixels across
     std::vector<SharpTap> m_rows;
     std::array<ScaledRow, 2> m_scaled;
 };
