@@ -85,6 +85,21 @@ TEST(KeyScriptParse, BadLinesNameFileLineAndProblem) {
     }
 }
 
+// A binary or huge script is refused with a line a terminal can show.
+TEST(KeyScriptParse, BadWordsAreShownShortAndPrintable) {
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string("\x01\x02\0z", 4), "keys.txt:1: unknown command \"\\x01\\x02\\x00z\"\n"},
+        {std::string(100000, 'w'), "keys.txt:1: unknown command \"" + std::string(32, 'w') + "...\"\n"},
+        {"key up " + std::string(100000, 'k'), "keys.txt:1: unknown key name \"" + std::string(32, 'k') + "...\"\n"},
+        {"type \\\x7f", "keys.txt:1: unknown escape \\\\x7F\n"},
+    };
+    for (const auto& [text, want] : cases) {
+        std::string error;
+        EXPECT_FALSE(parse_key_script(text, "keys.txt", error));
+        EXPECT_EQ(error + "\n", want);
+    }
+}
+
 // The script answers empty keyboard reads, as read_key asks it.
 class KeyScriptRun : public ::testing::Test {
 protected:

@@ -35,6 +35,23 @@ const std::vector<KeyName>& key_names() {
     return names;
 }
 
+// A word of the script as a message shows it: at most kShownLength characters, other bytes
+// than printable ASCII as \xHH, so that a binary or huge script gives a readable line.
+constexpr std::size_t kShownLength = 32;
+
+std::string shown(std::string_view word) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char c : word.substr(0, kShownLength)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 32 && byte < 127) text += c;
+        else text += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 15];
+    }
+    return word.size() > kShownLength ? text + "..." : text;
+}
+
+std::string quoted(std::string_view word) { return "\"" + shown(word) + "\""; }
+
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -77,7 +94,7 @@ std::optional<std::vector<std::string>> typed_keys(std::string_view text, std::s
                 break;
             }
             default:
-                problem = std::string("unknown escape \\") + text[i];
+                problem = "unknown escape \\" + shown(text.substr(i, 1));
                 return std::nullopt;
         }
     }
@@ -99,7 +116,7 @@ bool named_keys(std::string_view names, std::vector<ScriptStep>& steps, std::str
         auto it = std::find_if(key_names().begin(), key_names().end(),
                                [&](const KeyName& k) { return k.name == name; });
         if (it == key_names().end()) {
-            problem = "unknown key name \"" + std::string(name) + "\"";
+            problem = "unknown key name " + quoted(name);
             return false;
         }
         ++count;
@@ -158,7 +175,7 @@ bool parse_line(std::string_view line, std::vector<ScriptStep>& steps, std::stri
     if (command == "polls") return poll_count(rest, steps, problem);
     if (command == "snap") return snap_name(rest, steps, problem);
     if (command == "type") problem = "type needs text";
-    else problem = "unknown command \"" + std::string(command) + "\"";
+    else problem = "unknown command " + quoted(command);
     return false;
 }
 
