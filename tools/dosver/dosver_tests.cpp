@@ -10,7 +10,7 @@ using utility_testing::OutputTarget;
 using utility_testing::run_utility;
 using utility_testing::UtilityOptions;
 
-constexpr const char* kBanner = "(c)_1994_A.Kuzmin_Software___Version MSDOS___";
+constexpr const char* kBanner = "(c)_1990_DOSTEN_Software_____Version MSDOS___";
 
 utility_testing::UtilityRun run_dosver(UtilityOptions options = {})
 {

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr std::string_view kCredit = "(c)_1994_A.Kuzmin_Software___";
-constexpr std::string_view kBanner = "(c)_1994_A.Kuzmin_Software___Version MSDOS___";
+constexpr std::string_view kCredit = "(c)_1990_DOSTEN_Software_____";
+constexpr std::string_view kBanner = "(c)_1990_DOSTEN_Software_____Version MSDOS___";
 static_assert(kCredit.size() == 29 && kBanner.size() == 45 && kBanner.starts_with(kCredit));
 
 // One write to standard output and its place in the program, for the error report.

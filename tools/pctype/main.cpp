@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr std::string_view kCredit = "(c)1994_A.Kuzmin";
-constexpr std::string_view kBanner = "(c)1994_A.Kuzmin. Type Computer ______";
+constexpr std::string_view kCredit = "(c)_1990__DOSTEN";
+constexpr std::string_view kBanner = "(c)_1990__DOSTEN. Type Computer ______";
 static_assert(kCredit.size() == 16 && kBanner.size() == 38 && kBanner.starts_with(kCredit));
 
 struct ComputerType {

@@ -10,7 +10,7 @@ using utility_testing::OutputTarget;
 using utility_testing::run_utility;
 using utility_testing::UtilityOptions;
 
-constexpr const char* kBanner = "(c)1994_A.Kuzmin. Type Computer ______";
+constexpr const char* kBanner = "(c)_1990__DOSTEN. Type Computer ______";
 
 utility_testing::UtilityRun run_pctype(UtilityOptions options = {})
 {
