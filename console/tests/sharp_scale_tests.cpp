@@ -125,6 +125,12 @@ Picture scaled(const Picture& picture, int width, int height) {
     return out;
 }
 
+// Made in a function: GCC 12 takes a Picture brace-initialized inside a table of cases for
+// uninitialized.
+Picture picture_of(int width, int height, std::vector<std::uint32_t> pixels) {
+    return Picture{width, height, std::move(pixels)};
+}
+
 TEST(SharpScale, TinyPicturesScaled) {
     struct Case {
         const char* name;
@@ -133,12 +139,12 @@ TEST(SharpScale, TinyPicturesScaled) {
         std::vector<std::uint32_t> expected;
     };
     const Case cases[] = {
-        {"whole factors", {2, 2, {k, w, w, k}}, 4, 2, {k, k, w, w, w, w, k, k}},
-        {"stretched across", {2, 1, {k, w}}, 3, 1, {k, g, w}},
-        {"stretched both ways", {2, 2, {k, w, w, k}}, 3, 3, {k, g, w, g, g, g, w, g, k}},
-        {"twice, then one seam row", {1, 2, {k, w}}, 1, 5, {k, k, g, w, w}},
+        {"whole factors", picture_of(2, 2, {k, w, w, k}), 4, 2, {k, k, w, w, w, w, k, k}},
+        {"stretched across", picture_of(2, 1, {k, w}), 3, 1, {k, g, w}},
+        {"stretched both ways", picture_of(2, 2, {k, w, w, k}), 3, 3, {k, g, w, g, g, g, w, g, k}},
+        {"twice, then one seam row", picture_of(1, 2, {k, w}), 1, 5, {k, k, g, w, w}},
         {"three times down, stretched across",
-         {2, 2, {0xFF0000, 0x0000FF, 0x00FF00, 0xFFFFFF}},
+         picture_of(2, 2, {0xFF0000, 0x0000FF, 0x00FF00, 0xFFFFFF}),
          3, 6,
          {0xFF0000, 0x800080, 0x0000FF, 0xFF0000, 0x800080, 0x0000FF, 0xFF0000, 0x800080, 0x0000FF,
           0x00FF00, 0x80FF80, 0xFFFFFF, 0x00FF00, 0x80FF80, 0xFFFFFF, 0x00FF00, 0x80FF80, 0xFFFFFF}},
