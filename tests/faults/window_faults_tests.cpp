@@ -41,6 +41,9 @@ public:
         m_manager = std::make_unique<Child>(ChildOptions{
             .argv = {"/usr/bin/openbox"},
             .environment = test_support::environment_with({"DISPLAY=" + m_display})});
+        // A window mapped while the manager takes over the screen may never be shown (SDL
+        // then waits for it for ever): the tests start once openbox has announced itself.
+        for (int tries = 0; tries < 200 && !manager_ready(); ++tries) std::this_thread::sleep_for(50ms);
     }
 
     const std::string& display() const { return m_display; }
@@ -58,6 +61,15 @@ public:
     }
 
 private:
+    bool manager_ready() const {
+        const fs::path out = m_folder.path() / "xprop";
+        test_support::run_child({.argv = {"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"},
+                                 .environment = test_support::environment_with({"DISPLAY=" + m_display}),
+                                 .stdout_path = out},
+                                10s);
+        return test_support::read_file(out).find("window id") != std::string::npos;
+    }
+
     ScratchFolder m_folder;
     std::unique_ptr<Child> m_server;
     std::unique_ptr<Child> m_manager;
@@ -136,7 +148,8 @@ TEST_F(WindowFaults, ClosingThePainterWindowWritesItsPendingStroke) {
                    .folder = folder.path(),
                    .stderr_path = {}});
     const fs::path picture = folder.path() / "pic.pcx";
-    ASSERT_TRUE(painter.wait_for_output(picture, std::string_view("r1r1r1\r\n bm 163, 100 \r\n").size(), 20s));
+    if (!painter.wait_for_output(picture, std::string_view("r1r1r1\r\n bm 163, 100 \r\n").size(), 20s))
+        FAIL() << "no picture file; the painter said: " << painter.wait(1s).errors;
     const std::string window = s_desktop->xdotool({"search", "--sync", "--pid", std::to_string(painter.pid())});
     ASSERT_FALSE(window.empty());
     s_desktop->xdotool({"windowactivate", "--sync", window});
