@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
+
 #include <unistd.h>
 
 #include <deque>
@@ -42,16 +44,8 @@ public:
     std::string break_once_shown;  // Ctrl-Break is pressed once this text is on the screen
 };
 
-void write_file(const fs::path& path, std::string_view content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
+using test_support::read_file;
+using test_support::write_file;
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;

@@ -38,7 +38,7 @@ public:
     std::deque<std::string> answers;
 };
 
-void write_file(const fs::path& path, std::string_view text) { std::ofstream(path, std::ios::binary) << text; }
+using test_support::write_file;
 
 // Every entry under a folder, links not followed: its kind, permissions and contents (or
 // the link's target).

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace test_support {
@@ -66,6 +67,7 @@ std::vector<std::string> environment_with(const std::vector<std::string>& set,
                                           const std::vector<std::string>& remove = {});
 
 std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, std::string_view content);
 
 // A fresh folder under the temporary folder, removed with everything in it at the end.
 class ScratchFolder {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
+
 #include <stdlib.h>
 
 #include <filesystem>
@@ -31,16 +33,8 @@ constexpr std::uint8_t kInterpreter = attribute(7, 0);
 
 const std::string kTitleHead = "________ Listovarix __v.1.5__";
 
-void write_file(const fs::path& path, std::string_view content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
+using test_support::read_file;
+using test_support::write_file;
 
 std::uint8_t attribute_at(const Snapshot& s, int row, int column) {
     return s.attributes.at(static_cast<std::size_t>((row - 1) * 80 + column - 1));
