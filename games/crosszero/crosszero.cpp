@@ -68,11 +68,6 @@ struct Game {
     std::string last_mark;
 };
 
-void print_line(Console& c, std::string_view text) {
-    c.print_text(text);
-    c.print_newline();
-}
-
 }  // namespace
 
 void show_title(Console& c) {
@@ -89,7 +84,7 @@ void show_title(Console& c) {
                       {.colour = 3, .start = kPi * a, .end = b, .aspect = 0.3f});
     }
     c.locate(12, 16);
-    print_line(c, kMakerBanner);
+    c.print_line(kMakerBanner);
     c.play_tune(kTuneA);
     c.play_tune(kTuneB);
 }
@@ -100,7 +95,7 @@ void print_frame_side(Console& c, float row) {
     c.locate(row, 12);
     c.print_text("*");
     c.tab_to(60);
-    print_line(c, "*");
+    c.print_line("*");
 }
 
 void show_credits(Console& c) {
@@ -108,7 +103,7 @@ void show_credits(Console& c) {
     c.clear_screen();
     const std::string edge(49, '*');
     c.locate(16, 12);
-    print_line(c, edge);
+    c.print_line(edge);
     print_frame_side(c, 17);
     print_frame_side(c, 18);
     c.locate(19, 12);
@@ -116,17 +111,17 @@ void show_credits(Console& c) {
     c.print_spaces(16);
     c.print_text("CROSS & ZERO");
     c.print_spaces(19);
-    print_line(c, "*");
+    c.print_line("*");
     print_frame_side(c, 20);
     print_frame_side(c, 21);
     c.locate(22, 12);
-    print_line(c, edge);
+    c.print_line(edge);
     c.locate(10, 12);
-    print_line(c, kMakerCredit);
+    c.print_line(kMakerCredit);
     c.locate(12, 12);
-    print_line(c, kAuthorsCredit);
+    c.print_line(kAuthorsCredit);
     c.locate(23, 12);
-    print_line(c, "PRESS ANY KEY TO CONTINUE...");
+    c.print_line("PRESS ANY KEY TO CONTINUE...");
     c.wait_key();
 }
 
@@ -142,7 +137,7 @@ void draw_board(Console& c) {
     c.clear_screen();
     for (std::string_view row : kRows) {
         c.print_spaces(15);
-        print_line(c, row);
+        c.print_line(row);
     }
 }
 
@@ -153,10 +148,10 @@ void choose_order(Console& c, Game& game) {
     game.cross_order = game.zero_order == 1 ? 2 : 1;
     c.locate(1, 3);
     c.print_number(game.zero_order);
-    print_line(c, "zero");
+    c.print_line("zero");
     c.locate(20, 2);
     c.print_number(game.cross_order);
-    print_line(c, "cross");
+    c.print_line("cross");
 }
 
 bool is_cell_number(float m) { return m >= 1 && m <= 9 && m == std::trunc(m); }
@@ -222,13 +217,13 @@ Ending play_turns(Console& c, Game& game) {
 
 void show_win(Console& c, const Game& game) {
     c.locate(game.last_mark == kZeroMark ? 1 : 20, 2);
-    print_line(c, "* YOU WIN *");
+    c.print_line("* YOU WIN *");
     for (std::string_view tune : kWinJingle) c.play_tune(tune);
 }
 
 void show_draw(Console& c) {
     c.locate(16, 27);
-    print_line(c, "* ** * DRAW * ** *");
+    c.print_line("* ** * DRAW * ** *");
     for (int i = 0; i < kDrawNoteCount; ++i) c.play_tune(kDrawNote);
 }
 
@@ -246,7 +241,7 @@ void run(Console& c) {
         show_draw(c);
     }
     c.locate(15, 25);
-    print_line(c, "PRESS ANY KEY TO EXIT");
+    c.print_line("PRESS ANY KEY TO EXIT");
     c.wait_key();
     c.end_program();
 }

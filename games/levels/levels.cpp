@@ -189,11 +189,6 @@ struct Field {
 
 enum class Ending { won, lost };
 
-void print_line(Console& c, std::string_view text) {
-    c.print_text(text);
-    c.print_newline();
-}
-
 // The PC's empty counting loop, at the pace of kLoopRoundDuration a round.
 void count_rounds(Console& c, int rounds) { c.pause(rounds * kLoopRoundDuration); }
 
@@ -220,9 +215,9 @@ void show_title(Console& c) {
     c.draw_circle({160, 100}, 100, {.colour = 3, .aspect = kFlatAspect});
     c.flood_fill({160, 100}, 2, 3);
     c.locate(12, 13);
-    print_line(c, kMakerBanner);
+    c.print_line(kMakerBanner);
     c.locate(14, 17);
-    print_line(c, kPresents);
+    c.print_line(kPresents);
     c.wait_key();
 }
 
@@ -243,9 +238,9 @@ void start_level(Console& c, const Game& game, Field& field) {
     draw_stars(c);
     draw_all(c, kLogo);
     c.locate(22, 9);
-    print_line(c, kCreditFirst);
+    c.print_line(kCreditFirst);
     c.locate(23, 9);
-    print_line(c, kCreditSecond);
+    c.print_line(kCreditSecond);
     draw_all(c, kScoreWord);
     show_number(c, kScorePlace, game.score);
     draw_all(c, kLifeWord);
@@ -376,7 +371,7 @@ Ending play(Console& c, Game& game) {
 void ask_play_again(Console& c) {
     c.clear_screen();
     c.locate(12, 13);
-    print_line(c, kPlayAgainText);
+    c.print_line(kPlayAgainText);
     for (;;) {
         const std::string k = c.wait_key();
         if (k == "n") c.end_program();
@@ -388,7 +383,7 @@ void ask_play_again(Console& c) {
 
 void show_level_message(Console& c, float level) {
     c.locate(12, 18);
-    print_line(c, kLevelText);
+    c.print_line(kLevelText);
     c.locate(12, 24);
     c.print_number(level);
     count_rounds(c, kLevelLoopRounds);
@@ -397,7 +392,7 @@ void show_level_message(Console& c, float level) {
 void show_game_over(Console& c) {
     c.clear_screen();
     c.locate(14, 15);
-    print_line(c, kGameOverText);
+    c.print_line(kGameOverText);
     c.play_tune(kGameOverTune);
     c.tone(78, 2);
     c.tone(66, 3);
@@ -408,7 +403,7 @@ void show_win(Console& c) {
     c.draw_circle({160, 100}, 100, {.colour = 1});
     c.flood_fill({160, 100}, 2, 1);
     c.locate(12, 13);
-    print_line(c, kThankYouText);
+    c.print_line(kThankYouText);
     c.play_tune(kWinTune);
 }
 

@@ -76,11 +76,6 @@ struct Game {
 
 enum class Outcome { won, lost };
 
-void print_line(Console& c, std::string_view text) {
-    c.print_text(text);
-    c.print_newline();
-}
-
 // The longest flight, at 45 degrees, in metres; it spans 400 pixels of the picture.
 float longest_flight() { return kLaunchSpeed * kLaunchSpeed / kGravity; }
 
@@ -178,7 +173,7 @@ void show_score(Console& c, const Game& g) {
     c.fill_box({390, 265}, {510, 293});
     c.draw_box({393, 270}, {510, 293}, kRed);
     c.locate(21, 51);
-    print_line(c, "score");
+    c.print_line("score");
     c.locate(21, 59);
     c.print_number(g.score);
     c.print_newline();
@@ -189,12 +184,12 @@ void lose_shot(Console& c, Game& g) {
     c.fill_box({390, 190}, {510, 250}, kBlack);
     show_score(c, g);
     c.locate(20, 21);
-    print_line(c, "Fucking Boy-STUPID!!!");
+    c.print_line("Fucking Boy-STUPID!!!");
     for (const Tone& t : kLostTones) c.tone(t.frequency_hz, t.duration_clock_ticks);
     if (g.score == kGameOverScore) {
         c.clear_screen();
         c.locate(15, 29);
-        print_line(c, "Thank you for play!!!");
+        c.print_line("Thank you for play!!!");
         c.end_program();
     }
 }
@@ -205,7 +200,7 @@ void win_shot(Console& c, Game& g) {
                       {.colour = kRed});
     }
     c.locate(20, 24);
-    print_line(c, "Good Shot!!!");
+    c.print_line("Good Shot!!!");
     g.score = g.score + kHitScore;
     show_score(c, g);
     c.play_tune(kHitTune);
@@ -215,7 +210,7 @@ void win_shot(Console& c, Game& g) {
 // Step 13: only a lower-case "y" or "n" answers; "n" ends the program.
 void ask_repeat(Console& c) {
     c.locate(21, 24);
-    print_line(c, "Repeat(y/n)?");
+    c.print_line("Repeat(y/n)?");
     for (;;) {
         const std::string key = c.wait_key();
         if (key == "y") return;
@@ -291,9 +286,9 @@ void show_maker(Console& c) {
     c.draw_circle({160, 100}, 100, {.colour = 3, .aspect = 1.0f / 6});
     c.flood_fill({160, 100}, kTitleFill, 3);
     c.locate(12, 13);
-    print_line(c, kMakerBanner);
+    c.print_line(kMakerBanner);
     c.locate(14, 17);
-    print_line(c, "presents");
+    c.print_line("presents");
     c.wait_key();
 }
 
@@ -303,23 +298,23 @@ void slide_titles(Console& c) {
         const auto left = static_cast<float>(i);
         const auto right = static_cast<float>(kSlideMirror - i);
         c.locate(kSlideRow, left);
-        print_line(c, kSlidingTitle);
+        c.print_line(kSlidingTitle);
         c.locate(kSlideRow, right);
-        print_line(c, kSlidingTitle);
+        c.print_line(kSlidingTitle);
         c.pause(kSlideStepPause);
         c.locate(kSlideRow, left);
-        print_line(c, blanks);
+        c.print_line(blanks);
         c.locate(kSlideRow, right);
-        print_line(c, blanks);
+        c.print_line(blanks);
     }
 }
 
 void show_logo(Console& c) {
     for (const Box& b : kLogo) c.fill_box(b.corner1, b.corner2, kRed);
     c.locate(22, 15);
-    print_line(c, kMakerCredit);
+    c.print_line(kMakerCredit);
     c.locate(23, 16);
-    print_line(c, kAuthorCredit);
+    c.print_line(kAuthorCredit);
     c.draw_box({430, 190}, {40, 90}, kMagenta);
     c.draw_line({550, 50}, {430, 190}, kMagenta);
     c.draw_line({550, 50}, {40, 90}, kMagenta);
@@ -387,7 +382,7 @@ void play_finale(Console& c) {
     c.hide_key_line();
     draw_web(c);
     c.locate(4, 5);
-    print_line(c, "!!! P R E S E N T S !!!");
+    c.print_line("!!! P R E S E N T S !!!");
     if (c.read_key() == kHoldKey) c.wait_key();
     c.end_program();
 }

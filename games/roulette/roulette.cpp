@@ -125,20 +125,15 @@ struct Turn {
     float hole = 0;
 };
 
-void print_line(Console& c, std::string_view text) {
-    c.print_text(text);
-    c.print_newline();
-}
-
 void show_title(Console& c) {
     c.set_screen_mode(1);
     c.clear_screen();
     c.draw_circle({160, 100}, 100, {.colour = 3, .aspect = 5.0f / 30.0f});
     c.flood_fill({160, 100}, 50, 3);
     c.locate(12, 13);
-    print_line(c, kMakerBanner);
+    c.print_line(kMakerBanner);
     c.locate(14, 17);
-    print_line(c, "present");
+    c.print_line("present");
     c.wait_key();
 }
 
@@ -161,7 +156,7 @@ void draw_scene(Console& c) {
     }
     c.set_colors(0, 7, 6);
     c.locate(15, 8);
-    print_line(c, kTitleLine);
+    c.print_line(kTitleLine);
     for (const FigureStep& step : kScene) draw_step(c, step);
 }
 
@@ -178,7 +173,7 @@ void show_choice(Console& c, const Turn& turn) {
     c.print_number(turn.hole);
     c.print_newline();
     c.locate(place.row, place.column);
-    print_line(c, kInTheDrum);
+    c.print_line(kInTheDrum);
 }
 
 // One turn of the player: the drum is spun once, then the hole is asked until it is one of
@@ -189,7 +184,7 @@ bool take_turn(Console& c, Turn& turn) {
     c.locate(18, 11);
     c.print_text(kPlayer);
     c.print_number(turn.player);
-    print_line(c, kPlease);
+    c.print_line(kPlease);
     do {
         turn.hole = ask_hole(c);
         show_choice(c, turn);
@@ -199,7 +194,7 @@ bool take_turn(Console& c, Turn& turn) {
     c.tone(100, 3);
     c.tone(200, 5);
     c.locate(22, 11);
-    print_line(c, kLucky);
+    c.print_line(kLucky);
     return true;
 }
 
@@ -208,9 +203,9 @@ float play_rounds(Console& c) {
     for (;;) {
         c.set_colors(0, 3, 5);
         c.locate(13, 3);
-        print_line(c, kPlayer1Label);
+        c.print_line(kPlayer1Label);
         c.locate(13, 32);
-        print_line(c, kPlayer2Label);
+        c.print_line(kPlayer2Label);
         for (float player : {1.0f, 2.0f}) {
             Turn turn{.player = player};
             if (!take_turn(c, turn)) return player;
@@ -230,19 +225,19 @@ void show_shot(Console& c, float player) {
     c.tone(900, 3);
     c.tone(500, 4);
     c.locate(22, 10);
-    print_line(c, kBang);
+    c.print_line(kBang);
     c.fill_box({69, 127}, {272, 160}, 6);
     c.locate(17, 15);
-    print_line(c, kEscToDos);
+    c.print_line(kEscToDos);
     c.locate(19, 12);
-    print_line(c, kPressAnyKey);
+    c.print_line(kPressAnyKey);
     c.tone(300, 3);
     c.tone(200, 2);
     c.tone(98, 3);
     c.locate(23, 10);
     c.print_text(kPlayer);
     c.print_number(player);
-    print_line(c, kDiedFirst);
+    c.print_line(kDiedFirst);
     draw_cross(c, kCrosses[player == 1 ? 0 : 1]);
 }
 

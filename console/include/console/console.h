@@ -98,6 +98,7 @@ public:
     void print_number(float value);           // number_text(value) and one blank
     void print_using(std::string_view format, float value);
     void print_newline();
+    void print_line(std::string_view bytes);  // print_text, then print_newline
     void print_spaces(float count);
     void tab_to(float column);
     int screen_char(float row, float column);

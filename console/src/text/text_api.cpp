@@ -65,6 +65,11 @@ void Console::print_using(std::string_view format, float value) {
 
 void Console::print_newline() { detail::new_line(*m); }
 
+void Console::print_line(std::string_view bytes) {
+    print_text(bytes);
+    print_newline();
+}
+
 void Console::print_spaces(float count) {
     const double n = checked_whole(*m, count, detail::Op::print_spaces);
     const double columns = m->screen.mode().columns;
