@@ -5,8 +5,9 @@
 
 #include "system/errors.h"
 
+#include <png_image.h>
+
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -41,26 +42,7 @@ std::vector<std::string> file_lines(const std::filesystem::path& path) {
     return lines;
 }
 
-struct PngImage {
-    int width = 0;
-    int height = 0;
-    std::vector<png_byte> rgb;
-    std::uint32_t at(int x, int y) const {
-        auto i = static_cast<std::size_t>((y * width + x) * 3);
-        return std::uint32_t{rgb[i]} << 16 | std::uint32_t{rgb[i + 1]} << 8 | rgb[i + 2];
-    }
-};
-
-std::optional<PngImage> read_png(const std::filesystem::path& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
-    image.format = PNG_FORMAT_RGB;
-    PngImage out{static_cast<int>(image.width), static_cast<int>(image.height), {}};
-    out.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr)) return std::nullopt;
-    return out;
-}
+using test_support::read_png;
 
 // A dump folder of its own for each test.
 class DumpFolder : public ::testing::Test {

@@ -1,6 +1,6 @@
 // Sharp scaling: whole-factor nearest-neighbour enlargement, then a linear stretch to the
 // output, done in one pass with per-column and per-row taps.
-#include "backend/sdl/sharp_scale.h"
+#include "display/sharp_scale.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "backend/sdl/key_map.h"
 #include "backend/sdl/layout.h"
 #include "backend/sdl/screenshot.h"
+#include "display/sharp_scale.h"
 #include "display/render.h"
 
 #include <gtest/gtest.h>

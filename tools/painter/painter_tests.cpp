@@ -16,6 +16,7 @@
 
 #include "painter.h"
 #include "picture_file.h"
+#include "png_image.h"
 
 namespace {
 
@@ -467,6 +468,42 @@ TEST_F(PainterSession, ReplayToolWritesThePictureAsPng) {
     EXPECT_EQ(png, file("expected.png"));
 }
 
+// 640x480 shows each of the 200 rows 2.4 rows tall: twice as tall, then stretched smoothly.
+// Row y is unblended on output row floor(2.4 y + 1.2), whose centre falls within it.
+TEST_F(PainterSession, ReplayToolWritesThePictureAsAMonitorShowedIt) {
+    session(kDrawing);
+    int status = 0;
+    std::string errors = command_output(std::string(PAINTER_REPLAY) + " pic.pcx raw.png", status);
+    ASSERT_EQ(status, 0) << errors;
+    errors = command_output(std::string(PAINTER_REPLAY) + " --aspect 4:3 pic.pcx shown.png", status);
+    ASSERT_EQ(status, 0) << errors;
+    const auto raw = test_support::read_png(m_folder / "raw.png");
+    const auto shown = test_support::read_png(m_folder / "shown.png");
+    ASSERT_TRUE(raw && shown);
+    ASSERT_EQ(raw->width, 640);
+    ASSERT_EQ(raw->height, 200);
+    ASSERT_EQ(shown->width, 640);
+    ASSERT_EQ(shown->height, 480);
+    int differences = 0;
+    int blended = 0;
+    for (int y = 0; y < 200; ++y) {
+        const int row = (24 * y + 12) / 10;
+        for (int x = 0; x < 640; ++x) {
+            if (shown->at(x, row) != raw->at(x, y) && ++differences <= 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": raw " << std::hex << raw->at(x, y)
+                              << ", shown on row " << std::dec << row << ": " << std::hex << shown->at(x, row);
+        }
+    }
+    for (int row = 0; row < 480; ++row) {
+        for (int x = 0; x < 640; ++x) {
+            const std::uint32_t pixel = shown->at(x, row);
+            blended += pixel != 0 && pixel != 0xFFFFFF;
+        }
+    }
+    EXPECT_EQ(differences, 0);
+    EXPECT_GT(blended, 0);  // the seams between rows
+}
+
 TEST_F(PainterSession, ReplayToolReportsTheFaultsLineAndExitsWith2) {
     std::ofstream("bad.pcx", std::ios::binary) << "r1r1\r\n bm 10, 10 \r\nr1x1\r\n";
     int status = 0;
@@ -484,8 +521,11 @@ TEST_F(PainterSession, ReplayToolRefusesBadArgumentsAndMissingFiles) {
         const char* error_start;
     };
     for (const Case& c :
-         {Case{"", 2, "usage: painter-replay FILE OUT.png"},
-          Case{" only-one.pcx", 2, "usage: painter-replay FILE OUT.png"},
+         {Case{"", 2, "usage: painter-replay [--aspect 4:3] FILE OUT.png"},
+          Case{" only-one.pcx", 2, "usage: painter-replay [--aspect 4:3] FILE OUT.png"},
+          Case{" --aspect 16:9 pic.pcx out.png", 2, "usage: painter-replay [--aspect 4:3] FILE OUT.png"},
+          Case{" --aspect 4:3 pic.pcx", 2, "usage: painter-replay [--aspect 4:3] FILE OUT.png"},
+          Case{" --aspect 4:3 missing.pcx out.png", 1, "painter-replay: cannot read missing.pcx"},
           Case{" missing.pcx out.png", 1, "painter-replay: cannot read missing.pcx"}}) {
         int status = 0;
         const std::string errors =

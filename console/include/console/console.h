@@ -165,6 +165,9 @@ public:
     int pixel(int x, int y) const;  // colour number; -1 off the screen or in text mode
     // Writes the screen as shown (one image pixel per screen pixel) as a PNG.
     void write_png(const std::filesystem::path& path) const;
+    // The same in a width x height frame, enlarged as the window enlarges it: by whole
+    // factors per axis, then smoothly to the frame (640x480 shows 640x200 as a monitor did).
+    void write_png(const std::filesystem::path& path, int width, int height) const;
 
     detail::State& state() { return *m; }
 

@@ -4,6 +4,7 @@
 
 #include "display/render.h"
 #include "display/rounding.h"
+#include "display/sharp_scale.h"
 #include "platform/platform_settings.h"
 #include "state.h"
 #include "system/errors.h"
@@ -54,11 +55,26 @@ void Console::write_line(FileNumber file, std::string_view text) {
 
 void Console::on_end(std::function<void()> handler) { m->end_handlers.push_back(std::move(handler)); }
 
-void Console::write_png(const std::filesystem::path& path) const {
+namespace {
+
+detail::Picture shown_picture(const detail::State& state) {
     detail::Picture picture;
-    detail::render(m->screen, m->text, true, picture);
+    detail::render(state.screen, state.text, true, picture);
+    return picture;
+}
+
+void write_picture(const std::filesystem::path& path, const detail::Picture& picture) {
     std::string error;
     if (!detail::write_png_file(path, picture, error)) throw std::runtime_error(error);
+}
+
+}  // namespace
+
+void Console::write_png(const std::filesystem::path& path) const { write_picture(path, shown_picture(*m)); }
+
+void Console::write_png(const std::filesystem::path& path, int width, int height) const {
+    if (width <= 0 || height <= 0) throw std::invalid_argument("write_png: the frame has no pixels");
+    write_picture(path, detail::scale_sharply(shown_picture(*m), width, height));
 }
 
 }  // namespace console

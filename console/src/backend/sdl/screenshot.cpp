@@ -1,6 +1,6 @@
 #include "backend/sdl/screenshot.h"
 
-#include "backend/sdl/sharp_scale.h"
+#include "display/sharp_scale.h"
 #include "system/png.h"
 
 #include <array>
@@ -41,14 +41,6 @@ std::string pictures_from_user_dirs(const std::filesystem::path& file, std::stri
 }
 
 }  // namespace
-
-Picture scale_sharply(const Picture& picture, int width, int height) {
-    Picture out{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height))};
-    SharpScaler scaler;
-    scaler.set_sizes(picture.width, picture.height, width, height);
-    scaler.scale_rows(picture, 0, height, out.pixels.data(), static_cast<std::size_t>(width));
-    return out;
-}
 
 std::filesystem::path screenshot_folder(std::string_view xdg_pictures_dir, std::string_view xdg_config_home,
                                         std::string_view home) {

@@ -11,10 +11,6 @@
 
 namespace console::detail {
 
-// The picture in a width x height frame, enlarged as the window does: by whole factors
-// per axis with nearest-neighbour sampling, then smoothly to the frame.
-Picture scale_sharply(const Picture& picture, int width, int height);
-
 // $XDG_PICTURES_DIR/dosten; without it, the folder that user-dirs.dirs (in the config
 // folder) names, else ~/Pictures/dosten. Empty arguments stand for unset variables.
 std::filesystem::path screenshot_folder(std::string_view xdg_pictures_dir, std::string_view xdg_config_home,

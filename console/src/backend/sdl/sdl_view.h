@@ -6,7 +6,7 @@
 
 #include "backend/backend.h"
 #include "backend/sdl/layout.h"
-#include "backend/sdl/sharp_scale.h"
+#include "display/sharp_scale.h"
 #include "display/render.h"
 
 #include <SDL.h>

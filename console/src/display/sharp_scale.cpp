@@ -1,4 +1,4 @@
-#include "backend/sdl/sharp_scale.h"
+#include "display/sharp_scale.h"
 
 #include <algorithm>
 #include <cstring>
@@ -135,6 +135,14 @@ void SharpScaler::scale_rows(const Picture& picture, int first_row, int row_coun
         const std::uint32_t* lower = scaled_picture_row(picture, row.source + 1);
         blend_rows(upper, lower, row.next_weight, out, width);
     }
+}
+
+Picture scale_sharply(const Picture& picture, int width, int height) {
+    Picture out{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height))};
+    SharpScaler scaler;
+    scaler.set_sizes(picture.width, picture.height, width, height);
+    scaler.scale_rows(picture, 0, height, out.pixels.data(), static_cast<std::size_t>(width));
+    return out;
 }
 
 }  // namespace console::detail

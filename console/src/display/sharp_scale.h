@@ -1,6 +1,6 @@
 // Sharp scaling: the picture enlarged by whole factors per axis with nearest-neighbour
 // sampling, then stretched linearly to the output. Done in one pass: most output pixels copy
-// one picture pixel, and only the seams between two picture pixels blend them. No SDL here.
+// one picture pixel, and only the seams between two picture pixels blend them.
 #pragma once
 
 #include "display/render.h"
@@ -79,5 +79,9 @@ private:
     std::vector<SharpTap> m_rows;
     std::array<ScaledRow, 2> m_scaled;
 };
+
+// The picture in a width x height frame, enlarged as the window does: by whole factors
+// per axis with nearest-neighbour sampling, then smoothly to the frame.
+Picture scale_sharply(const Picture& picture, int width, int height);
 
 }  // namespace console::detail
