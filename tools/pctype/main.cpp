@@ -50,7 +50,8 @@ int main()
     if (!output.write(kBanner, kBannerWrite))
         return kDiskWriteError;
     const std::uint8_t model = peek_byte(bios, 0xF000, 0xFFFE);
-    const auto* type = std::ranges::find(kComputerTypes, model, &ComputerType::model);
+    const auto* type = std::find_if(std::begin(kComputerTypes), std::end(kComputerTypes),
+                                    [&](const ComputerType& t) { return t.model == model; });
     if (type == std::end(kComputerTypes))
         return 0;
     if (!output.write(type->text, kTypeWrite) || !output.write("\r\n", kLineEndWrite))

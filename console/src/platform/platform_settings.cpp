@@ -22,8 +22,8 @@ std::string_view trim(std::string_view text)
 std::string lower(std::string_view text)
 {
     std::string out(text);
-    std::ranges::transform(out, out.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
 }
 
@@ -67,7 +67,8 @@ void parse_bios_item(std::string_view text, std::string_view item, BiosData& bio
         bad_setting(kBiosSetting, text, "\"" + std::string(item) + "\" has no \"=\"" + std::string(kBiosForm));
     const std::string name = lower(trim(item.substr(0, equals)));
     const std::string_view value = trim(item.substr(equals + 1));
-    const auto field = std::ranges::find(kBiosFields, name, &BiosField::name);
+    const auto field = std::find_if(kBiosFields.begin(), kBiosFields.end(),
+                                    [&](const BiosField& f) { return f.name == name; });
     if (field == kBiosFields.end())
         bad_setting(kBiosSetting, text, "unknown name \"" + name + "\"" + std::string(kBiosForm));
     auto& field_seen = seen[static_cast<std::size_t>(field - kBiosFields.begin())];

@@ -1,8 +1,8 @@
 #include "system/random.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace console::detail {
 
@@ -16,6 +16,9 @@ float Random::next(float x) {
     return last;
 }
 
-void Random::seed(float x) { state = std::bit_cast<std::uint32_t>(x); }
+void Random::seed(float x) {
+    static_assert(sizeof(state) == sizeof(x));
+    std::memcpy(&state, &x, sizeof(state));
+}
 
 }  // namespace console::detail

@@ -3,6 +3,7 @@
 #include "system/settings_table.h"
 
 #include <charconv>
+#include <cstdint>
 #include <utility>
 
 namespace console::detail {
@@ -55,11 +56,36 @@ bool parse_window_size(std::string_view text, WindowOptions& window) {
            parse_int(text.substr(x + 1), kSmallestWindowHeight, kLargestWindowSide, window.height);
 }
 
+// Digits with at most one point, such as "1", "1.5", "0.75" or ".5", read the same in every
+// locale. Up to 18 digits: the digits as one integer and the power of ten are both exact,
+// so their quotient is the correctly rounded value.
+bool parse_decimal(std::string_view text, double& out) {
+    std::uint64_t digits = 0;
+    int digit_count = 0;
+    int fraction_digits = 0;
+    bool point = false;
+    for (const char c : text) {
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9' && digit_count < 18) {
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+            ++digit_count;
+            fraction_digits += point ? 1 : 0;
+        } else {
+            return false;
+        }
+    }
+    if (digit_count == 0) return false;
+    double scale = 1;
+    for (int i = 0; i < fraction_digits; ++i) scale *= 10;
+    out = static_cast<double>(digits) / scale;
+    return true;
+}
+
 // A decimal factor such as "1", "1.5" or "0.75", within the pace's range.
 bool parse_pace(std::string_view text, double& out) {
     double value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-    if (ec != std::errc{} || end != text.data() + text.size() || !(value >= kSlowestPace && value <= kFastestPace))
+    if (!parse_decimal(text, value) || !(value >= kSlowestPace && value <= kFastestPace))
         return false;
     out = value;
     return true;
