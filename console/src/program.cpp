@@ -132,7 +132,9 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& s
                      {.clock = settings->speed == Settings::Speed::turbo ? Host::Clock::virtual_
                                                                          : Host::Clock::real,
                       .start_of_day = settings->clock.value_or(real_local_time()),
-                      .presents = !headless});
+                      .presents = !headless,
+                      .screenshot_name = info.name.empty() ? "dosten" : std::string(info.name),
+                      .screenshot_folder = settings->window.screenshot_folder});
     // A headless run without a script gets an empty one: its first empty read ends it.
     if (steps) state->key_source = std::make_unique<KeyScript>(std::move(*steps));
     if (settings->dump || options.capture) {

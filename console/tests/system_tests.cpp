@@ -12,6 +12,7 @@
 
 #include <sys/resource.h>
 
+#include <deque>
 #include <thread>
 
 #include <filesystem>
@@ -381,20 +382,26 @@ TEST(Errors, NamesOfOperationsAndMessages) {
 
 // --- Host --------------------------------------------------------------------------------
 
-// Records what the host asks of it; input is what the test queued for the next pump.
+// Records what the host asks of it; input is what the test queued, one batch per pump.
 class FakeBackend : public Backend {
 public:
+    struct Batch {
+        std::vector<InputEvent> events;
+        std::function<void()> on_pump = [] {};  // runs when the batch is taken
+    };
     struct Log {
         int presents = 0;
         int waits = 0;
-        std::vector<std::function<void(InputSink&)>> input;
+        std::deque<Batch> input;
+        std::vector<std::string> notes;
     };
     explicit FakeBackend(Log& log) : m_log(log) {}
-    // Input given while delivering comes at the next pump.
-    void pump(InputSink& sink) override {
-        auto batch = std::move(m_log.input);
-        m_log.input.clear();
-        for (auto& deliver : batch) deliver(sink);
+    std::vector<InputEvent> pump() override {
+        if (m_log.input.empty()) return {};
+        Batch batch = std::move(m_log.input.front());
+        m_log.input.pop_front();
+        batch.on_pump();
+        return batch.events;
     }
     void wait_events(std::chrono::steady_clock::time_point deadline) override {
         ++m_log.waits;
@@ -403,6 +410,7 @@ public:
     void present(const Picture&) override { ++m_log.presents; }
     bool start_audio(AudioSource&) override { return false; }
     void stop_audio() override {}
+    void show_note(const std::string& note, bool) override { m_log.notes.push_back(note); }
 
 private:
     Log& m_log;
@@ -440,13 +448,12 @@ TEST_F(HostTest, BlinkingCursorWakesTheWaitOnlyForItsPhases) {
 }
 
 TEST_F(HostTest, InputReachesTheKeyboardAndTheBreakFlag) {
-    m_log.input.push_back([](InputSink& sink) { sink.key("a"); });
-    m_log.input.push_back([](InputSink& sink) { sink.key(extended_key(kScanUp)); });
+    m_log.input.push_back({{InputEvent::key("a"), InputEvent::key(extended_key(kScanUp))}});
     m_state.host.poll(m_state);
     EXPECT_EQ(m_state.keyboard.take(), "a");
     EXPECT_EQ(m_state.keyboard.take(), extended_key(kScanUp));
     EXPECT_FALSE(m_state.host.break_requested());
-    m_log.input.push_back([](InputSink& sink) { sink.break_key(); });
+    m_log.input.push_back({{InputEvent::break_key()}});
     m_state.host.poll(m_state);
     EXPECT_TRUE(m_state.host.break_requested());
     m_state.host.clear_break();
@@ -456,7 +463,7 @@ TEST_F(HostTest, InputReachesTheKeyboardAndTheBreakFlag) {
 TEST_F(HostTest, CloseEndsTheProgramAtOnceThroughTheEndHandlers) {
     int handler_runs = 0;
     m_state.end_handlers.push_back([&] { ++handler_runs; });
-    m_log.input.push_back([](InputSink& sink) { sink.close(); });
+    m_log.input.push_back({{InputEvent::close()}});
     int status = -1;
     try {
         m_state.host.sleep_for(m_state, 24h);
@@ -473,34 +480,29 @@ TEST_F(HostTest, CloseEndsTheProgramAtOnceThroughTheEndHandlers) {
 TEST_F(HostTest, PauseHoldsTheProgramAndItsClockUntilPressedAgain) {
     Duration at_pause{-1};
     Duration in_pause{-2};
-    int waits_before = 0;
-    m_log.input.push_back([&](InputSink& sink) {
-        EXPECT_TRUE(sink.toggle_pause());
-        at_pause = m_state.host.now();
-        waits_before = m_log.waits;
-        m_log.input.push_back([&](InputSink& sink) {
-            sink.key("x");
-            m_log.input.push_back([&](InputSink& sink) {
-                in_pause = m_state.host.now();
-                EXPECT_FALSE(sink.toggle_pause());
-                sink.key("y");
-            });
-        });
-    });
+    bool paused_at_first_pump = false;
+    const InputEvent pause = InputEvent::window_key(Hotkey::toggle_pause);
+    m_log.input.push_back({{pause}});
+    m_log.input.push_back({{InputEvent::key("x")}, [&] {
+                               paused_at_first_pump = m_state.host.paused();
+                               at_pause = m_state.host.now();
+                           }});
+    m_log.input.push_back({{pause, InputEvent::key("y")}, [&] { in_pause = m_state.host.now(); }});
+    const int waits_before = m_log.waits;
     m_state.host.poll(m_state);
+    EXPECT_TRUE(paused_at_first_pump);
     EXPECT_EQ(in_pause, at_pause);
     EXPECT_EQ(m_log.waits - waits_before, 2) << "one sleep in the backend per pump";
     EXPECT_FALSE(m_state.host.paused());
     EXPECT_EQ(m_state.keyboard.take(), "y");
     EXPECT_EQ(m_state.keyboard.take(), "");
     EXPECT_GE(m_state.host.now(), at_pause);
+    EXPECT_EQ(m_log.notes, (std::vector<std::string>{"(paused: Alt+Pause goes on)", ""}));
 }
 
 TEST_F(HostTest, CloseEndsAPause) {
-    m_log.input.push_back([&](InputSink& sink) {
-        sink.toggle_pause();
-        m_log.input.push_back([](InputSink& sink) { sink.close(); });
-    });
+    m_log.input.push_back({{InputEvent::window_key(Hotkey::toggle_pause)}});
+    m_log.input.push_back({{InputEvent::close()}});
     EXPECT_THROW(m_state.host.poll(m_state), ProgramExit);
     EXPECT_FALSE(m_state.host.paused());
 }
@@ -508,24 +510,27 @@ TEST_F(HostTest, CloseEndsAPause) {
 TEST_F(HostTest, MuteAndVolumeKeysSetTheSound) {
     m_state.sound.set_volume(0.5f);
     const struct {
-        std::function<int(InputSink&)> press;
-        int answer;
+        Hotkey press;
+        const char* note;
         float volume;
         bool muted;
+        std::optional<float> from = std::nullopt;  // the volume set before the key
     } steps[] = {
-        {[](InputSink& s) { return s.change_volume(10); }, 60, 0.6f, false},
-        {[](InputSink& s) { return int{s.toggle_mute()}; }, 1, 0.6f, true},
-        {[](InputSink& s) { return int{s.toggle_mute()}; }, 0, 0.6f, false},
-        {[](InputSink& s) { return int{s.toggle_mute()}; }, 1, 0.6f, true},
-        {[](InputSink& s) { return s.change_volume(-10); }, 50, 0.5f, false},
-        {[](InputSink& s) { return s.change_volume(-60); }, 0, 0.0f, false},
-        {[](InputSink& s) { return s.change_volume(150); }, 100, 1.0f, false},
+        {Hotkey::volume_up, "(volume 60%)", 0.6f, false},
+        {Hotkey::toggle_mute, "(sound off: Ctrl+F7 gives it back)", 0.6f, true},
+        {Hotkey::toggle_mute, "(sound on)", 0.6f, false},
+        {Hotkey::toggle_mute, "(sound off: Ctrl+F7 gives it back)", 0.6f, true},
+        {Hotkey::volume_down, "(volume 50%)", 0.5f, false},
+        {Hotkey::volume_down, "(volume 0%)", 0.0f, false, 0.04f},
+        {Hotkey::volume_up, "(volume 100%)", 1.0f, false, 0.96f},
+        {Hotkey::volume_up, "(volume 100%)", 1.0f, false},
     };
     for (const auto& step : steps) {
-        int answer = -1;
-        m_log.input.push_back([&](InputSink& sink) { answer = step.press(sink); });
+        if (step.from) m_state.sound.set_volume(*step.from);
+        m_log.input.push_back({{InputEvent::window_key(step.press)}});
         m_state.host.poll(m_state);
-        EXPECT_EQ(answer, step.answer);
+        ASSERT_FALSE(m_log.notes.empty());
+        EXPECT_EQ(m_log.notes.back(), step.note);
         EXPECT_FLOAT_EQ(m_state.sound.volume(), step.volume);
         EXPECT_EQ(m_state.sound.muted(), step.muted);
     }

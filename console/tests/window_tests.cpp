@@ -3,9 +3,11 @@
 #include "backend/backend.h"
 #include "backend/sdl/key_map.h"
 #include "backend/sdl/layout.h"
-#include "backend/sdl/screenshot.h"
-#include "display/sharp_scale.h"
 #include "display/render.h"
+#include "display/sharp_scale.h"
+#include "session/hotkeys.h"
+#include "sound/sound.h"
+#include "system/screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -488,24 +490,41 @@ PixelRect lit_area(const ScreenShot& shot) {
     return {left, top, right - left + 1, bottom - top + 1};
 }
 
-class RecordingSink : public InputSink {
+// Takes the backend's input as the console does: the hotkeys acted on (the screenshot of
+// `shown`), the rest recorded as the program would see it.
+class RecordingInput {
 public:
-    void key(std::string key_string) override { events.push_back(std::move(key_string)); }
-    void break_key() override { events.push_back("<break>"); }
-    void close() override { events.push_back("<close>"); }
-    bool toggle_mute() override {
-        events.push_back("<mute>");
-        return true;
-    }
-    int change_volume(int step_percent) override {
-        events.push_back("<volume " + std::to_string(step_percent) + ">");
-        return 50 + step_percent;
-    }
-    bool toggle_pause() override {
-        events.push_back("<pause>");
-        return true;
+    void take(Backend& backend) {
+        for (const InputEvent& event : backend.pump()) {
+            switch (event.kind) {
+            case InputEvent::Kind::key: events.push_back(event.key_string); break;
+            case InputEvent::Kind::break_key: events.push_back("<break>"); break;
+            case InputEvent::Kind::close: events.push_back("<close>"); break;
+            case InputEvent::Kind::hotkey: hotkey(backend, event.hotkey); break;
+            }
+        }
     }
     std::vector<std::string> events;
+    Picture shown;
+
+private:
+    void hotkey(Backend& backend, Hotkey key) {
+        switch (key) {
+        case Hotkey::toggle_mute: events.push_back("<mute>"); break;
+        case Hotkey::volume_down: events.push_back("<volume -10>"); break;
+        case Hotkey::volume_up: events.push_back("<volume 10>"); break;
+        case Hotkey::toggle_pause: events.push_back("<pause>"); break;
+        case Hotkey::toggle_fullscreen:
+        case Hotkey::screenshot: break;
+        }
+        act_on_hotkey(key, {.backend = backend,
+                            .sound = m_sound,
+                            .toggle_pause = [] { return true; },
+                            .shown = shown,
+                            .screenshot_name = "keys-test",
+                            .screenshot_folder = {}});
+    }
+    Sound m_sound;
 };
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;
@@ -553,10 +572,10 @@ protected:
     // Lets the window settle (mapping, exposes, resizes are asynchronous) until the screen
     // shows what `ready` looks for; the last screenshot either way.
     ScreenShot screenshot_when(Backend& backend, const std::function<bool(const ScreenShot&)>& ready) {
-        RecordingSink sink;
+        RecordingInput input;
         ScreenShot shot;
         for (int attempt = 0; attempt < 50; ++attempt) {
-            backend.pump(sink);
+            input.take(backend);
             if (auto taken = take_screenshot(s_server->display())) {
                 shot = std::move(*taken);
                 if (ready(shot)) break;
@@ -667,21 +686,22 @@ TEST_F(RealWindow, ResizedWindowLetterboxesThePicture) {
 // Sends keys with xdotool, then F12 as a marker (a physical key, the same in every layout),
 // and returns what reached the program before the marker: nothing may arrive twice, and
 // nothing that comes late is missed.
-std::vector<std::string> press_keys(Backend& backend, const std::string& keys) {
+std::vector<std::string> press_keys(Backend& backend, const Picture& shown, const std::string& keys) {
     EXPECT_TRUE(run_quietly("xdotool key --delay 20 " + keys + " F12")) << keys;
     const std::string marker = ext(134);
-    RecordingSink sink;
+    RecordingInput input;
+    input.shown = shown;
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < give_up) {
         backend.wait_events(std::chrono::steady_clock::now() + std::chrono::milliseconds(200));
-        backend.pump(sink);
-        if (!sink.events.empty() && sink.events.back() == marker) {
-            sink.events.pop_back();
-            return sink.events;
+        input.take(backend);
+        if (!input.events.empty() && input.events.back() == marker) {
+            input.events.pop_back();
+            return input.events;
         }
     }
     ADD_FAILURE() << "the marker key never arrived after " << keys;
-    return sink.events;
+    return input.events;
 }
 
 struct KeyRow {
@@ -697,7 +717,8 @@ protected:
         if (!on_path("xdotool")) GTEST_SKIP() << "xdotool is needed to press keys";
         m_backend = open_window({.title = "keys-test"});
         ASSERT_NE(m_backend, nullptr);
-        m_backend->present(striped_picture(640, 400));
+        m_shown = striped_picture(640, 400);
+        m_backend->present(m_shown);
         settled_screenshot(*m_backend, 1280, 960);
         const std::string id = window_id("keys-test");
         ASSERT_FALSE(id.empty());
@@ -707,11 +728,12 @@ protected:
     void expect_keys(const std::vector<KeyRow>& rows) {
         for (const KeyRow& row : rows) {
             SCOPED_TRACE(row.keys);
-            EXPECT_EQ(press_keys(*m_backend, row.keys), row.expected);
+            EXPECT_EQ(press_keys(*m_backend, m_shown, row.keys), row.expected);
         }
     }
 
     std::unique_ptr<Backend> m_backend;
+    Picture m_shown;
 };
 
 TEST_F(KeyboardWindow, KeysReachTheProgramAsPcKeyStrings) {
@@ -824,9 +846,9 @@ TEST_F(RealWindow, WaitingEndsWhenAKeyArrivesAndTheKeyStaysForPump) {
     settled_screenshot(*backend, 1280, 960);
     const std::string id = window_id("wait-test");
     ASSERT_TRUE(run_quietly("xdotool mousemove --window " + id + " 100 100 windowfocus --sync " + id));
-    RecordingSink sink;
-    backend->pump(sink);
-    sink.events.clear();
+    RecordingInput input;
+    input.take(*backend);
+    input.events.clear();
 
     ASSERT_TRUE(run_quietly("xdotool key x"));
     // Far beyond anything the key could take: returning before it means the key woke us.
@@ -834,8 +856,8 @@ TEST_F(RealWindow, WaitingEndsWhenAKeyArrivesAndTheKeyStaysForPump) {
     std::vector<std::string> got;
     while (std::chrono::steady_clock::now() < deadline && got.empty()) {
         backend->wait_events(deadline);
-        backend->pump(sink);
-        got = sink.events;
+        input.take(*backend);
+        got = input.events;
     }
     EXPECT_LT(std::chrono::steady_clock::now(), deadline);
     EXPECT_EQ(got, std::vector<std::string>{"x"});

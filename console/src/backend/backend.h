@@ -1,5 +1,6 @@
 // The one narrow interface between the console and a host: pixels out, keys in, audio
-// pulled, and a place to sleep. sdl/ and headless/ implement it.
+// pulled, and a place to sleep. sdl/ and headless/ implement it; a backend only translates
+// its platform's events, and the console above it decides what they do.
 #pragma once
 
 #include <chrono>
@@ -7,30 +8,40 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace console::detail {
 
 struct Picture;
 
-// What a backend delivers from the user. Called on the program thread, inside pump().
-class InputSink {
-public:
-    virtual ~InputSink() = default;
-    // A PC key string: one character, or "\0" and a scan code.
-    virtual void key(std::string key_string) = 0;
-    // Ctrl-Break (Ctrl+Pause, Ctrl+C): ends the program at its next read_key.
-    virtual void break_key() = 0;
-    // The window was closed, or the process was asked to stop: end the program now.
-    virtual void close() = 0;
+// The window's own keys, which never reach the program. A backend reports them; what they
+// do is the console's, the same for every backend.
+enum class Hotkey {
+    toggle_mute,        // mutes the sound or gives it back
+    volume_down,        // the volume a step down (and unmuted)
+    volume_up,          // the volume a step up (and unmuted)
+    toggle_pause,       // freezes the program, its clock and its sound, or lets them go on
+    toggle_fullscreen,  // between the window and the full screen
+    screenshot,         // the picture shown, saved as PNG files
+};
 
-    // The window's hotkeys, which never reach the program.
-    // Mutes the sound or gives it back; true when it is muted now.
-    virtual bool toggle_mute() = 0;
-    // Moves the volume by `step_percent`, within 0..100, and unmutes; the volume now, in percent.
-    virtual int change_volume(int step_percent) = 0;
-    // Freezes the program, its clock and its sound, or lets them go on; true when paused now.
-    // While paused, the backend goes on delivering input and the program's keys are dropped.
-    virtual bool toggle_pause() = 0;
+// One thing the user did, as a backend translates it from its platform's events.
+struct InputEvent {
+    enum class Kind {
+        key,        // a PC key string for the program: one character, or "\0" and a scan code
+        break_key,  // Ctrl-Break (Ctrl+Pause, Ctrl+C): ends the program at its next read_key
+        close,      // the window was closed: end the program now
+        hotkey,     // one of the window's own keys
+    };
+    Kind kind = Kind::key;
+    std::string key_string;  // Kind::key
+    Hotkey hotkey{};         // Kind::hotkey
+
+    static InputEvent key(std::string key_string) { return {Kind::key, std::move(key_string), {}}; }
+    static InputEvent break_key() { return {Kind::break_key, {}, {}}; }
+    static InputEvent close() { return {Kind::close, {}, {}}; }
+    static InputEvent window_key(Hotkey hotkey) { return {Kind::hotkey, {}, hotkey}; }
+    bool operator==(const InputEvent&) const = default;
 };
 
 // Pulled from the audio thread.
@@ -45,18 +56,29 @@ class Backend {
 public:
     virtual ~Backend() = default;
 
-    // Delivers every waiting input event to the sink; never blocks.
-    virtual void pump(InputSink& sink) = 0;
-    // Sleeps until an input event arrives or until the deadline (on the steady clock),
-    // whichever comes first. A backend without input returns at the deadline.
+    // Called on the program thread whenever the console polls (every step of a wait, every
+    // key read): the input events that came since the last call, oldest first. Never blocks.
+    virtual std::vector<InputEvent> pump() = 0;
+    // Called when the console has nothing to do before `deadline` (on the steady clock):
+    // sleeps until an input event arrives or the deadline, whichever comes first. A backend
+    // without input returns at the deadline.
     virtual void wait_events(std::chrono::steady_clock::time_point deadline) = 0;
-    // Shows the picture. Called only when it changed, at most 60 times a second.
+    // Called when the picture changed (or a blink phase turned), at most 60 times a second,
+    // never in a headless run: shows it.
     virtual void present(const Picture& picture) = 0;
-    // Starts pulling samples from the source on an audio thread; false when there is no
-    // audio device (the sound engine is then driven by the clock).
+    // Called once at start-up when the sound plays in real time: starts pulling samples from
+    // the source on an audio thread; false when there is no audio device (the sound engine
+    // is then driven by the clock).
     virtual bool start_audio(AudioSource& source) = 0;
-    // Stops pulling samples; after it returns the source is no longer called.
+    // Called by the one that started the audio, before the source goes away: stops pulling
+    // samples; after it returns the source is no longer called.
     virtual void stop_audio() = 0;
+    // Called after a hotkey with what it did ("(volume 60%)"); empty takes the note away. A
+    // passing note goes after a few seconds, the other stays until the next. A backend
+    // without a place for it leaves it.
+    virtual void show_note(const std::string& /*note*/, bool /*passing*/) {}
+    // Called for the full-screen hotkey. A backend without a full screen leaves it.
+    virtual void toggle_fullscreen() {}
 };
 
 std::unique_ptr<Backend> make_headless_backend();

@@ -1,11 +1,11 @@
 #include "system/host.h"
 
+#include "session/hotkeys.h"
 #include "state.h"
 #include "system/errors.h"
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <csignal>
 
 namespace console::detail {
@@ -39,35 +39,6 @@ bool something_blinks(const State& state) {
 }
 
 }  // namespace
-
-class Host::Sink : public InputSink {
-public:
-    Sink(Host& host, State& state) : m_host(host), m_state(state) {}
-    void key(std::string key_string) override {
-        if (!m_host.paused()) m_state.keyboard.push(std::move(key_string));
-    }
-    void break_key() override { m_host.request_break(); }
-    void close() override { m_host.request_close(); }
-
-    bool toggle_mute() override {
-        const bool muted = !m_state.sound.muted();
-        m_state.sound.set_muted(muted);
-        return muted;
-    }
-    int change_volume(int step_percent) override {
-        const int percent = static_cast<int>(std::lround(m_state.sound.volume() * 100.0f));
-        const int changed = std::clamp(percent + step_percent, 0, 100);
-        // A volume key gives a muted sound back, at the new volume.
-        m_state.sound.set_muted(false);
-        m_state.sound.set_volume(static_cast<float>(changed) / 100.0f);
-        return changed;
-    }
-    bool toggle_pause() override { return m_host.toggle_pause(m_state); }
-
-private:
-    Host& m_host;
-    State& m_state;
-};
 
 Host::Host() = default;
 
@@ -116,21 +87,42 @@ bool Host::toggle_pause(State& state) {
     return m_paused;
 }
 
-void Host::sit_out_pause(State& state, InputSink& sink) {
+void Host::sit_out_pause(State& state) {
     while (m_paused && !m_close && !m_break && !g_stop_requested) {
         present_if_due(state);
         const Duration until = std::min(real_now() + kLongestSleep, next_wake(state));
         m_backend->wait_events(m_real_start + until);
-        m_backend->pump(sink);
+        take_input(state);
     }
     // Ending the program, or breaking into it, ends the pause.
     if (m_paused) toggle_pause(state);
 }
 
+void Host::take_input(State& state) {
+    for (InputEvent& event : m_backend->pump()) {
+        switch (event.kind) {
+        case InputEvent::Kind::key:
+            if (!m_paused) state.keyboard.push(std::move(event.key_string));
+            break;
+        case InputEvent::Kind::break_key: request_break(); break;
+        case InputEvent::Kind::close: request_close(); break;
+        case InputEvent::Kind::hotkey: hotkey(state, event.hotkey); break;
+        }
+    }
+}
+
+void Host::hotkey(State& state, Hotkey key) {
+    act_on_hotkey(key, {.backend = *m_backend,
+                        .sound = state.sound,
+                        .toggle_pause = [&] { return toggle_pause(state); },
+                        .shown = m_picture,
+                        .screenshot_name = m_options.screenshot_name,
+                        .screenshot_folder = m_options.screenshot_folder});
+}
+
 void Host::poll(State& state) {
-    Sink sink{*this, state};
-    m_backend->pump(sink);
-    if (m_paused) sit_out_pause(state, sink);
+    take_input(state);
+    if (m_paused) sit_out_pause(state);
     if (g_stop_requested) m_close = true;
     if (m_close) {
         if (!state.ending) end_program(state, 0, EndKind::closed);

@@ -8,9 +8,11 @@
 #include "system/time.h"
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace console::detail {
 
@@ -32,6 +34,10 @@ public:
         Clock clock = Clock::virtual_;
         LocalTime start_of_day{};  // the time of day at now() = 0
         bool presents = true;      // false: the backend shows nothing, so nothing is rendered
+        // The screenshot key's files: NAME-YYYYMMDD-HHMMSS.png in the folder (empty: the
+        // user's pictures folder).
+        std::string screenshot_name = "dosten";
+        std::filesystem::path screenshot_folder;
     };
 
     // Starts the clock on the backend. Catches SIGINT, SIGTERM and SIGHUP as close requests
@@ -49,7 +55,7 @@ public:
     // The local time of day on the console clock.
     LocalTime time_of_day() const { return m_options.start_of_day + now(); }
 
-    // Takes waiting input (keys into the keyboard, Ctrl-Break, close) and presents the
+    // Takes waiting input (keys into the keyboard, Ctrl-Break, close, the hotkeys) and presents the
     // picture if it changed and a frame is due. Never blocks. A close request ends the
     // program (through end_program) from here.
     void poll(State& state);
@@ -76,10 +82,12 @@ public:
     bool paused() const { return m_paused; }
 
 private:
-    class Sink;
-
     void take_signals();
-    void sit_out_pause(State& state, InputSink& sink);
+    // The backend's events: keys to the keyboard (dropped while paused), Ctrl-Break and
+    // close to their flags, the hotkeys acted on.
+    void take_input(State& state);
+    void hotkey(State& state, Hotkey key);
+    void sit_out_pause(State& state);
     // Time on the steady clock since open: presenting and blinking follow it on either
     // console clock.
     Duration real_now() const;

@@ -9,7 +9,7 @@ namespace {
 
 class HeadlessBackend : public Backend {
 public:
-    void pump(InputSink&) override {}
+    std::vector<InputEvent> pump() override { return {}; }
     void wait_events(std::chrono::steady_clock::time_point deadline) override {
         std::this_thread::sleep_until(deadline);
     }

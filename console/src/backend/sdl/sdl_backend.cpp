@@ -2,7 +2,6 @@
 // the sound card pulling samples from the sound engine.
 #include "backend/backend.h"
 #include "backend/sdl/key_map.h"
-#include "backend/sdl/screenshot.h"
 #include "backend/sdl/sdl_keys.h"
 #include "backend/sdl/sdl_view.h"
 
@@ -24,9 +23,8 @@ namespace {
 constexpr int kSampleRate = 48000;
 constexpr int kMinimumBufferSamples = 64;
 constexpr int kMaximumBufferSamples = 8192;
-// How long the title bar names a saved screenshot.
+// How long a passing note stays in the title bar.
 constexpr std::chrono::seconds kTitleNoteTime{4};
-constexpr int kVolumeStepPercent = 10;
 
 // ALSA's library writes its configuration errors to standard error, eight lines of them on a
 // machine without a sound card, where having no audio is normal and SDL reports it anyway.
@@ -81,15 +79,17 @@ public:
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
-    void pump(InputSink& sink) override {
+    std::vector<InputEvent> pump() override {
+        std::vector<InputEvent> events;
         SDL_Event event;
         bool redraw = false;
-        while (SDL_PollEvent(&event)) handle(event, sink, redraw);
+        while (SDL_PollEvent(&event)) handle(event, events, redraw);
         if (redraw) m_view->redraw();
         if (m_title_note_until && std::chrono::steady_clock::now() >= *m_title_note_until) {
             m_view->set_title_note({});
             m_title_note_until.reset();
         }
+        return events;
     }
 
     void wait_events(std::chrono::steady_clock::time_point deadline) override {
@@ -109,14 +109,13 @@ public:
 
     bool start_audio(AudioSource& source) override;
     void stop_audio() override;
+    void show_note(const std::string& note, bool passing) override;
+    void toggle_fullscreen() override { m_view->toggle_fullscreen(); }
 
 private:
-    void handle(const SDL_Event& event, InputSink& sink, bool& redraw);
-    void key_down(const SDL_KeyboardEvent& event, InputSink& sink);
-    void text_input(const char* text, InputSink& sink);
-    void take_screenshot();
-    void window_key(KeyTranslation::Action action, InputSink& sink);
-    void set_note(const std::string& note, bool passing);
+    void handle(const SDL_Event& event, std::vector<InputEvent>& events, bool& redraw);
+    void key_down(const SDL_KeyboardEvent& event, std::vector<InputEvent>& events);
+    void text_input(const char* text, std::vector<InputEvent>& events);
     static void audio_callback(void* self, Uint8* stream, int length);
 
     WindowOptions m_options;
@@ -131,17 +130,17 @@ private:
     Trace m_trace;
 };
 
-void SdlBackend::handle(const SDL_Event& event, InputSink& sink, bool& redraw) {
+void SdlBackend::handle(const SDL_Event& event, std::vector<InputEvent>& events, bool& redraw) {
     switch (event.type) {
     case SDL_QUIT:
-        sink.close();
+        events.push_back(InputEvent::close());
         break;
     case SDL_KEYDOWN:
         m_trace.event("key");
-        key_down(event.key, sink);
+        key_down(event.key, events);
         break;
     case SDL_TEXTINPUT:
-        text_input(event.text.text, sink);
+        text_input(event.text.text, events);
         break;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
@@ -167,49 +166,27 @@ void SdlBackend::handle(const SDL_Event& event, InputSink& sink, bool& redraw) {
     }
 }
 
-void SdlBackend::key_down(const SDL_KeyboardEvent& event, InputSink& sink) {
+void SdlBackend::key_down(const SDL_KeyboardEvent& event, std::vector<InputEvent>& events) {
     const KeyPress press = key_press_from_sdl(event);
     m_drop_next_text = replaces_typed_text(press);
     const KeyTranslation translation = translate_key(press);
     switch (translation.action) {
     case KeyTranslation::Action::none: break;
-    case KeyTranslation::Action::key: sink.key(translation.key_string); break;
-    case KeyTranslation::Action::break_key: sink.break_key(); break;
-    case KeyTranslation::Action::toggle_fullscreen: m_view->toggle_fullscreen(); break;
-    case KeyTranslation::Action::screenshot: take_screenshot(); break;
-    case KeyTranslation::Action::toggle_mute:
-    case KeyTranslation::Action::volume_down:
-    case KeyTranslation::Action::volume_up:
-    case KeyTranslation::Action::toggle_pause: window_key(translation.action, sink); break;
-    }
-}
-
-void SdlBackend::window_key(KeyTranslation::Action action, InputSink& sink) {
-    switch (action) {
-    case KeyTranslation::Action::toggle_mute:
-        set_note(sink.toggle_mute() ? "(sound off: Ctrl+F7 gives it back)" : "(sound on)", true);
+    case KeyTranslation::Action::key: events.push_back(InputEvent::key(translation.key_string)); break;
+    case KeyTranslation::Action::break_key: events.push_back(InputEvent::break_key()); break;
+    case KeyTranslation::Action::toggle_fullscreen:
+        events.push_back(InputEvent::window_key(Hotkey::toggle_fullscreen));
         break;
-    case KeyTranslation::Action::volume_down:
-    case KeyTranslation::Action::volume_up: {
-        const int step = action == KeyTranslation::Action::volume_up ? kVolumeStepPercent : -kVolumeStepPercent;
-        set_note("(volume " + std::to_string(sink.change_volume(step)) + "%)", true);
-        break;
-    }
-    case KeyTranslation::Action::toggle_pause:
-        // The note stays for as long as the pause.
-        if (sink.toggle_pause()) {
-            set_note("(paused: Alt+Pause goes on)", false);
-        } else {
-            set_note({}, false);
-        }
-        break;
-    default:
-        break;
+    case KeyTranslation::Action::screenshot: events.push_back(InputEvent::window_key(Hotkey::screenshot)); break;
+    case KeyTranslation::Action::toggle_mute: events.push_back(InputEvent::window_key(Hotkey::toggle_mute)); break;
+    case KeyTranslation::Action::volume_down: events.push_back(InputEvent::window_key(Hotkey::volume_down)); break;
+    case KeyTranslation::Action::volume_up: events.push_back(InputEvent::window_key(Hotkey::volume_up)); break;
+    case KeyTranslation::Action::toggle_pause: events.push_back(InputEvent::window_key(Hotkey::toggle_pause)); break;
     }
 }
 
 // A passing note leaves the title after a few seconds; the other stays until replaced.
-void SdlBackend::set_note(const std::string& note, bool passing) {
+void SdlBackend::show_note(const std::string& note, bool passing) {
     m_view->set_title_note(note);
     if (passing) {
         m_title_note_until = std::chrono::steady_clock::now() + kTitleNoteTime;
@@ -218,27 +195,12 @@ void SdlBackend::set_note(const std::string& note, bool passing) {
     }
 }
 
-void SdlBackend::take_screenshot() {
-    const Picture& picture = m_view->picture();
-    if (picture.width == 0) return;
-    SavedScreenshot saved;
-    std::string error;
-    const std::string name = m_options.title.empty() ? "dosten" : m_options.title;
-    const std::filesystem::path folder =
-        m_options.screenshot_folder.empty() ? screenshot_folder() : std::filesystem::path(m_options.screenshot_folder);
-    if (save_screenshot(picture, folder, name, std::chrono::system_clock::now(), saved, error)) {
-        set_note("(saved " + saved.shown.string() + ")", true);
-    } else {
-        set_note("(no screenshot: " + error + ")", true);
-    }
-}
-
-void SdlBackend::text_input(const char* text, InputSink& sink) {
+void SdlBackend::text_input(const char* text, std::vector<InputEvent>& events) {
     if (m_drop_next_text) {
         m_drop_next_text = false;
         return;
     }
-    for (char byte : typed_text_to_cp866(text)) sink.key(std::string(1, byte));
+    for (char byte : typed_text_to_cp866(text)) events.push_back(InputEvent::key(std::string(1, byte)));
 }
 
 bool SdlBackend::start_audio(AudioSource& source) {

@@ -1,4 +1,4 @@
-#include "backend/sdl/screenshot.h"
+#include "system/screenshot.h"
 
 #include "display/sharp_scale.h"
 #include "system/png.h"
