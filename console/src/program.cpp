@@ -76,8 +76,13 @@ bool start_sound(State& state, const Settings& settings) {
                          settings.wav_file.string());
         return false;
     }
-    if (settings.audio == Settings::Audio::on && settings.speed == Settings::Speed::real)
-        sound.use_audio_callback(state.host.backend().start_audio(sound.audio_source()));
+    if (settings.audio == Settings::Audio::on && settings.speed == Settings::Speed::real) {
+        const bool device = state.host.backend().start_audio(sound.audio_source());
+        sound.use_audio_callback(device);
+        state.no_sound_device = !device && state.host.shows_picture();
+        if (state.no_sound_device)
+            write_error_line(state.program_name + ": no sound device, so no sound; the program keeps its timing");
+    }
     return true;
 }
 

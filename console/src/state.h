@@ -44,6 +44,7 @@ struct State {
     Keyboard keyboard;
     std::unique_ptr<KeySource> key_source;  // the key script, if any
     Sound sound;
+    bool no_sound_device = false;  // the sound was to be heard in a window, and no device opened
     Random random;
     Files files;
     std::unique_ptr<DosInterpreter> dos;  // made by the first run_command

@@ -1,6 +1,6 @@
 // Faults of a desktop session, on an Xvfb server of the test's own: no audio device (the
-// program runs silently on unchanged timing) and the window closed by the window manager
-// (an orderly end_program that writes the painter's pending stroke).
+// program says so once and runs silently on unchanged timing) and the window closed by the
+// window manager (an orderly end_program that writes the painter's pending stroke).
 #include "child_process.h"
 
 #include <console/program.h>
@@ -131,6 +131,31 @@ TEST_F(WindowFaults, NoAudioDeviceMeansSilenceOnTheSameClock) {
     g_after_tune = 0;
     EXPECT_EQ(console::run_program({"tune", console::Variant::one}, tune_then_clock, window), 0);
     EXPECT_EQ(g_after_tune, reference);
+}
+
+// A window without a sound device says so once, at start; asked for no sound, it says nothing.
+TEST_F(WindowFaults, NoAudioDeviceIsSaidOnceAtStart) {
+    struct Case {
+        const char* audio;
+        const char* errors;
+    };
+    for (const Case& c : {Case{"on", "worm: no sound device, so no sound; the program keeps its timing\n"},
+                          Case{"off", ""}}) {
+        ScratchFolder folder;
+        const fs::path script = folder.path() / "keys";
+        std::ofstream(script) << "# the first read of the keyboard ends the program\n";
+        const test_support::ChildResult result = test_support::run_child(
+            {.argv = {WORM_PROGRAM},
+             .environment = test_support::environment_with(
+                 {"DISPLAY=" + s_desktop->display(), "SDL_AUDIODRIVER=no-such-driver", "DOSTEN_VIDEO=window",
+                  "DOSTEN_SPEED=real", std::string("DOSTEN_AUDIO=") + c.audio, "DOSTEN_SCRIPT=" + script.string(),
+                  "XDG_CONFIG_HOME=" + folder.path().string()}),
+             .folder = folder.path(),
+             .stderr_path = {}},
+            20s);
+        EXPECT_EQ(result.exit_status, 0) << c.audio << ": " << result.errors;
+        EXPECT_EQ(result.errors, c.errors) << c.audio;
+    }
 }
 
 // --- Closing the window -----------------------------------------------------------------
