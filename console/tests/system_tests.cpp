@@ -536,6 +536,19 @@ TEST_F(HostTest, MuteAndVolumeKeysSetTheSound) {
     }
 }
 
+TEST_F(HostTest, WithoutASoundDeviceTheSoundKeysSaySo) {
+    m_state.no_sound_device = true;
+    m_state.sound.set_volume(0.5f);
+    for (const Hotkey press : {Hotkey::volume_up, Hotkey::volume_down, Hotkey::toggle_mute}) {
+        m_log.input.push_back({{InputEvent::window_key(press)}});
+        m_state.host.poll(m_state);
+        ASSERT_FALSE(m_log.notes.empty());
+        EXPECT_EQ(m_log.notes.back(), "(no sound device)");
+        EXPECT_FLOAT_EQ(m_state.sound.volume(), 0.5f);
+        EXPECT_FALSE(m_state.sound.muted());
+    }
+}
+
 TEST(VirtualClock, MovesOnlyByTheWaits) {
     State state(Variant::one, {}, "clock_test");
     state.host.open(make_headless_backend(),

@@ -158,6 +158,29 @@ TEST_F(WindowFaults, NoAudioDeviceIsSaidOnceAtStart) {
     }
 }
 
+// The volume key's note in the title bar says why there is no volume.
+TEST_F(WindowFaults, NoAudioDeviceIsSaidByTheVolumeKeys) {
+    ScratchFolder folder;
+    const fs::path script = folder.path() / "keys";
+    std::ofstream(script) << "polls 2000000000\n";
+    Child worm({.argv = {WORM_PROGRAM},
+                .environment = test_support::environment_with(
+                    {"DISPLAY=" + s_desktop->display(), "SDL_AUDIODRIVER=no-such-driver", "DOSTEN_VIDEO=window",
+                     "DOSTEN_SPEED=real", "DOSTEN_AUDIO=on", "DOSTEN_SCRIPT=" + script.string(),
+                     "XDG_CONFIG_HOME=" + folder.path().string()}),
+                .folder = folder.path()});
+    const std::string window = s_desktop->xdotool({"search", "--sync", "--pid", std::to_string(worm.pid())});
+    ASSERT_FALSE(window.empty());
+    s_desktop->xdotool({"windowactivate", "--sync", window});
+    s_desktop->xdotool({"key", "ctrl+F9"});
+    std::string title;
+    for (int tries = 0; tries < 100 && title.find('(') == std::string::npos; ++tries) {
+        std::this_thread::sleep_for(20ms);
+        title = s_desktop->xdotool({"getwindowname", window});
+    }
+    EXPECT_EQ(title, "worm  (no sound device)");
+}
+
 // --- Closing the window -----------------------------------------------------------------
 
 TEST_F(WindowFaults, ClosingThePainterWindowWritesItsPendingStroke) {

@@ -40,6 +40,11 @@ void take_screenshot(const HotkeyTargets& targets) {
 void act_on_hotkey(Hotkey key, const HotkeyTargets& targets) {
     Backend& backend = targets.backend;
     Sound& sound = targets.sound;
+    const bool sound_key = key == Hotkey::toggle_mute || key == Hotkey::volume_down || key == Hotkey::volume_up;
+    if (sound_key && targets.no_sound_device) {
+        backend.show_note("(no sound device)", true);
+        return;
+    }
     switch (key) {
     case Hotkey::toggle_mute:
         sound.set_muted(!sound.muted());

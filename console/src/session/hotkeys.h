@@ -16,6 +16,7 @@ class Sound;
 struct HotkeyTargets {
     Backend& backend;                 // shows the notes, switches to the full screen
     Sound& sound;                     // mute and volume
+    bool no_sound_device = false;     // then mute and volume change nothing and say why
     std::function<bool()> toggle_pause;  // true when paused now
     const Picture& shown;             // the picture last shown, for the screenshot
     std::string screenshot_name;      // NAME-YYYYMMDD-HHMMSS.png

@@ -114,6 +114,7 @@ void Host::take_input(State& state) {
 void Host::hotkey(State& state, Hotkey key) {
     act_on_hotkey(key, {.backend = *m_backend,
                         .sound = state.sound,
+                        .no_sound_device = state.no_sound_device,
                         .toggle_pause = [&] { return toggle_pause(state); },
                         .shown = m_picture,
                         .screenshot_name = m_options.screenshot_name,
