@@ -3,7 +3,7 @@
 #include "backend/headless/dumper.h"
 #include "backend/headless/key_script.h"
 #include "platform/settings_file.h"
-#include "state.h"
+#include "testing/console_state.h"
 #include "system/errors.h"
 #include "system/runner.h"
 #include "system/settings.h"
@@ -102,7 +102,7 @@ std::optional<dosten::platform::BiosData> read_platform_settings(const ProgramIn
 int run_on_console(Console& console, ProgramFn program) {
     try {
         program(console);
-        end_program(console.state(), 0);
+        end_program(state_of(console), 0);
     } catch (const ProgramExit& exit) {
         return exit.status;
     }

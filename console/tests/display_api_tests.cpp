@@ -2,7 +2,7 @@
 
 #include "display/display_ops.h"
 #include "display/render.h"
-#include "state.h"
+#include "testing/console_state.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ CircleOptions circle(std::optional<float> colour, std::optional<float> aspect,
 
 std::uint32_t shown(Console& c, int x, int y) {
     detail::Picture picture;
-    detail::render(c.state().screen, c.state().text, true, picture);
+    detail::render(detail::state_of(c).screen, detail::state_of(c).text, true, picture);
     return picture.pixels.at(static_cast<std::size_t>(y * picture.width + x));
 }
 
@@ -43,12 +43,12 @@ TEST(ScreenModes, RepeatedModeChangesNothing) {
         c.set_screen_mode(1);
         c.plot_point({10, 10}, 2);
         c.set_colors(4, 0);
-        c.state().text.row = 7;
+        detail::state_of(c).text.row = 7;
         c.set_screen_mode(1, 1, 0, 0);
         EXPECT_EQ(c.pixel(10, 10), 2);
-        EXPECT_EQ(c.state().screen.palette, 0);
-        EXPECT_EQ(c.state().screen.background, 4);
-        EXPECT_EQ(c.state().text.row, 7);
+        EXPECT_EQ(detail::state_of(c).screen.palette, 0);
+        EXPECT_EQ(detail::state_of(c).screen.background, 4);
+        EXPECT_EQ(detail::state_of(c).text.row, 7);
         EXPECT_EQ(c.last_point().x, 10);
     });
     EXPECT_EQ(r.exit_code, 0);
@@ -66,9 +66,9 @@ TEST(ScreenModes, ColourSwitchCountsInVariantOneOnly) {
                           Case{Variant::one, 0, 1, 0, true}, Case{Variant::two, 0, 1, 0, false}}) {
         RunResult r = run(k.variant, [&](Console& c) {
             c.set_screen_mode(static_cast<float>(k.mode), static_cast<float>(k.first_switch));
-            c.state().screen.background = 9;
+            detail::state_of(c).screen.background = 9;
             c.set_screen_mode(static_cast<float>(k.mode), static_cast<float>(k.second_switch));
-            EXPECT_EQ(c.state().screen.background, k.cleared ? 0 : 9)
+            EXPECT_EQ(detail::state_of(c).screen.background, k.cleared ? 0 : 9)
                 << "variant " << static_cast<int>(k.variant) << " mode " << k.mode << " switch "
                 << k.second_switch;
         });
@@ -76,24 +76,24 @@ TEST(ScreenModes, ColourSwitchCountsInVariantOneOnly) {
     }
     // The text screen at start counts as mode 0 with the switch on.
     run(Variant::one, [](Console& c) {
-        c.state().screen.border = 3;
+        detail::state_of(c).screen.border = 3;
         c.set_screen_mode(0);
-        EXPECT_EQ(c.state().screen.border, 3);
+        EXPECT_EQ(detail::state_of(c).screen.border, 3);
         c.set_screen_mode(0, 0, 0);
-        EXPECT_EQ(c.state().screen.border, 0);
+        EXPECT_EQ(detail::state_of(c).screen.border, 0);
     });
 }
 
 // What end_program uses to put the start-up text screen back.
 TEST(ScreenModes, SelectModeTellsWhetherItChanged) {
     RunResult r = run(Variant::one, [](Console& c) {
-        EXPECT_FALSE(detail::select_mode(c.state(), 0, 1));
+        EXPECT_FALSE(detail::select_mode(detail::state_of(c), 0, 1));
         c.set_screen_mode(9);
         c.plot_point({1, 1});
-        EXPECT_TRUE(detail::select_mode(c.state(), 0, 1));
+        EXPECT_TRUE(detail::select_mode(detail::state_of(c), 0, 1));
         EXPECT_EQ(c.current_mode(), 0);
         EXPECT_EQ(c.pixel(1, 1), -1);
-        EXPECT_EQ(c.state().screen.cell(0, 0).attribute, 0x07);
+        EXPECT_EQ(detail::state_of(c).screen.cell(0, 0).attribute, 0x07);
     });
     EXPECT_EQ(r.exit_code, 0);
 }
@@ -104,24 +104,24 @@ TEST(ScreenModes, ChangeResetsColoursAndCursors) {
         c.set_colors(3, 0, 1);
         c.draw_path("c1 s8");
         c.plot_point({5, 5}, 3);
-        auto& text = c.state().text;
+        auto& text = detail::state_of(c).text;
         text.row = 5, text.column = 9, text.foreground = 14, text.background = 3, text.cursor_visible = true;
         c.set_screen_mode(2);
         EXPECT_EQ(c.current_mode(), 2);
         EXPECT_EQ(c.pixel(5, 5), 0);
         EXPECT_EQ(c.last_point().x, 320);
         EXPECT_EQ(c.last_point().y, 100);
-        EXPECT_EQ(c.state().screen.path_colour, 1);
-        EXPECT_EQ(c.state().screen.graphics_text_colour, 1);
-        EXPECT_EQ(c.state().screen.path_scale, 8);
+        EXPECT_EQ(detail::state_of(c).screen.path_colour, 1);
+        EXPECT_EQ(detail::state_of(c).screen.graphics_text_colour, 1);
+        EXPECT_EQ(detail::state_of(c).screen.path_scale, 8);
         EXPECT_EQ(text.row, 1);
         EXPECT_EQ(text.column, 1);
         EXPECT_EQ(text.foreground, 7);
         EXPECT_EQ(text.background, 0);
         EXPECT_TRUE(text.cursor_visible);
         c.set_screen_mode(1);
-        EXPECT_EQ(c.state().screen.palette, 1);
-        EXPECT_EQ(c.state().screen.background, 0);
+        EXPECT_EQ(detail::state_of(c).screen.palette, 1);
+        EXPECT_EQ(detail::state_of(c).screen.background, 0);
     });
     EXPECT_EQ(r.exit_code, 0);
 }
@@ -157,16 +157,16 @@ TEST(ModeColours, ModeOnePaletteAndBackground) {
         EXPECT_EQ(shown(c, 1, 0), detail::standard_colour(15));  // white
         EXPECT_EQ(shown(c, 2, 0), detail::standard_colour(0));
         c.set_colors(0, 4);
-        EXPECT_EQ(c.state().screen.palette, 0);
+        EXPECT_EQ(detail::state_of(c).screen.palette, 0);
         EXPECT_EQ(shown(c, 0, 0), detail::standard_colour(2));  // green
         EXPECT_EQ(shown(c, 1, 0), detail::standard_colour(6));  // brown
         c.set_colors(0, 7, 6);
-        EXPECT_EQ(c.state().screen.palette, 1);
-        EXPECT_EQ(c.state().screen.graphics_text_colour, 2);
+        EXPECT_EQ(detail::state_of(c).screen.palette, 1);
+        EXPECT_EQ(detail::state_of(c).screen.graphics_text_colour, 2);
         c.set_colors(21);
-        EXPECT_EQ(c.state().screen.background, 5);
+        EXPECT_EQ(detail::state_of(c).screen.background, 5);
         EXPECT_EQ(shown(c, 2, 0), detail::standard_colour(5));  // magenta
-        EXPECT_EQ(c.state().screen.palette, 1);
+        EXPECT_EQ(detail::state_of(c).screen.palette, 1);
         c.set_screen_mode(2);
         c.plot_point({0, 0});
         EXPECT_EQ(shown(c, 0, 0), 0xFFFFFFu);

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "state.h"
+#include "testing/console_state.h"
 #include "text/keyboard.h"
 #include "text/line_input.h"
 
@@ -204,7 +204,7 @@ TEST(InputLine, VariantOneEditsAndSplits) {
         std::pair<int, int> cursor;
         const auto r = run(c.script, [&](Console& console) {
             got = console.input_line("Cell", c.items);
-            cursor = {console.state().text.row, console.state().text.column};
+            cursor = {state_of(console).text.row, state_of(console).text.column};
         });
         EXPECT_EQ(r.exit_code, 0) << c.script;
         EXPECT_EQ(got, c.want) << c.script;
@@ -260,7 +260,7 @@ TEST(InputLine, CursorShownOnlyWhileEditing) {
     bool after = true;
     run("type 1\\r", [&](Console& c) {
         c.input_number();
-        after = c.state().text.cursor_visible;
+        after = state_of(c).text.cursor_visible;
     });
     EXPECT_FALSE(after);
 }

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "state.h"
+#include "testing/console_state.h"
 #include "text/keyboard.h"
 
 namespace console::detail {
@@ -118,9 +118,9 @@ TEST(WaitKey, SleepsAClockTickBetweenEmptyReads) {
     std::string key;
     Duration waited{};
     run("polls 3\ntype q", [&](Console& c) {
-        const Duration start = c.state().host.now();
+        const Duration start = state_of(c).host.now();
         key = c.wait_key();
-        waited = c.state().host.now() - start;
+        waited = state_of(c).host.now() - start;
     });
     EXPECT_EQ(key, "q");
     EXPECT_GE(waited, 3 * kClockTick);

@@ -2,7 +2,7 @@
 #include "sound/sound.h"
 #include "sound/synth.h"
 #include "sound/wav_writer.h"
-#include "state.h"
+#include "testing/console_state.h"
 
 #include <console/testing.h>
 
@@ -634,10 +634,10 @@ Duration g_start{0};
 
 void start_marks(Console& c) {
     g_marks.clear();
-    g_start = c.state().host.now();
+    g_start = state_of(c).host.now();
 }
 void mark(Console& c) {
-    g_marks.push_back(static_cast<double>((c.state().host.now() - g_start).count()) /
+    g_marks.push_back(static_cast<double>((state_of(c).host.now() - g_start).count()) /
                       static_cast<double>(kEngineTick.count()));
 }
 

@@ -8,7 +8,7 @@
 
 #include "display/render.h"
 #include "display/screen.h"
-#include "state.h"
+#include "testing/console_state.h"
 #include "text/font.h"
 #include "text/number_format.h"
 #include "text/text_output.h"
@@ -401,7 +401,7 @@ TEST(PrintText, EightyCharactersThenNewLineLeaveAnEmptyRow) {
         c.locate(3, 1);
         c.print_text(std::string(80, '#'));
         c.print_newline();
-        row_after = c.state().text.row;
+        row_after = state_of(c).text.row;
     });
     EXPECT_EQ(row_after, 5);
     EXPECT_EQ(trimmed(r.final_screen.row(4)), "");
@@ -415,7 +415,7 @@ TEST(PrintText, Row25IsWrittenOnlyAfterLocate) {
         c.locate(25, 1);
         c.print_text("*");
         c.print_newline();
-        row_after = c.state().text.row;
+        row_after = state_of(c).text.row;
     });
     EXPECT_EQ(row_after, 24);
     EXPECT_EQ(trimmed(r.final_screen.row(1)), "");  // scrolled away
@@ -455,7 +455,7 @@ TEST(PrintText, SpacesAndTabs) {
         const auto r = run([&](Console& c) {
             c.set_screen_mode(static_cast<float>(test.mode));
             test.body(c);
-            cursor = {c.state().text.row, c.state().text.column};
+            cursor = {state_of(c).text.row, state_of(c).text.column};
         });
         EXPECT_EQ(r.exit_code, 0);
         EXPECT_EQ(cursor, test.cursor) << test.cursor.first << "," << test.cursor.second;
@@ -484,7 +484,7 @@ TEST(PrintText, ClearScreenUsesTheCurrentColours) {
         c.locate(10, 10);
         c.set_colors(7, 4);
         c.clear_screen();
-        cursor = {c.state().text.row, c.state().text.column};
+        cursor = {state_of(c).text.row, state_of(c).text.column};
     });
     EXPECT_EQ(cursor, (std::pair{1, 1}));
     EXPECT_EQ(trimmed(r.final_screen.row(1)), "");
@@ -509,7 +509,7 @@ TEST(ScreenChar, ReadsWhatWasWritten) {
             c.locate(2, 2);
             seen = {c.screen_char(5, 7), c.screen_char(5, 8), c.screen_char(5, 9),
                     c.screen_char(25, 1)};
-            cursor = {c.state().text.row, c.state().text.column};
+            cursor = {state_of(c).text.row, state_of(c).text.column};
         });
         EXPECT_EQ(seen, (std::vector<int>{1, 'Q', 0xB1, ' '})) << mode;
         EXPECT_EQ(cursor, (std::pair{2, 2})) << mode;

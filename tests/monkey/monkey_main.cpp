@@ -18,7 +18,7 @@
 #include "tennis.h"
 #include "worm.h"
 
-#include "state.h"
+#include "testing/console_state.h"
 #include "backend/headless/key_script.h"
 #include "system/runner.h"
 #include "text/keyboard.h"
@@ -142,7 +142,7 @@ private:
 };
 
 void watched_program(console::Console& c) {
-    c.state().key_source = std::make_unique<MonkeyKeys>();
+    console::detail::state_of(c).key_source = std::make_unique<MonkeyKeys>();
     g_program(c);
 }
 

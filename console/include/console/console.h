@@ -24,6 +24,7 @@ namespace console {
 
 namespace detail {
 struct State;
+struct ConsoleAccess;
 }
 
 // Fixed at start-up; selects the colour reduction, tune pitch and timing, tone waiting,
@@ -169,9 +170,8 @@ public:
     // factors per axis, then smoothly to the frame (640x480 shows 640x200 as a monitor did).
     void write_png(const std::filesystem::path& path, int width, int height) const;
 
-    detail::State& state() { return *m; }
-
 private:
+    friend struct detail::ConsoleAccess;
     std::unique_ptr<detail::State> m;
 };
 

@@ -1,5 +1,5 @@
 // Console::run_command: the interpreter writing on the console screen in its own colours.
-#include "state.h"
+#include "testing/console_state.h"
 
 #include "dos/interpreter.h"
 #include "system/errors.h"
@@ -16,11 +16,11 @@ using detail::State;
 // lines read with the console's line editor. The program's colours come back afterwards.
 class ScreenTerminal final : public detail::DosTerminal {
 public:
-    explicit ScreenTerminal(Console& console) : m_console(console), m_saved(console.state().text) {
+    explicit ScreenTerminal(Console& console) : m_console(console), m_saved(detail::state_of(console).text) {
         use_own_colours();
     }
     ~ScreenTerminal() override {
-        detail::TextState& text = m_console.state().text;
+        detail::TextState& text = detail::state_of(m_console).text;
         text.foreground = m_saved.foreground;
         text.blink = m_saved.blink;
         text.background = m_saved.background;
@@ -31,9 +31,9 @@ public:
     void write(std::string_view text) override;
     void clear_screen() override { m_console.clear_screen(); }
     // The whole line as typed: commas and leading blanks belong to the command.
-    std::string read_line() override { return detail::read_line(m_console.state()); }
+    std::string read_line() override { return detail::read_line(detail::state_of(m_console)); }
     bool take_break() override {
-        State& state = m_console.state();
+        State& state = detail::state_of(m_console);
         state.host.poll(state);
         if (!state.host.break_requested()) return false;
         state.host.clear_break();
@@ -42,7 +42,7 @@ public:
 
 private:
     void use_own_colours() {
-        detail::TextState& text = m_console.state().text;
+        detail::TextState& text = detail::state_of(m_console).text;
         text.foreground = 7;
         text.blink = false;
         text.background = 0;
