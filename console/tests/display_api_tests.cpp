@@ -16,14 +16,9 @@ namespace {
 
 using testing::RunResult;
 
-std::function<void(Console&)> g_body;
-
-void run_body(Console& c) { g_body(c); }
-
 // Runs the body as a whole program on the headless console.
 RunResult run(Variant variant, std::function<void(Console&)> body) {
-    g_body = std::move(body);
-    return testing::run_scripted({"display_test", variant}, run_body, "");
+    return testing::run_scripted({"display_test", variant}, std::move(body), "");
 }
 
 // Every field spelled out: g++ 12 warns about designated initializers that leave some out.

@@ -204,30 +204,28 @@ TEST(Headless, ErrorReportOnTheScreen) {
 }
 
 TEST(Headless, EndHandlersRunOnceBeforeTheFilesClose) {
-    static std::filesystem::path path;
-    path = std::filesystem::temp_directory_path() / ("dosten-end-" + std::to_string(::getpid()) + ".txt");
-    static int handler_runs;
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("dosten-end-" + std::to_string(::getpid()) + ".txt");
+    int handler_runs = 0;
     const std::pair<const char*, ProgramFn> endings[] = {
-        {"ctrl-break", [](Console& c) { for (;;) c.wait_key(); }},
-        {"end_program", [](Console& c) { c.end_program(); }},
-        {"fatal error", [](Console& c) { c.locate(99); }},
-        {"handler fails", [](Console& c) {
+        {"ctrl-break", [&](Console& c) { for (;;) c.wait_key(); }},
+        {"end_program", [&](Console& c) { c.end_program(); }},
+        {"fatal error", [&](Console& c) { c.locate(99); }},
+        {"handler fails", [&](Console& c) {
              c.on_end([&c] { c.locate(99); });
              c.end_program();
          }},
     };
     for (const auto& [what, ending] : endings) {
         handler_runs = 0;
-        static ProgramFn body;
-        body = ending;
-        RunResult r = run(Variant::one, [](Console& c) {
+        RunResult r = run(Variant::one, [&](Console& c) {
             auto file = c.open_output(path);
             c.write_line(file, "first");
-            c.on_end([&c, file] {
+            c.on_end([&c, &handler_runs, file] {
                 ++handler_runs;
                 c.write_line(file, "last");
             });
-            body(c);
+            ending(c);
         }, "key ctrl-break");
         EXPECT_EQ(handler_runs, 1) << what;
         EXPECT_EQ(file_text(path), "first\r\nlast\r\n") << what << ": " << r.error_output;
@@ -236,12 +234,10 @@ TEST(Headless, EndHandlersRunOnceBeforeTheFilesClose) {
 }
 
 TEST(Headless, StopSignalEndsTheProgramAtItsNextWait) {
-    static bool went_on;
-    static int handler_runs;
-    went_on = false;
-    handler_runs = 0;
-    RunResult r = run(Variant::one, [](Console& c) {
-        c.on_end([] { ++handler_runs; });
+    bool went_on = false;
+    int handler_runs = 0;
+    RunResult r = run(Variant::one, [&](Console& c) {
+        c.on_end([&] { ++handler_runs; });
         c.tone(440, 100);
         std::raise(SIGTERM);
         c.pause(1ms);
@@ -257,9 +253,9 @@ TEST(Headless, StopSignalEndsTheProgramAtItsNextWait) {
 }
 
 TEST(Headless, VirtualClockMovesOnlyWhenTheProgramWaits) {
-    static float start, after_pause, after_keys;
-    static std::string date, time_before, time_after;
-    RunResult r = run(Variant::one, [](Console& c) {
+    float start{}, after_pause{}, after_keys{};
+    std::string date, time_before, time_after;
+    RunResult r = run(Variant::one, [&](Console& c) {
         start = c.timer_seconds();
         date = c.date_text();
         time_before = c.time_text();
@@ -282,14 +278,14 @@ TEST(Headless, VirtualClockMovesOnlyWhenTheProgramWaits) {
 
 // DOSTEN_PACE divides every pause: the programs' pace constants all go through pause().
 TEST(Headless, PaceSettingScalesEveryPause) {
-    static float start, after;
+    float start{}, after{};
     const struct {
         const char* pace;
         float seconds;
     } cases[] = {{"1", 100.0f}, {"2", 50.0f}, {"0.5", 200.0f}, {"", 100.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pace);
-        RunResult r = run(Variant::one, [](Console& console) {
+        RunResult r = run(Variant::one, [&](Console& console) {
             start = console.timer_seconds();
             for (int i = 0; i < 1000; ++i) console.pause(100ms);
             after = console.timer_seconds();
@@ -300,10 +296,9 @@ TEST(Headless, PaceSettingScalesEveryPause) {
 }
 
 TEST(Headless, PollsAnswerReadsWithNoKey) {
-    static int empty_reads;
-    static std::string key;
-    empty_reads = 0;
-    RunResult r = run(Variant::one, [](Console& c) {
+    int empty_reads = 0;
+    std::string key;
+    RunResult r = run(Variant::one, [&](Console& c) {
         for (key = c.read_key(); key.empty(); key = c.read_key()) ++empty_reads;
     }, "polls 3\nkey f1\n");
     EXPECT_EQ(r.exit_code, 0);
@@ -312,8 +307,8 @@ TEST(Headless, PollsAnswerReadsWithNoKey) {
 }
 
 TEST(Headless, RandomGeneratorFromProgramStart) {
-    static float values[3];
-    run(Variant::one, [](Console& c) {
+    float values[3]{};
+    run(Variant::one, [&](Console& c) {
         for (float& v : values) v = c.random_number();
     }, "");
     EXPECT_FLOAT_EQ(values[0], 0.96862006f);
@@ -322,8 +317,8 @@ TEST(Headless, RandomGeneratorFromProgramStart) {
 }
 
 TEST(Headless, PeekByteReadsTheBiosStandIn) {
-    static int model, ega, equipment, com1_low, com1_high, other;
-    RunResult r = run(Variant::one, [](Console& c) {
+    int model{}, ega{}, equipment{}, com1_low{}, com1_high{}, other{};
+    RunResult r = run(Variant::one, [&](Console& c) {
         model = c.peek_byte(0xF000, 0xFFFE);
         ega = c.peek_byte(0x40, 0x87);
         equipment = c.peek_byte(0, 0x410);
@@ -357,7 +352,7 @@ TEST_F(DumpFolder, AudioToAWavFile) {
 TEST_F(DumpFolder, ScriptFileFromTheSettings) {
     std::filesystem::create_directories(m_folder);
     auto script = m_folder / "keys.txt";
-    static std::string typed;
+    std::string typed;
     struct Case {
         const char* contents;  // nullptr: no file
         int status;
@@ -377,7 +372,7 @@ TEST_F(DumpFolder, ScriptFileFromTheSettings) {
         int status = -1;
         {
             detail::ErrorCapture capture(errors);
-            status = run_program({"script_file", Variant::one}, [](Console& con) {
+            status = run_program({"script_file", Variant::one}, [&](Console& con) {
                 for (;;) typed += con.wait_key();
             }, {{"DOSTEN_SCRIPT", script.string()}});
         }

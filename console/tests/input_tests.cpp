@@ -164,13 +164,9 @@ TEST(LineEditor, KeepsAtMost255Characters) {
 
 // --- input_line on the headless console, typed through a key script --------------------
 
-std::function<void(Console&)> g_body;
-void run_body(Console& c) { g_body(c); }
-
 testing::RunResult run(std::string_view script, std::function<void(Console&)> body,
                        Variant variant = Variant::one) {
-    g_body = std::move(body);
-    return testing::run_scripted({"input_test", variant}, run_body, script);
+    return testing::run_scripted({"input_test", variant}, std::move(body), script);
 }
 
 std::string trimmed(std::string row) {

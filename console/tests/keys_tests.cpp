@@ -78,12 +78,8 @@ TEST(Keyboard, TextCanBeReplaced) {
 
 // --- read_key and wait_key on the headless console ---------------------------------------
 
-std::function<void(Console&)> g_body;
-void run_body(Console& c) { g_body(c); }
-
 testing::RunResult run(std::string_view script, std::function<void(Console&)> body) {
-    g_body = std::move(body);
-    return testing::run_scripted({"keys_test", Variant::one}, run_body, script);
+    return testing::run_scripted({"keys_test", Variant::one}, std::move(body), script);
 }
 
 TEST(ReadKey, KeyStringsOfTheScript) {

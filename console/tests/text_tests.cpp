@@ -369,12 +369,8 @@ TEST_F(TextRender, CursorIsAnUnderlineInTheOnPhase) {
 
 // --- Whole programs on the headless console --------------------------------------------
 
-std::function<void(Console&)> g_body;
-void run_body(Console& c) { g_body(c); }
-
 testing::RunResult run(std::function<void(Console&)> body, Variant variant = Variant::one) {
-    g_body = std::move(body);
-    return testing::run_scripted({"text_test", variant}, run_body, "");
+    return testing::run_scripted({"text_test", variant}, std::move(body), "");
 }
 
 std::string trimmed(std::string row) {

@@ -51,7 +51,7 @@ constexpr long kSampleEvery = 512;
 struct Program {
     std::string_view name;
     console::Variant variant;
-    console::ProgramFn run;
+    void (*run)(console::Console&);
 };
 
 constexpr std::array<Program, 8> kPrograms = {{
@@ -91,7 +91,6 @@ struct Script {
     bool used_up() const { return next >= steps.size() && polls_left == 0; }
 };
 Script g_script;
-console::ProgramFn g_program = nullptr;
 
 // The keyboard's source in place of the run's own key script: plays the shared script (a
 // Ctrl+Break ends this run only), times the stretches between reads on the console clock
@@ -141,9 +140,12 @@ private:
     Duration m_last_read{0};
 };
 
-void watched_program(console::Console& c) {
-    console::detail::state_of(c).key_source = std::make_unique<MonkeyKeys>();
-    g_program(c);
+// The program with the monkey's keys in place of the run's own key script.
+console::ProgramFn watched(console::ProgramFn program) {
+    return [program](console::Console& c) {
+        console::detail::state_of(c).key_source = std::make_unique<MonkeyKeys>();
+        program(c);
+    };
 }
 
 const Program* find_program(std::string_view name) {
@@ -186,7 +188,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     g_script.steps = std::move(*steps);
-    g_program = program->run;
+    const console::ProgramFn watched_program = watched(program->run);
 
     const auto started = std::chrono::steady_clock::now();
     std::map<int, int> ends;  // exit status -> runs that ended so

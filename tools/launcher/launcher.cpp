@@ -105,13 +105,7 @@ void move_to(Console& c, MenuState& state, std::size_t index) {
 
 std::span<const Entry> entries() { return kEntries; }
 
-MenuState& menu_state() {
-    static MenuState state;
-    return state;
-}
-
-void run(Console& c) {
-    MenuState& state = menu_state();
+void run(Console& c, MenuState& state) {
     state.run_chosen = false;
     if (state.selected >= kEntries.size()) state.selected = 0;
     draw_menu(c, state);

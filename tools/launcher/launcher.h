@@ -1,6 +1,6 @@
 // The dosten launcher: a text-mode menu of the suite's programs. run() shows the menu and
-// ends with the user's choice in `choice()`; main() runs the chosen program and shows the
-// menu again, until Esc.
+// ends with the user's choice in the menu's state; main() runs the chosen program and
+// shows the menu again, until Esc.
 #pragma once
 
 #include <console/console.h>
@@ -32,9 +32,8 @@ struct MenuState {
     bool run_chosen = false;      // Enter: run entries()[selected]; Esc leaves it false
 };
 
-MenuState& menu_state();
-
-void run(console::Console& c);
+// Shows the menu as `state` has it and leaves the choice there.
+void run(console::Console& c, MenuState& state);
 
 // The programs sit in one folder: the launcher's own (build/bin, or the installed bin/).
 std::filesystem::path program_folder();

@@ -12,9 +12,15 @@ using console::testing::run_scripted;
 
 constexpr console::ProgramInfo kInfo{"launcher", console::Variant::one};
 
-console::testing::RunResult run_menu(std::string_view script, launcher::MenuState start = {}) {
-    launcher::menu_state() = std::move(start);
-    return run_scripted(kInfo, launcher::run, script);
+struct MenuRun {
+    console::testing::RunResult result;
+    launcher::MenuState state;  // as the menu left it
+};
+
+MenuRun run_menu(std::string_view script, launcher::MenuState start = {}) {
+    MenuRun run{{}, std::move(start)};
+    run.result = run_scripted(kInfo, [&](console::Console& c) { launcher::run(c, run.state); }, script);
+    return run;
 }
 
 // The attribute byte of the cell at row, column (from 1).
@@ -24,8 +30,8 @@ int attribute_at(const console::testing::Snapshot& snap, int row, int column) {
 
 TEST(Launcher, MenuListsEveryProgramWithItsDescription) {
     const auto run = run_menu("snap menu\nkey esc\n");
-    ASSERT_EQ(run.snaps.size(), 1u);
-    const auto& menu = run.snaps[0].second;
+    ASSERT_EQ(run.result.snaps.size(), 1u);
+    const auto& menu = run.result.snaps[0].second;
     EXPECT_EQ(menu.mode, 0);
     EXPECT_EQ(menu.at(2, 26, 30), "D O S T E N   -   the programs");
     const auto all = launcher::entries();
@@ -62,9 +68,9 @@ TEST(Launcher, ArrowsHomeEndChooseAndEnterRuns) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
         const auto run = run_menu(c.script);
-        EXPECT_EQ(run.exit_code, 0);
-        EXPECT_EQ(launcher::menu_state().selected, c.selected);
-        EXPECT_EQ(launcher::menu_state().run_chosen, c.run_chosen);
+        EXPECT_EQ(run.result.exit_code, 0);
+        EXPECT_EQ(run.state.selected, c.selected);
+        EXPECT_EQ(run.state.run_chosen, c.run_chosen);
     }
 }
 
@@ -73,7 +79,7 @@ TEST(Launcher, ComesBackOnTheLastChoiceWithItsResult) {
     back.selected = 7;
     back.status = "worm ended";
     const auto run = run_menu("snap menu\nkey esc\n", back);
-    const auto& menu = run.snaps.at(0).second;
+    const auto& menu = run.result.snaps.at(0).second;
     EXPECT_EQ(menu.at(20, 6, 10), "worm ended");
     EXPECT_EQ(attribute_at(menu, 12, 6), 0x30);
     EXPECT_EQ(attribute_at(menu, 5, 6), 0x1F);

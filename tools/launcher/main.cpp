@@ -19,9 +19,10 @@ int list_programs() {
 int show_menu() {
     const std::filesystem::path folder = launcher::program_folder();
     const bool headless = launcher::runs_headless(console::settings_from_environment());
+    launcher::MenuState state;
     for (;;) {
-        const int status = console::run_main({"dosten", console::Variant::one}, launcher::run);
-        launcher::MenuState& state = launcher::menu_state();
+        const int status =
+            console::run_main({"dosten", console::Variant::one}, [&](console::Console& c) { launcher::run(c, state); });
         if (status != 0 || !state.run_chosen) return status;
         const launcher::Entry& entry = launcher::entries()[state.selected];
         if (headless) {

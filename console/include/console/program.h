@@ -3,13 +3,14 @@
 
 #include <console/console.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 
 namespace console {
 
-using ProgramFn = void (*)(Console&);
+using ProgramFn = std::function<void(Console&)>;
 
 struct ProgramInfo {
     std::string_view name;  // as the user starts it: "crosszero", "lister", ...
