@@ -4,6 +4,8 @@
 #include "runtime_output.h"
 #include "settings_file.h"
 
+#include <suite/command_line.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -23,8 +25,10 @@ struct Write {
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (const auto answered = suite::answer_arguments("dosver", argc, argv))
+        return *answered;
     using namespace dosten::platform;
     DosVersion version;
     try {

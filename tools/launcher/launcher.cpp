@@ -16,18 +16,7 @@ namespace {
 
 using console::Console;
 
-constexpr auto kEntries = std::to_array<Entry>({
-    {"crosszero", "Cross-and-zero for two players at one keyboard", false},
-    {"rocket", "Rocket shooting: start distance, launch angle, the chase", false},
-    {"tennis", "Wall tennis for one player: the bat moves with u and d", false},
-    {"painter", "Line drawing with the cursor keys, kept as a picture file", false},
-    {"roulette", "Russian roulette for two players with a six-chamber drum", false},
-    {"levels", "Shooting gallery through levels: the gun moves on the arrows", false},
-    {"lister", "Listovarix, a menu shell over DOS: list, copy, delete, run", false},
-    {"worm", "Two worms for two players: every crash counts against you", false},
-    {"dosver", "One line: the DOS version", true},
-    {"pctype", "One line: the computer type from the BIOS model byte", true},
-});
+const std::span<const Entry> kEntries = suite::menu_programs();
 
 // The screen: white on blue, the chosen line black on cyan, as the PC's menu shells were.
 constexpr int kTextColour = 15;
@@ -79,7 +68,7 @@ void draw_entry(Console& c, std::size_t index, bool chosen) {
         colours(c, kTextColour, kBackColour);
     }
     const std::string line = fitted(entry.name, kDescriptionColumn - kNameColumn) +
-                             fitted(entry.description, kDescriptionWidth);
+                             fitted(entry.summary, suite::kSummaryWidth);
     write_at(c, kFirstEntryRow + static_cast<int>(index), kNameColumn - 1, " " + line + " ");
 }
 
@@ -104,6 +93,8 @@ void move_to(Console& c, MenuState& state, std::size_t index) {
 }  // namespace
 
 std::span<const Entry> entries() { return kEntries; }
+
+bool prints_a_line(const Entry& entry) { return entry.kind == suite::Kind::utility; }
 
 void run(Console& c, MenuState& state) {
     state.run_chosen = false;
@@ -170,7 +161,7 @@ std::optional<int> run_and_wait(const std::filesystem::path& folder, const Entry
     int pipe_fds[2] = {-1, -1};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (entry.prints_a_line) {
+    if (prints_a_line(entry)) {
         if (pipe(pipe_fds) != 0) {
             output = std::strerror(errno);
             posix_spawn_file_actions_destroy(&actions);
@@ -184,7 +175,7 @@ std::optional<int> run_and_wait(const std::filesystem::path& folder, const Entry
     pid_t child = 0;
     const int failed = posix_spawn(&child, path.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (entry.prints_a_line) {
+    if (prints_a_line(entry)) {
         close(pipe_fds[1]);
         if (!failed) output = first_line_of(pipe_fds[0]);
         close(pipe_fds[0]);
@@ -208,7 +199,7 @@ bool runs_headless(const console::SettingsMap& settings) {
 std::string status_after(const Entry& entry, const std::optional<int>& status, const std::string& output) {
     const std::string name(entry.name);
     if (!status) return "cannot start " + output;
-    if (entry.prints_a_line && *status == 0) return name + ": " + output;
+    if (prints_a_line(entry) && *status == 0) return name + ": " + output;
     if (*status == 0) return name + " ended";
     return name + " ended with status " + std::to_string(*status);
 }

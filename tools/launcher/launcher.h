@@ -5,6 +5,7 @@
 
 #include <console/console.h>
 #include <console/program.h>
+#include <suite/programs.h>
 
 #include <filesystem>
 #include <optional>
@@ -14,16 +15,14 @@
 
 namespace launcher {
 
-struct Entry {
-    std::string_view name;         // the program's file name
-    std::string_view description;  // one line, at most kDescriptionWidth characters
-    bool prints_a_line;            // writes one line to standard output, opens no window
-};
-
-inline constexpr std::size_t kDescriptionWidth = 60;
+using Entry = suite::Program;
 
 // The programs of the suite, in the menu's order.
 std::span<const Entry> entries();
+
+// Whether the program writes one line to standard output and opens no window: the menu
+// shows that line.
+bool prints_a_line(const Entry& entry);
 
 // What the menu shows beside the programs and what it left for main().
 struct MenuState {

@@ -40,8 +40,8 @@ TEST(Launcher, MenuListsEveryProgramWithItsDescription) {
         const int row = 5 + static_cast<int>(i);
         SCOPED_TRACE(all[i].name);
         EXPECT_EQ(menu.at(row, 6, all[i].name.size()), all[i].name);
-        EXPECT_EQ(menu.at(row, 18, all[i].description.size()), all[i].description);
-        EXPECT_LE(all[i].description.size(), launcher::kDescriptionWidth);
+        EXPECT_EQ(menu.at(row, 18, all[i].summary.size()), all[i].summary);
+        EXPECT_LE(all[i].summary.size(), suite::kSummaryWidth);
         // The chosen line black on cyan, the others white on blue.
         EXPECT_EQ(attribute_at(menu, row, 6), i == 0 ? 0x30 : 0x1F);
     }

@@ -4,6 +4,7 @@
 #include "launcher.h"
 
 #include <console/program.h>
+#include <suite/command_line.h>
 
 #include <iostream>
 #include <string_view>
@@ -12,7 +13,7 @@ namespace {
 
 int list_programs() {
     for (const launcher::Entry& entry : launcher::entries())
-        std::cout << "  " << entry.name << std::string(12 - entry.name.size(), ' ') << entry.description << '\n';
+        std::cout << "  " << entry.name << std::string(12 - entry.name.size(), ' ') << entry.summary << '\n';
     return 0;
 }
 
@@ -38,12 +39,12 @@ int show_menu() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string_view option = argc > 1 ? argv[1] : "";
-    if (option == "--config") return console::write_settings_file();
-    if (option == "--list") return list_programs();
-    if (!option.empty()) {
-        std::cerr << "usage: dosten [--list | --config]\n";
-        return 2;
-    }
-    return show_menu();
+    if (const auto answered = suite::answer_arguments("dosten", argc, argv, true)) return *answered;
+    if (argc == 1) return show_menu();
+    const std::string_view option = argv[1];
+    if (argc == 2 && option == "--config") return console::write_settings_file();
+    if (argc == 2 && option == "--list") return list_programs();
+    const bool first_known = option == "--config" || option == "--list";
+    std::cerr << suite::usage_line(*suite::find_program("dosten"), argv[first_known ? 2 : 1]);
+    return 2;
 }

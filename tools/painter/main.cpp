@@ -1,5 +1,9 @@
-#include <console/program.h>
-
 #include "painter.h"
 
-int main() { return console::run_main({"painter", console::Variant::one}, painter::run); }
+#include <console/program.h>
+#include <suite/command_line.h>
+
+int main(int argc, char** argv) {
+    if (const auto answered = suite::answer_arguments("painter", argc, argv)) return *answered;
+    return console::run_main({"painter", console::Variant::one}, painter::run);
+}

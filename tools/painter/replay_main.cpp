@@ -17,6 +17,8 @@
 
 #include "picture_file.h"
 
+#include <suite/command_line.h>
+
 namespace {
 
 constexpr std::string_view kName = "painter-replay";
@@ -59,6 +61,7 @@ std::optional<std::string> read_file(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const auto answered = suite::answer_arguments(kName, argc, argv, true)) return *answered;
     std::vector<std::string_view> arguments(argv + 1, argv + argc);
     if (arguments.size() == 4 && arguments[0] == "--aspect" && arguments[1] == "4:3") {
         g_job.monitor_aspect = true;

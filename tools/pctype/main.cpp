@@ -4,6 +4,8 @@
 #include "runtime_output.h"
 #include "settings_file.h"
 
+#include <suite/command_line.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -36,8 +38,10 @@ constexpr std::uint16_t kLineEndWrite = 0x004E;
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (const auto answered = suite::answer_arguments("pctype", argc, argv))
+        return *answered;
     using namespace dosten::platform;
     BiosData bios;
     try {

@@ -1,0 +1,260 @@
+#include <suite/programs.h>
+
+#include <suite/version.h>
+
+#include <array>
+
+namespace suite {
+
+namespace {
+
+// What a program with a window may end with.
+constexpr auto kWindowExits = std::to_array<Item>({
+    {"0", "the program ended (also after Ctrl+Break or when the window was closed)"},
+    {"1", "no window could be opened"},
+    {"2", "a setting or the key script is malformed (named on standard error), or a bad argument"},
+    {"other", "the error number of a run-time error, after its report on the screen"},
+});
+
+constexpr auto kLineExits = std::to_array<Item>({
+    {"0", "the line was written"},
+    {"2", "a setting is malformed (named on standard error), or a bad argument"},
+    {"101", "standard output could not be written (the disk-write error)"},
+});
+
+constexpr auto kReplayExits = std::to_array<Item>({
+    {"0", "the PNG was written"},
+    {"1", "the picture file could not be read or the PNG not written"},
+    {"2", "bad arguments, or a malformed picture file (named with its line)"},
+});
+
+constexpr auto kCrosszeroKeys = std::to_array<Item>({
+    {"any key", "goes on from the title and the credits, and leaves after the end"},
+    {"1 to 9, Enter", "puts the player's mark in that cell, counted from the top left"},
+});
+
+constexpr auto kRocketKeys = std::to_array<Item>({
+    {"Space", "goes on from each title screen"},
+    {"digits, Enter", "the start distance of the rocket in metres, then the launch angle in degrees"},
+    {"y, n", "another shot, or the end, at \"Repeat(y/n)?\""},
+});
+
+constexpr auto kTennisKeys = std::to_array<Item>({
+    {"any key", "goes on from the title"},
+    {"u, d", "move the bat up, down"},
+    {"n, Enter", "ends, at \"like to play again?\" (any other answer asks again)"},
+});
+
+constexpr auto kPainterKeys = std::to_array<Item>({
+    {"a name, Enter", "the picture file's name, up to 8 characters (NAME.pcx)"},
+    {"cursor keys", "step the pen up, down, left, right"},
+    {"Home, End, PgUp, PgDn", "step the pen diagonally (the keypad's 7, 1, 9, 3)"},
+    {"Space", "lowers the pen: every step draws"},
+    {"minus", "lifts the pen: steps only move"},
+    {"Enter", "writes the picture file and leaves"},
+});
+
+constexpr auto kRouletteKeys = std::to_array<Item>({
+    {"any key", "goes on from the title"},
+    {"1 to 6, Enter", "the chamber the player names"},
+    {"Esc", "leaves at the end (any other key plays again)"},
+});
+
+constexpr auto kLevelsKeys = std::to_array<Item>({
+    {"any key", "goes on from the title"},
+    {"Left, Right", "move the gun"},
+    {"Space", "fires"},
+    {"Esc", "leaves at once"},
+    {"y, n", "a new game, or the end, at \"Play again(y/n)?\""},
+});
+
+constexpr auto kListerKeys = std::to_array<Item>({
+    {"h", "the help screen"},
+    {"r", "runs a typed command line"},
+    {"v", "the DOS version"},
+    {"c", "copies all files between A: and C:"},
+    {"d", "deletes all files of the current folder"},
+    {"e", "to the root folder"},
+    {"p", "changes the drive"},
+    {"s", "the system information screen"},
+    {"Space", "leaves each screen"},
+    {"Esc", "leaves the program"},
+});
+
+constexpr auto kWormKeys = std::to_array<Item>({
+    {"Space", "goes on from the title and after each crash"},
+    {"F9, F10", "the left player's worm turns 45 degrees left, right"},
+    {"+, -", "the right player's worm turns 45 degrees left, right"},
+    {"Ctrl+Break", "leaves"},
+});
+
+constexpr auto kMenuKeys = std::to_array<Item>({
+    {"Up, Down, Home, End", "choose a program"},
+    {"Enter", "runs it; the menu comes back when it ends"},
+    {"Esc", "leaves"},
+});
+
+constexpr auto kPainterFiles = std::to_array<Item>({
+    {"NAME.pcx", "the picture, written in the folder the editor was started from: a text file of "
+                 "graphics path commands with CR LF line ends (not a PCX image); painter-replay "
+                 "draws it"},
+});
+
+constexpr auto kListerFiles = std::to_array<Item>({
+    {"A:, B:", "folders under $XDG_DATA_HOME/dosten (a and b), made when first used; "
+               "DOSTEN_DRIVE_A and DOSTEN_DRIVE_B choose others"},
+    {"C:", "the host's root folder, with the start folder as its current directory "
+           "(DOSTEN_DRIVE_C chooses another)"},
+    {"D: to F:", "none, unless DOSTEN_DRIVE_D to DOSTEN_DRIVE_F name host folders"},
+});
+
+constexpr auto kReplayFiles = std::to_array<Item>({
+    {"NAME.pcx", "a picture file of painter, as it writes it"},
+});
+
+constexpr auto kMenuFiles = std::to_array<Item>({
+    {"$XDG_CONFIG_HOME/dosten/dosten.conf", "the settings file of every program (by default "
+                                            "~/.config/dosten/dosten.conf); dosten --config writes it"},
+});
+
+constexpr auto kMenuOptions = std::to_array<Item>({
+    {"--list", "lists the programs of the menu and their descriptions on standard output"},
+    {"--config", "writes the settings file with every setting commented out at its default, "
+                 "unless there is one"},
+});
+
+constexpr auto kReplayArguments = std::to_array<Item>({
+    {"--aspect 4:3", "the picture as a monitor showed it, 640x480, scaled as the window scales; "
+                     "without it the 640x200 pixels as they are"},
+    {"FILE", "the picture file to draw"},
+    {"OUT.png", "where the PNG goes, black and white"},
+});
+
+constexpr auto kPrograms = std::to_array<Program>({
+    {"crosszero", "Noughts and crosses", "Cross-and-zero for two players at one keyboard",
+     "Cross-and-zero (noughts and crosses) for two players at one keyboard, on a board of text "
+     "characters with the figures drawn in graphics.",
+     "", {}, Kind::game, "Game;BoardGame;", kCrosszeroKeys, {}, kWindowExits,
+     {"crosszero", "plays a game in a window"}},
+    {"rocket", "Artillery game", "Rocket shooting: start distance, launch angle, the chase",
+     "Rocket shooting: the start distance of a rocket and the launch angle of a flying apparatus, "
+     "then the flight and the chase; +50 a hit, -50 a miss, the finale at 500. The last screen "
+     "stays three seconds after the end, or until a key.",
+     "", {}, Kind::game, "Game;ArcadeGame;", kRocketKeys, {}, kWindowExits,
+     {"DOSTEN_PACE=2 rocket", "plays with every pause halved"}},
+    {"tennis", "Wall tennis", "Wall tennis for one player: the bat moves with u and d",
+     "Wall tennis for one player; every fifth return speeds the ball up. After a miss the game "
+     "asks \"like to play again?\" until the answer is n: after any other answer it asks again, "
+     "once for every 5 pixels from the ball's last height down to row 190, and "
+     "then a new game starts. The last screen stays three seconds after the end, or until a key.",
+     "", {}, Kind::game, "Game;SportsGame;", kTennisKeys, {}, kWindowExits,
+     {"DOSTEN_SCALE=integer tennis", "plays with square, whole-factor pixels"}},
+    {"painter", "Line-drawing editor", "Line drawing with the cursor keys, kept as a picture file",
+     "A keyboard-only line-drawing editor on the 640x200 screen; the drawing is kept as a text "
+     "file of path commands, NAME.pcx, in the current folder.",
+     "", {}, Kind::tool, "Graphics;2DGraphics;", kPainterKeys, kPainterFiles, kWindowExits,
+     {"cd ~/Pictures && painter", "draws, and leaves the picture file in ~/Pictures"}},
+    {"roulette", "Russian roulette", "Russian roulette for two players with a six-chamber drum",
+     "Russian roulette for two players with a six-chamber drum spun anew each turn (Russian texts).",
+     "", {}, Kind::game, "Game;", kRouletteKeys, {}, kWindowExits,
+     {"DOSTEN_FULLSCREEN=1 roulette", "plays in full screen"}},
+    {"levels", "Shooting gallery", "Shooting gallery through levels: the gun moves on the arrows",
+     "A shooting gallery through levels: 30 hits finish a level, 90 shots a life, 3 lives, won "
+     "at 980 points.",
+     "", {}, Kind::game, "Game;ArcadeGame;", kLevelsKeys, {}, kWindowExits,
+     {"DOSTEN_VOLUME=20 levels", "plays quietly"}},
+    {"lister", "Directory shell", "Listovarix, a menu shell over DOS: list, copy, delete, run",
+     "Listovarix, a menu shell over DOS: the listing of the current folder, copying, deleting, "
+     "running a command, changing drive, the DOS version and the system information. The one "
+     "program without a title screen.",
+     "", {}, Kind::tool, "System;FileTools;FileManager;", kListerKeys, kListerFiles, kWindowExits,
+     {"DOSTEN_DRIVE_D=~/games lister", "a shell with the folder ~/games as drive D:"}},
+    {"worm", "Two-player worm game", "Two worms for two players: every crash counts against you",
+     "Two worms on the text screen, steered by two players; every crash is a point against its "
+     "player, 30 points lose (Russian texts).",
+     "", {}, Kind::game, "Game;ArcadeGame;", kWormKeys, {}, kWindowExits,
+     {"DOSTEN_SCRIPT=worm.keys DOSTEN_DUMP=out worm",
+      "runs headless with a key script and leaves snapshots in out/"}},
+    {"dosver", "DOS version", "One line: the DOS version",
+     "Writes one line on standard output: the banner and the DOS version (DOSTEN_DOS_VERSION, "
+     "6.22 unless set).",
+     "", {}, Kind::utility, "", {}, {}, kLineExits,
+     {"DOSTEN_DOS_VERSION=3.30 dosver", "writes the line with version 3.30"}},
+    {"pctype", "Computer type", "One line: the computer type from the BIOS model byte",
+     "Writes one line on standard output: the banner and the computer type that the BIOS model "
+     "byte names (DOSTEN_BIOS, an AT unless set).",
+     "", {}, Kind::utility, "", {}, {}, kLineExits,
+     {"DOSTEN_BIOS=model=FE pctype", "writes the line of an XT"}},
+    {"painter-replay", "Picture replay", "Draws a painter picture file as a PNG",
+     "Draws a picture file of painter on the 640x200 two-colour screen, without a window, and "
+     "writes the picture as a PNG: the raw 640x200 pixels, or with --aspect 4:3 the 640x480 "
+     "picture a monitor showed.",
+     "[--aspect 4:3] FILE OUT.png", kReplayArguments, Kind::helper, "", {}, kReplayFiles, kReplayExits,
+     {"painter-replay house.pcx house.png", "draws house.pcx into house.png"}},
+    {"dosten", "Program menu", "The dosten programs in one menu",
+     "The menu of the suite: ten small DOS programs of the early nineties, six games (crosszero, "
+     "rocket, tennis, roulette, levels, worm), a keyboard paint program (painter), a menu-driven "
+     "directory shell (lister) and two one-line system-information utilities (dosver, pctype), "
+     "each in a window of its own with the PC's text screen in code page 866, its CGA and EGA "
+     "graphics shown at the monitor's 4:3, its keyboard and the sound of its speaker.",
+     "[--list | --config]", kMenuOptions, Kind::menu, "Game;", kMenuKeys, kMenuFiles, kWindowExits,
+     {"dosten --config", "writes the settings file with every setting at its default"}},
+});
+
+constexpr auto kWindowKeys = std::to_array<Item>({
+    {"Alt+Enter, F11", "full screen and back"},
+    {"PrintScreen, Ctrl+F5", "a screenshot: the picture as shown (4:3) and the raw one, as PNG "
+                             "files in $XDG_PICTURES_DIR/dosten (or DOSTEN_SCREENSHOTS); the title "
+                             "bar names the file for a few seconds. Most desktops take PrintScreen "
+                             "for themselves; Ctrl+F5 always works"},
+    {"Ctrl+F7", "sound off and on"},
+    {"Ctrl+F8, Ctrl+F9", "volume down, up (by 10 %), and the sound back on if it was off"},
+    {"Alt+Pause", "pause: the program, its clock and its sound stand still until Alt+Pause again; "
+                  "keys typed meanwhile are dropped"},
+});
+
+constexpr bool in_menu(const Program& program) {
+    return program.kind == Kind::game || program.kind == Kind::tool || program.kind == Kind::utility;
+}
+
+// The menu's programs lead the table.
+constexpr std::size_t kMenuCount = 10;
+constexpr bool menu_leads() {
+    for (std::size_t i = 0; i < kPrograms.size(); ++i)
+        if (in_menu(kPrograms[i]) != (i < kMenuCount)) return false;
+    return true;
+}
+static_assert(menu_leads());
+
+constexpr bool summaries_fit() {
+    for (const Program& program : kPrograms)
+        if (program.summary.size() > kSummaryWidth) return false;
+    return true;
+}
+static_assert(summaries_fit(), "the menu shows a summary on one line");
+
+}  // namespace
+
+std::span<const Program> programs() { return kPrograms; }
+
+const Program* find_program(std::string_view name) {
+    for (const Program& program : kPrograms)
+        if (program.name == name) return &program;
+    return nullptr;
+}
+
+std::span<const Program> menu_programs() { return std::span(kPrograms).first(kMenuCount); }
+
+bool has_window(const Program& program) {
+    return program.kind == Kind::game || program.kind == Kind::tool || program.kind == Kind::menu;
+}
+
+int manual_section(const Program& program) {
+    return program.kind == Kind::game || program.kind == Kind::menu ? 6 : 1;
+}
+
+std::span<const Item> window_keys() { return kWindowKeys; }
+
+std::string_view version() { return kVersion; }
+
+}  // namespace suite
