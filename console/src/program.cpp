@@ -58,7 +58,7 @@ std::unique_ptr<Backend> open_backend(const ProgramInfo& info, const Settings& s
     WindowOptions window = settings.window;
     window.title = std::string(info.name);
     std::string error;
-    auto backend = make_sdl_backend(window, error);
+    auto backend = make_window_backend(window, error);
     if (!backend)
         write_error_line(std::string(info.name) + ": cannot open a window (" + error +
                          "); DOSTEN_VIDEO=headless runs without one");

@@ -1,6 +1,7 @@
 // The one narrow interface between the console and a host: pixels out, keys in, audio
-// pulled, and a place to sleep. sdl/ and headless/ implement it; a backend only translates
-// its platform's events, and the console above it decides what they do.
+// pulled, and a place to sleep. headless/ and the window backends (sdl/) implement it; a
+// backend only translates its platform's events, and the console above it decides what
+// they do.
 #pragma once
 
 #include <chrono>
@@ -98,6 +99,8 @@ struct WindowOptions {
 };
 
 // Opens the window; nullptr (with the reason in `error`) when no display can be opened.
-std::unique_ptr<Backend> make_sdl_backend(const WindowOptions& options, std::string& error);
+// Defined by the window backend the build chose (DOSTEN_WITH_SDL: sdl/); a build without
+// one has no_window.cpp's, which says so.
+std::unique_ptr<Backend> make_window_backend(const WindowOptions& options, std::string& error);
 
 }  // namespace console::detail

@@ -259,7 +259,7 @@ bool real_display() {
 
 }  // namespace
 
-std::unique_ptr<Backend> make_sdl_backend(const WindowOptions& options, std::string& error) {
+std::unique_ptr<Backend> make_window_backend(const WindowOptions& options, std::string& error) {
     // The console handles SIGINT and SIGTERM itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A program waiting at a prompt should not keep the desktop awake.

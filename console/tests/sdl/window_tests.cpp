@@ -564,7 +564,7 @@ protected:
 
     std::unique_ptr<Backend> open_window(const WindowOptions& options) {
         std::string error;
-        std::unique_ptr<Backend> backend = make_sdl_backend(options, error);
+        std::unique_ptr<Backend> backend = make_window_backend(options, error);
         EXPECT_NE(backend, nullptr) << error;
         return backend;
     }
@@ -935,7 +935,7 @@ TEST(WindowOpening, NoDisplayGivesAReasonInsteadOfAWindow) {
     EnvironmentVariable display("DISPLAY", ":65000");
     EnvironmentVariable driver("SDL_VIDEODRIVER", "x11");
     std::string error;
-    std::unique_ptr<Backend> backend = make_sdl_backend({.title = "nowhere"}, error);
+    std::unique_ptr<Backend> backend = make_window_backend({.title = "nowhere"}, error);
     EXPECT_EQ(backend, nullptr);
     EXPECT_FALSE(error.empty());
 }
@@ -949,7 +949,7 @@ TEST(WindowOpening, InvisibleFallbackIsNoDisplay) {
     EnvironmentVariable driver("SDL_VIDEODRIVER", "");
     unsetenv("SDL_VIDEODRIVER");
     std::string error;
-    EXPECT_EQ(make_sdl_backend({.title = "nowhere"}, error), nullptr);
+    EXPECT_EQ(make_window_backend({.title = "nowhere"}, error), nullptr);
     EXPECT_EQ(error, "no display found");
 }
 

@@ -1,0 +1,11 @@
+// The window of a build without a window backend: there is none to open.
+#include "backend/backend.h"
+
+namespace console::detail {
+
+std::unique_ptr<Backend> make_window_backend(const WindowOptions&, std::string& error) {
+    error = "this build has no window backend";
+    return nullptr;
+}
+
+}  // namespace console::detail
