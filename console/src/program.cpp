@@ -3,11 +3,13 @@
 #include "backend/headless/dumper.h"
 #include "backend/headless/key_script.h"
 #include "platform/settings_file.h"
+#include "session/window_memory.h"
 #include "testing/console_state.h"
 #include "system/errors.h"
 #include "system/runner.h"
 #include "system/settings.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -110,10 +112,14 @@ int run_on_console(Console& console, ProgramFn program) {
 
 }  // namespace
 
-int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& settings_map,
+int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& given_settings,
                 const RunOptions& options) {
     std::string error;
-    auto settings = parse_settings(settings_map, error);
+    auto settings = parse_settings(given_settings, error);
+    const bool remembers = settings && options.window_memory && settings->video == Settings::Video::window;
+    const SettingsMap remembered = remembers ? read_window_memory(*options.window_memory) : SettingsMap{};
+    const SettingsMap settings_map = with_window_memory(given_settings, remembered);
+    if (!remembered.empty()) settings = parse_settings(settings_map, error);
     if (!settings) {
         write_error_line(std::string(info.name) + ": " + error);
         return 2;
@@ -147,9 +153,19 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& s
         state->sound.logging = true;
     }
     if (!start_sound(*state, *settings)) return 2;
+    const WindowMemory start{state->host.backend().window_shape(), settings->volume_percent};
 
     Console console(std::move(state));
-    return run_on_console(console, program);
+    const int status = run_on_console(console, program);
+    if (remembers) {
+        State& ended = state_of(console);
+        const WindowMemory end{ended.host.backend().window_shape(),
+                               static_cast<int>(std::lround(ended.sound.volume() * 100.0f))};
+        if (!save_window_memory(*options.window_memory, remembered, start, end))
+            write_error_line(std::string(info.name) + ": cannot keep the window as it was left in " +
+                             options.window_memory->string());
+    }
+    return status;
 }
 
 }  // namespace detail
@@ -180,7 +196,7 @@ int run_main(const ProgramInfo& info, ProgramFn program) {
         detail::write_error_line(std::string(info.name) + ": " + *problem);
         return 2;
     }
-    return run_program(info, program, settings);
+    return detail::run_program(info, program, settings, {.window_memory = detail::window_memory_path()});
 }
 
 }  // namespace console

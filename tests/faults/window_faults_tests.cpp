@@ -10,7 +10,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -48,16 +51,21 @@ public:
 
     const std::string& display() const { return m_display; }
 
-    // xdotool's answer, its last line end taken off.
+    // xdotool's answer, its first line.
     std::string xdotool(std::vector<std::string> arguments) const {
-        const fs::path out = m_folder.path() / "xdotool";
         arguments.insert(arguments.begin(), "/usr/bin/xdotool");
-        test_support::run_child({.argv = arguments,
+        const std::string text = output_of(arguments);
+        return text.substr(0, text.find('\n'));
+    }
+
+    // What an X client run on this display writes to its standard output.
+    std::string output_of(const std::vector<std::string>& argv) const {
+        const fs::path out = m_folder.path() / "output";
+        test_support::run_child({.argv = argv,
                                  .environment = test_support::environment_with({"DISPLAY=" + m_display}),
                                  .stdout_path = out},
                                 10s);
-        std::string text = test_support::read_file(out);
-        return text.substr(0, text.find('\n'));
+        return test_support::read_file(out);
     }
 
 private:
@@ -149,7 +157,7 @@ TEST_F(WindowFaults, NoAudioDeviceIsSaidOnceAtStart) {
              .environment = test_support::environment_with(
                  {"DISPLAY=" + s_desktop->display(), "SDL_AUDIODRIVER=no-such-driver", "DOSTEN_VIDEO=window",
                   "DOSTEN_SPEED=real", std::string("DOSTEN_AUDIO=") + c.audio, "DOSTEN_SCRIPT=" + script.string(),
-                  "XDG_CONFIG_HOME=" + folder.path().string()}),
+                  "XDG_CONFIG_HOME=" + folder.path().string(), "XDG_STATE_HOME=" + folder.path().string()}),
              .folder = folder.path(),
              .stderr_path = {}},
             20s);
@@ -167,7 +175,7 @@ TEST_F(WindowFaults, NoAudioDeviceIsSaidByTheVolumeKeys) {
                 .environment = test_support::environment_with(
                     {"DISPLAY=" + s_desktop->display(), "SDL_AUDIODRIVER=no-such-driver", "DOSTEN_VIDEO=window",
                      "DOSTEN_SPEED=real", "DOSTEN_AUDIO=on", "DOSTEN_SCRIPT=" + script.string(),
-                     "XDG_CONFIG_HOME=" + folder.path().string()}),
+                     "XDG_CONFIG_HOME=" + folder.path().string(), "XDG_STATE_HOME=" + folder.path().string()}),
                 .folder = folder.path()});
     const std::string window = s_desktop->xdotool({"search", "--sync", "--pid", std::to_string(worm.pid())});
     ASSERT_FALSE(window.empty());
@@ -181,6 +189,161 @@ TEST_F(WindowFaults, NoAudioDeviceIsSaidByTheVolumeKeys) {
     EXPECT_EQ(title, "worm  (no sound device)");
 }
 
+// --- The window as it was left ----------------------------------------------------------
+
+struct Geometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The worm waiting at its title in a window, with its state folder in `folder`.
+class WormWindow {
+public:
+    WormWindow(const Desktop& desktop, const ScratchFolder& folder, const std::vector<std::string>& settings)
+        : m_desktop(desktop) {
+        const fs::path script = folder.path() / "keys";
+        std::ofstream(script) << "polls 2000000000\n";
+        std::vector<std::string> environment = {"DISPLAY=" + desktop.display(), "DOSTEN_VIDEO=window",
+                                                "DOSTEN_AUDIO=off", "DOSTEN_SCRIPT=" + script.string(),
+                                                "XDG_CONFIG_HOME=" + folder.path().string(),
+                                                "XDG_STATE_HOME=" + folder.path().string()};
+        environment.insert(environment.end(), settings.begin(), settings.end());
+        m_worm = std::make_unique<Child>(ChildOptions{.argv = {WORM_PROGRAM},
+                                                      .environment = test_support::environment_with(environment),
+                                                      .folder = folder.path(),
+                                                      .stderr_path = {}});
+        m_window = desktop.xdotool({"search", "--sync", "--pid", std::to_string(m_worm->pid())});
+        if (!m_window.empty()) desktop.xdotool({"windowactivate", "--sync", m_window});
+    }
+
+    const std::string& window() const { return m_window; }
+
+    // The window's inside, on the screen.
+    Geometry geometry() const {
+        Geometry g;
+        std::istringstream lines(m_desktop.output_of({"/usr/bin/xwininfo", "-id", m_window}));
+        for (std::string line; std::getline(lines, line);) {
+            const auto colon = line.find(':');
+            if (colon == std::string::npos) continue;
+            const std::string_view name = std::string_view(line).substr(0, colon);
+            const int value = std::atoi(line.c_str() + colon + 1);
+            if (name == "  Absolute upper-left X") g.x = value;
+            if (name == "  Absolute upper-left Y") g.y = value;
+            if (name == "  Width") g.width = value;
+            if (name == "  Height") g.height = value;
+        }
+        return g;
+    }
+
+    // With the window manager's frame around it (_NET_FRAME_EXTENTS: left, right, top, bottom).
+    Geometry framed_geometry() const {
+        Geometry g = geometry();
+        const std::string extents =
+            m_desktop.output_of({"/usr/bin/xprop", "-id", m_window, "_NET_FRAME_EXTENTS"});
+        int left = 0, right = 0, top = 0, bottom = 0;
+        const auto equals = extents.find('=');
+        if (equals == std::string::npos ||
+            std::sscanf(extents.c_str() + equals + 1, "%d, %d, %d, %d", &left, &right, &top, &bottom) != 4)
+            return {};
+        return {g.x - left, g.y - top, g.width + left + right, g.height + top + bottom};
+    }
+
+    // The geometry once it is that size, or the last one after two seconds.
+    Geometry geometry_when(int width, int height) const {
+        Geometry g = geometry();
+        for (int tries = 0; tries < 100 && (g.width != width || g.height != height); ++tries) {
+            std::this_thread::sleep_for(20ms);
+            g = geometry();
+        }
+        return g;
+    }
+
+    // Ended as a desktop ends it at log-out.
+    test_support::ChildResult stop() {
+        m_worm->send(SIGTERM);
+        return m_worm->wait(20s);
+    }
+
+private:
+    const Desktop& m_desktop;
+    std::unique_ptr<Child> m_worm;
+    std::string m_window;
+};
+
+TEST_F(WindowFaults, TheWindowIsKeptAsTheUserLeftIt) {
+    ScratchFolder folder;
+    const fs::path memory = folder.path() / "dosten" / "window";
+    {
+        WormWindow worm(*s_desktop, folder, {});
+        ASSERT_FALSE(worm.window().empty());
+        EXPECT_EQ(worm.geometry_when(640, 480).height, 480);  // the 1024x768 screen's default
+        s_desktop->xdotool({"windowsize", worm.window(), "800", "600"});
+        EXPECT_EQ(worm.geometry_when(800, 600).width, 800);
+        s_desktop->xdotool({"key", "ctrl+F9"});  // volume 60 %
+        s_desktop->xdotool({"key", "F11"});
+        EXPECT_EQ(worm.geometry_when(1024, 768).width, 1024);
+        const auto result = worm.stop();
+        EXPECT_EQ(result.exit_status, 0) << result.errors;
+        EXPECT_EQ(result.errors, "");
+    }
+    const std::string kept = test_support::read_file(memory);
+    EXPECT_NE(kept.find("\nDOSTEN_WINDOW_SIZE=800x600\nDOSTEN_FULLSCREEN=1\nDOSTEN_VOLUME=60\n"), std::string::npos)
+        << kept;
+    {
+        // Full screen again, and out of it to the size it was left at.
+        WormWindow worm(*s_desktop, folder, {});
+        EXPECT_EQ(worm.geometry_when(1024, 768).width, 1024);
+        s_desktop->xdotool({"key", "F11"});
+        EXPECT_EQ(worm.geometry_when(800, 600).width, 800);
+        worm.stop();
+    }
+    EXPECT_NE(test_support::read_file(memory).find("\nDOSTEN_WINDOW_SIZE=800x600\nDOSTEN_FULLSCREEN=0\n"),
+              std::string::npos);
+    {
+        // The environment wins, and what it set is not kept.
+        WormWindow worm(*s_desktop, folder, {"DOSTEN_WINDOW_SIZE=1024x600"});
+        EXPECT_EQ(worm.geometry_when(1024, 600).width, 1024);
+        worm.stop();
+    }
+    EXPECT_NE(test_support::read_file(memory).find("\nDOSTEN_WINDOW_SIZE=800x600\n"), std::string::npos);
+}
+
+// A size larger than the screen is made smaller, 4:3 kept, and the window stays on the screen.
+TEST_F(WindowFaults, TooLargeAWindowIsFittedToTheScreen) {
+    ScratchFolder folder;
+    WormWindow worm(*s_desktop, folder, {"DOSTEN_WINDOW_SIZE=2000x1500"});
+    ASSERT_FALSE(worm.window().empty());
+    // 1024x768 less room for the title bar and a panel.
+    const Geometry inside = worm.geometry_when(936, 702);
+    EXPECT_EQ(inside.width, 936);
+    EXPECT_EQ(inside.height, 702);
+    const Geometry frame = worm.framed_geometry();
+    EXPECT_GT(frame.height, inside.height);  // openbox's title bar
+    EXPECT_GE(frame.x, 0);
+    EXPECT_GE(frame.y, 0);
+    EXPECT_LE(frame.x + frame.width, 1024);
+    EXPECT_LE(frame.y + frame.height, 768);
+}
+
+TEST_F(WindowFaults, DamagedWindowMemoryIsIgnored) {
+    for (const std::string& damage : {std::string("DOSTEN_WINDOW_SIZE=99999x1\nDOSTEN_FULLSCREEN=yes\n"),
+                                     std::string("\0\xff\xfe garbage without a line end", 30)}) {
+        ScratchFolder folder;
+        fs::create_directories(folder.path() / "dosten");
+        test_support::write_file(folder.path() / "dosten" / "window", damage);
+        WormWindow worm(*s_desktop, folder, {});
+        ASSERT_FALSE(worm.window().empty());
+        const Geometry g = worm.geometry_when(640, 480);
+        EXPECT_EQ(g.width, 640);
+        EXPECT_EQ(g.height, 480);
+        const auto result = worm.stop();
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(result.errors, "");
+    }
+}
+
 // --- Closing the window -----------------------------------------------------------------
 
 TEST_F(WindowFaults, ClosingThePainterWindowWritesItsPendingStroke) {
@@ -192,7 +355,7 @@ TEST_F(WindowFaults, ClosingThePainterWindowWritesItsPendingStroke) {
                    .environment = test_support::environment_with(
                        {"DISPLAY=" + s_desktop->display(), "DOSTEN_VIDEO=window", "DOSTEN_SPEED=turbo",
                         "DOSTEN_AUDIO=off", "DOSTEN_SCRIPT=" + script.string(),
-                        "XDG_CONFIG_HOME=" + folder.path().string()}),
+                        "XDG_CONFIG_HOME=" + folder.path().string(), "XDG_STATE_HOME=" + folder.path().string()}),
                    .folder = folder.path(),
                    .stderr_path = {}});
     const fs::path picture = folder.path() / "pic.pcx";

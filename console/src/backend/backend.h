@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -53,6 +54,14 @@ public:
     virtual void render(std::span<float> samples, int sample_rate) = 0;
 };
 
+// A window's size out of full screen (in screen coordinates) and whether it is in full screen.
+struct WindowShape {
+    int width = 0;
+    int height = 0;
+    bool fullscreen = false;
+    bool operator==(const WindowShape&) const = default;
+};
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -80,6 +89,9 @@ public:
     virtual void show_note(const std::string& /*note*/, bool /*passing*/) {}
     // Called for the full-screen hotkey. A backend without a full screen leaves it.
     virtual void toggle_fullscreen() {}
+    // Called at start-up and at the end, to keep the window as the user left it for the
+    // next run; nothing from a backend without a window.
+    virtual std::optional<WindowShape> window_shape() const { return std::nullopt; }
 };
 
 std::unique_ptr<Backend> make_headless_backend();

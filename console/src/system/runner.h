@@ -3,6 +3,7 @@
 
 #include <console/program.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,9 @@ struct RunCapture;
 struct RunOptions {
     std::optional<std::string> script_text;  // instead of DOSTEN_SCRIPT's file
     RunCapture* capture = nullptr;           // snapshots, final screen and sound log kept here
+    // In a window: the file of the window as the user left it (session/window_memory.h),
+    // read at start under the settings and written at the end.
+    std::optional<std::filesystem::path> window_memory;
 };
 
 int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& settings,

@@ -27,7 +27,9 @@ constexpr auto kSettings = std::to_array<SettingInfo>({
      "integer: whole factors only, centred, with a black border."},
     {"DOSTEN_ASPECT", "4:3", "4:3: every mode fills the PC monitor's frame; square: square pixels."},
     {"DOSTEN_FULLSCREEN", "0", "1: start in full screen (Alt+Enter or F11 toggles it)."},
-    {"DOSTEN_WINDOW_SIZE", "", "WxH, e.g. 1280x960; unset: the largest of 1280x960, 960x720, 640x480 that fits."},
+    {"DOSTEN_WINDOW_SIZE", "",
+     "WxH, e.g. 1280x960, made smaller to fit the screen; unset: the size the window was left at,\n"
+     "else the largest of 1280x960, 960x720, 640x480 that fits."},
     {"DOSTEN_RENDERER", "auto", "auto, software or gpu: how the window draws."},
     {"DOSTEN_SCREENSHOTS", "", "Folder for the screenshot key (PrintScreen, Ctrl+F5); unset: $XDG_PICTURES_DIR/dosten."},
     {"DOSTEN_AUDIO", "on", "on: the sound card; off: silence; wav:FILE: the sound into a WAV file."},

@@ -92,6 +92,26 @@ TEST(WindowLayout, SmoothingOnlyWhenTheFactorsDoNotFill) {
     EXPECT_FALSE(layout_picture({640, 400, 1280, 800, Scaling::sharp, true}).needs_smoothing());
 }
 
+TEST(WindowLayout, AskedSizeIsFittedToTheScreen) {
+    const struct {
+        WindowSize asked;
+        WindowSize room;
+        WindowSize expected;
+    } cases[] = {
+        {{1280, 960}, {1600, 1136}, {1280, 960}},  // fits
+        {{1600, 1136}, {1600, 1136}, {1600, 1136}},
+        {{2000, 1500}, {1600, 1136}, {1512, 1134}},  // 4:3 stays exactly 4:3
+        {{2000, 1500}, {1024, 704}, {936, 702}},
+        {{4000, 3000}, {1366, 2000}, {1364, 1023}},
+        {{2000, 1000}, {1600, 1136}, {1600, 800}},  // other proportions kept as near as pixels go
+        {{1000, 3000}, {1600, 1136}, {378, 1136}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fit_window(c.asked, c.room), c.expected)
+            << c.asked.width << "x" << c.asked.height << " in " << c.room.width << "x" << c.room.height;
+    }
+}
+
 // --- Keys -----------------------------------------------------------------------------------
 
 struct KeyCase {

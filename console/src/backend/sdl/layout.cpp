@@ -47,4 +47,15 @@ PictureLayout layout_picture(const LayoutRequest& q) {
     return layout;
 }
 
+WindowSize fit_window(WindowSize asked, WindowSize room) {
+    if (asked.width <= room.width && asked.height <= room.height) return asked;
+    if (std::int64_t{asked.width} * 3 == std::int64_t{asked.height} * 4) {
+        const int units = std::max(1, std::min(room.width / 4, room.height / 3));
+        return {4 * units, 3 * units};
+    }
+    const double scale = std::min(static_cast<double>(room.width) / asked.width,
+                                  static_cast<double>(room.height) / asked.height);
+    return {std::max(1, static_cast<int>(asked.width * scale)), std::max(1, static_cast<int>(asked.height * scale))};
+}
+
 }  // namespace console::detail

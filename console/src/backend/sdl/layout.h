@@ -36,6 +36,16 @@ struct LayoutRequest {
     bool square_pixels = false;
 };
 
+struct WindowSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const WindowSize&) const = default;
+};
+
+// The asked window size where it fits the room; otherwise made smaller by one factor for
+// both sides, so that it keeps its proportions (a 4:3 size stays exactly 4:3).
+WindowSize fit_window(WindowSize asked, WindowSize room);
+
 // Every picture (320x200, 640x200, 640x350 and the 640x400 text screen) fills the same 4:3
 // frame, as on the PC's monitor, unless square pixels are asked for. Sharp scaling fills the
 // letterboxed frame; integer scaling shows the whole-factor picture centred, unsmoothed.

@@ -111,6 +111,7 @@ public:
     void stop_audio() override;
     void show_note(const std::string& note, bool passing) override;
     void toggle_fullscreen() override { m_view->toggle_fullscreen(); }
+    std::optional<WindowShape> window_shape() const override { return m_view->shape(); }
 
 private:
     void handle(const SDL_Event& event, std::vector<InputEvent>& events, bool& redraw);

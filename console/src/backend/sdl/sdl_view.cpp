@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace console::detail {
@@ -73,14 +74,27 @@ bool wants_gpu(WindowOptions::Renderer renderer) {
     return gl_is_hardware();
 }
 
-// The largest of 1280x960, 960x720 and 640x480 that fits the desktop.
-SDL_Point initial_window_size() {
+// The room on the desktop for a window, its title bar and a panel left free; nothing
+// when the desktop does not say.
+std::optional<WindowSize> room_for_window() {
     SDL_Rect usable{0, 0, 0, 0};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return {640, 480};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= kDecorationAllowance)
+        return std::nullopt;
+    return WindowSize{usable.w, usable.h - kDecorationAllowance};
+}
+
+// The asked size (DOSTEN_WINDOW_SIZE, or the size the window was left at) fitted to the
+// desktop; without one, the largest of 1280x960, 960x720 and 640x480 that fits.
+WindowSize initial_window_size(const WindowOptions& options) {
+    const std::optional<WindowSize> room = room_for_window();
+    if (options.width > 0) {
+        const WindowSize asked{options.width, options.height};
+        return room ? fit_window(asked, *room) : asked;
+    }
+    if (!room) return {640, 480};
     for (int factor = 4; factor > 2; --factor) {
-        const int width = 320 * factor;
-        const int height = 240 * factor;
-        if (width <= usable.w && height + kDecorationAllowance <= usable.h) return {width, height};
+        const WindowSize size{320 * factor, 240 * factor};
+        if (size.width <= room->width && size.height <= room->height) return size;
     }
     return {640, 480};
 }
@@ -106,11 +120,11 @@ bool is_software(SDL_Renderer* renderer) {
 
 std::unique_ptr<PictureView> PictureView::open(const WindowOptions& options, std::string& error) {
     const bool gpu = wants_gpu(options.renderer);
-    const SDL_Point size = options.width > 0 ? SDL_Point{options.width, options.height} : initial_window_size();
+    const WindowSize size = initial_window_size(options);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_Window* window = SDL_CreateWindow(window_title(options, {}).c_str(), SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, size.x, size.y, flags);
+                                          SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
     if (!window) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
@@ -124,13 +138,18 @@ std::unique_ptr<PictureView> PictureView::open(const WindowOptions& options, std
         SDL_DestroyWindow(window);
         return nullptr;
     }
-    std::unique_ptr<PictureView> view(new PictureView(options, window, renderer));
+    std::unique_ptr<PictureView> view(new PictureView(options, window, renderer, size));
     view->redraw();
     return view;
 }
 
-PictureView::PictureView(const WindowOptions& options, SDL_Window* window, SDL_Renderer* renderer)
-    : m_options(options), m_window(window), m_renderer(renderer), m_own_scaling(is_software(renderer)) {}
+PictureView::PictureView(const WindowOptions& options, SDL_Window* window, SDL_Renderer* renderer,
+                         WindowSize windowed_size)
+    : m_options(options),
+      m_window(window),
+      m_renderer(renderer),
+      m_own_scaling(is_software(renderer)),
+      m_windowed_size(windowed_size) {}
 
 PictureView::~PictureView() {
     destroy_textures();
@@ -282,10 +301,25 @@ void PictureView::set_title_note(const std::string& note) {
     SDL_SetWindowTitle(m_window, window_title(m_options, note).c_str());
 }
 
+bool PictureView::fullscreen() const { return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0; }
+
 void PictureView::toggle_fullscreen() {
-    const bool full = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
+    const bool full = fullscreen();
+    if (!full) m_windowed_size = current_size();
     SDL_SetWindowFullscreen(m_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     redraw();
+}
+
+WindowSize PictureView::current_size() const {
+    WindowSize size;
+    SDL_GetWindowSize(m_window, &size.width, &size.height);
+    return size;
+}
+
+WindowShape PictureView::shape() const {
+    const bool full = fullscreen();
+    const WindowSize size = full ? m_windowed_size : current_size();
+    return {size.width, size.height, full};
 }
 
 }  // namespace console::detail

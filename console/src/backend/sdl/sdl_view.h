@@ -30,6 +30,8 @@ public:
     // The renderer lost its textures: make them anew from the last picture.
     void reset_textures();
     void toggle_fullscreen();
+    // The size out of full screen (the size before it, while in it) and whether in it.
+    WindowShape shape() const;
     // A passing note after the title ("saved ..."); empty for the title alone.
     void set_title_note(const std::string& note);
 
@@ -39,7 +41,9 @@ public:
     const char* renderer_name() const;
 
 private:
-    PictureView(const WindowOptions& options, SDL_Window* window, SDL_Renderer* renderer);
+    PictureView(const WindowOptions& options, SDL_Window* window, SDL_Renderer* renderer, WindowSize windowed_size);
+    bool fullscreen() const;
+    WindowSize current_size() const;
     bool upload();
     SDL_Texture* scaled_target(int width, int height);
     SDL_Texture* band_texture(int width, int rows);
@@ -65,6 +69,8 @@ private:
     int m_band_rows = 0;
     // The one copy of the picture the window keeps, for redraws and screenshots.
     Picture m_picture;
+    // The window's size when it last left the window for the full screen (or was opened).
+    WindowSize m_windowed_size;
 };
 
 }  // namespace console::detail
