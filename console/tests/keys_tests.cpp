@@ -76,6 +76,44 @@ TEST(Keyboard, TextCanBeReplaced) {
     EXPECT_EQ(keyboard.take(), "W");
 }
 
+// The keyboard holds 15 waiting keys, as the PC's BIOS did, and drops the keys pressed while
+// they wait; a function-key text being given out does not count against them.
+TEST(Keyboard, HoldsFifteenWaitingKeysAndDropsFurtherOnes) {
+    struct Case {
+        bool function_key_text_pending;
+        std::vector<std::string> want;
+    };
+    const std::string letters = "abcdefghijklmnopqrst";  // 20 keys pressed
+    std::vector<std::string> fifteen;
+    for (char c : letters.substr(0, 15)) fifteen.emplace_back(1, c);
+    std::vector<std::string> after_text = {"k", "e", "y"};
+    after_text.insert(after_text.end(), fifteen.begin(), fifteen.end());
+    for (const auto& c : {Case{false, fifteen}, Case{true, after_text}}) {
+        Keyboard keyboard;
+        std::vector<std::string> got;
+        if (c.function_key_text_pending) {
+            keyboard.set_key_text(1, "key");
+            keyboard.push(extended_key(kScanF1));
+            got.push_back(keyboard.take());  // "k": "ey" is pending
+        }
+        for (char key : letters) keyboard.push(std::string(1, key));
+        const auto rest = take_all(keyboard);
+        got.insert(got.end(), rest.begin(), rest.end());
+        EXPECT_EQ(got, c.want) << c.function_key_text_pending;
+    }
+}
+
+TEST(Keyboard, TakesKeysAgainOnceOneIsRead) {
+    Keyboard keyboard;
+    for (int i = 0; i < 16; ++i) keyboard.push("a");
+    EXPECT_EQ(keyboard.take(), "a");
+    keyboard.push("b");
+    keyboard.push("c");  // dropped: 15 wait again
+    std::vector<std::string> want(14, "a");
+    want.push_back("b");
+    EXPECT_EQ(take_all(keyboard), want);
+}
+
 // --- read_key and wait_key on the headless console ---------------------------------------
 
 testing::RunResult run(std::string_view script, std::function<void(Console&)> body) {
@@ -92,6 +130,25 @@ TEST(ReadKey, KeyStringsOfTheScript) {
     const std::vector<std::string> want{
         "Z", extended_key(kScanF1), extended_key(kScanUp), "\x1b", "a", "", "", "\r"};
     EXPECT_EQ(got, want);
+}
+
+// A key script is no keyboard: a line of any length reaches the program key by key.
+TEST(ReadKey, LongScriptLinesLoseNoKey) {
+    std::string typed;
+    for (int i = 0; i < 40; ++i) typed += static_cast<char>('A' + i % 26);
+    std::string named_script = "key";
+    for (int i = 0; i < 20; ++i) named_script += i % 2 ? " up" : " f2";
+    std::string got_typed;
+    std::vector<std::string> got_named;
+    run("type " + typed + "\n" + named_script + "\ntype !", [&](Console& c) {
+        for (std::size_t i = 0; i < typed.size(); ++i) got_typed += c.read_key();
+        for (int i = 0; i < 20; ++i) got_named.push_back(c.read_key());
+        EXPECT_EQ(c.read_key(), "!");
+    });
+    EXPECT_EQ(got_typed, typed);
+    std::vector<std::string> want_named;
+    for (int i = 0; i < 20; ++i) want_named.push_back(extended_key(i % 2 ? kScanUp : 60));
+    EXPECT_EQ(got_named, want_named);
 }
 
 TEST(ReadKey, UsedUpScriptOrCtrlBreakEndsTheProgram) {

@@ -128,6 +128,15 @@ TEST_F(KeyScriptRun, LinesRunUpToTheNextThatQueuesOrAnswers) {
     EXPECT_EQ(answers(s, 7), want);
 }
 
+// A line longer than the keyboard holds is handed over as the keyboard empties.
+TEST_F(KeyScriptRun, LongLinesAreHandedOverAsTheKeyboardHasRoom) {
+    const std::string typed(40, 'x');
+    KeyScript s = script("type " + typed + "\ntype y");
+    std::vector<std::string> want = {"keys:" + std::string(15, 'x'), "keys:" + std::string(15, 'x'),
+                                     "keys:" + std::string(10, 'x'), "keys:y", "end"};
+    EXPECT_EQ(answers(s, 5), want);
+}
+
 TEST_F(KeyScriptRun, CtrlBreakEndsAfterTheKeysBeforeIt) {
     KeyScript s = script("key up ctrl-break down\ntype never");
     std::vector<std::string> want = {"keys:" + extended_key(72), "end", "end"};

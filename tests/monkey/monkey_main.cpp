@@ -87,8 +87,12 @@ Figures g_figures;
 struct Script {
     std::vector<console::detail::ScriptStep> steps;
     std::size_t next = 0;
+    const console::detail::ScriptKeys* line = nullptr;  // whose keys are being handed over
+    std::size_t line_next = 0;
     int polls_left = 0;
-    bool used_up() const { return next >= steps.size() && polls_left == 0; }
+    bool used_up() const {
+        return next >= steps.size() && polls_left == 0 && (!line || line_next >= line->keys.size());
+    }
 };
 Script g_script;
 
@@ -118,6 +122,8 @@ public:
 private:
     static Answer play(State& state) {
         Script& s = g_script;
+        if (s.line && console::detail::hand_over(*s.line, s.line_next, state.keyboard))
+            return Answer::keys_queued;
         if (s.polls_left > 0) {
             --s.polls_left;
             return Answer::no_key;
@@ -125,8 +131,11 @@ private:
         while (s.next < s.steps.size()) {
             const auto& step = s.steps[s.next++];
             if (const auto* keys = std::get_if<console::detail::ScriptKeys>(&step)) {
-                for (const std::string& key : keys->keys) state.keyboard.push(key);
-                return Answer::keys_queued;
+                s.line = keys;
+                s.line_next = 0;
+                if (console::detail::hand_over(*s.line, s.line_next, state.keyboard))
+                    return Answer::keys_queued;
+                continue;
             }
             if (const auto* polls = std::get_if<console::detail::ScriptPolls>(&step)) {
                 s.polls_left = polls->count - 1;

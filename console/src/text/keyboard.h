@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <deque>
 #include <string>
 
@@ -30,8 +31,14 @@ inline std::string extended_key(unsigned char scan) {
 
 class Keyboard {
 public:
-    // A key string from the window or a key script: one character or an extended key.
-    void push(std::string key) { m_waiting.push_back(std::move(key)); }
+    // A key string from the keyboard or a key script: one character or an extended key.
+    // Like the PC's BIOS, the keyboard holds at most kMaxWaitingKeys; a key pressed while
+    // they wait is dropped (a function-key text being returned does not count).
+    static constexpr std::size_t kMaxWaitingKeys = 15;
+    void push(std::string key) {
+        if (m_waiting.size() < kMaxWaitingKeys) m_waiting.push_back(std::move(key));
+    }
+    std::size_t room() const { return kMaxWaitingKeys - m_waiting.size(); }
     bool has_waiting() const { return !m_waiting.empty() || !m_pending.empty(); }
 
     // The read_key rule: pending function-key characters first, then the oldest key, a

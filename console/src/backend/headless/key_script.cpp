@@ -203,7 +203,15 @@ std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view text,
     return steps;
 }
 
+bool hand_over(const ScriptKeys& line, std::size_t& next, Keyboard& keyboard) {
+    if (next >= line.keys.size()) return false;
+    const std::size_t count = std::min(line.keys.size() - next, keyboard.room());
+    for (std::size_t i = 0; i < count; ++i) keyboard.push(line.keys[next++]);
+    return count > 0;
+}
+
 KeySource::Answer KeyScript::on_empty_read(State& state) {
+    if (m_line && hand_over(*m_line, m_line_next, state.keyboard)) return Answer::keys_queued;
     if (m_polls_left > 0) {
         --m_polls_left;
         return Answer::no_key;
@@ -211,8 +219,10 @@ KeySource::Answer KeyScript::on_empty_read(State& state) {
     while (m_next < m_steps.size()) {
         const ScriptStep& step = m_steps[m_next++];
         if (const auto* keys = std::get_if<ScriptKeys>(&step)) {
-            for (const std::string& key : keys->keys) state.keyboard.push(key);
-            return Answer::keys_queued;
+            m_line = keys;
+            m_line_next = 0;
+            if (hand_over(*m_line, m_line_next, state.keyboard)) return Answer::keys_queued;
+            continue;
         }
         if (const auto* polls = std::get_if<ScriptPolls>(&step)) {
             m_polls_left = polls->count - 1;

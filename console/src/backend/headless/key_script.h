@@ -43,6 +43,11 @@ std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view text,
                                                         std::string_view file_name,
                                                         std::string& error);
 
+// A script line's keys are handed to the keyboard as far as it has room, the rest as the
+// program takes them, so that no scripted key is dropped however long the line. Gives the
+// keys of `line` from `next` on (advancing it); false when none are left.
+bool hand_over(const ScriptKeys& line, std::size_t& next, Keyboard& keyboard);
+
 class KeyScript : public KeySource {
 public:
     explicit KeyScript(std::vector<ScriptStep> steps) : m_steps(std::move(steps)) {}
@@ -51,6 +56,8 @@ public:
 private:
     std::vector<ScriptStep> m_steps;
     std::size_t m_next = 0;
+    const ScriptKeys* m_line = nullptr;  // the line whose keys are being handed over
+    std::size_t m_line_next = 0;
     int m_polls_left = 0;
 };
 
