@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <sstream>
@@ -125,9 +126,33 @@ TEST(DosNames, Wildcards) {
         {"*.TXT", "notes.txt.bak", false}, {"N?TES.*", "notes.doc", true}, {"readme.*", "README", true},
         {"readme.*", "readme.md", true}, {"r*", "README", true},       {"?", "ab", false},
         {"a*b*c", "aXXbYYc", true},     {"a*b*c", "aXXbYY", false},   {"*.c", "main.cpp", false},
+        // "*." names no extension; a "?" that ends a part may match nothing.
+        {"*.", "README", true},         {"*.", "README.TXT", false},  {"A?.TXT", "A.TXT", true},
+        {"A?.TXT", "AB.TXT", true},     {"A?.TXT", "ABC.TXT", false}, {"A?.TXT", ".TXT", false},
+        {"?B.TXT", "B.TXT", false},     {"*.T?", "x.T", true},        {"*.T?", "x.TXT", false},
+        {"????????.???", "README.TXT", true}, {"????????.???", "A", true},
+        {"????????.???", "LONGNAME.TX", true}, {"??.*", "abc.d", false}, {"a.", "a", false},
     };
     for (const auto& [pattern, name, want] : cases)
         EXPECT_EQ(wildcard_match(pattern, name), want) << pattern << " " << name;
+}
+
+TEST(DosNames, PatternsThatMatchEveryName) {
+    const std::pair<std::string_view, bool> cases[] = {
+        {"*.*", true},  {"*", true},     {"????????.???", true}, {"*.???", true}, {"?*.*", true},
+        {"???????.???", false}, {"????????.??", false}, {"*.", false}, {"*.TXT", false}, {"a*.*", false},
+    };
+    for (const auto& [pattern, everything] : cases) EXPECT_EQ(matches_everything(pattern), everything) << pattern;
+}
+
+TEST(DosNames, DeviceNames) {
+    const std::pair<std::string_view, Device> cases[] = {
+        {"NUL", Device::nul},  {"nul", Device::nul},    {"Nul.txt", Device::nul}, {"NUL:", Device::nul},
+        {"CON", Device::other}, {"prn", Device::other}, {"COM4", Device::other},  {"lpt1.doc", Device::other},
+        {"aux", Device::other}, {"NULL", Device::none}, {"COM5", Device::none},   {"console", Device::none},
+        {"x.nul", Device::none},
+    };
+    for (const auto& [name, device] : cases) EXPECT_EQ(device_named(name), device) << name;
 }
 
 TEST(DosNames, RenamePatterns) {
@@ -312,6 +337,112 @@ TEST_F(DosTest, DelAllAsksAndDeletesOnlyPlainFilesAfterYes) {
     EXPECT_EQ(run({"del *.*"}), "File not found\n");
 }
 
+TEST_F(DosTest, DelOfAPatternThatMatchesEveryNameAsks) {
+    for (const char* pattern : {"????????.???", "*.???", "*"}) {
+        write_file(drive_c() / "a.txt", "1");
+        write_file(drive_c() / "b", "1");
+        terminal.lines = {"n"};
+        EXPECT_EQ(run({std::string("del ") + pattern}),
+                  "All files in directory will be deleted!\nAre you sure (Y/N)?n\n")
+            << pattern;
+        EXPECT_TRUE(fs::exists(drive_c() / "a.txt")) << pattern;
+        terminal.lines = {"y"};
+        run({std::string("del ") + pattern});
+        EXPECT_FALSE(fs::exists(drive_c() / "a.txt")) << pattern;
+        EXPECT_FALSE(fs::exists(drive_c() / "b")) << pattern;
+    }
+}
+
+TEST_F(DosTest, WildcardsSelectAsDosSelects) {
+    for (const char* name : {"a.txt", "ab.txt", "abc.txt", "readme", "makefile", "x.c"})
+        write_file(drive_c() / name, "1");
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"dir/w *.", "[GAMES]         MAKEFILE        README\n"},
+        {"dir/w a?.txt", "A.TXT           AB.TXT\n"},
+        {"dir/w ??.*", "A.TXT           AB.TXT          X.C\n"},
+        {"dir/w *.?", "[GAMES]         MAKEFILE        README          X.C\n"},
+    };
+    for (const auto& [command, listing] : cases) {
+        const std::vector<std::string> lines = lines_of(run({command}));
+        ASSERT_GE(lines.size(), 5u) << command << "\n" << terminal.output;
+        EXPECT_EQ(lines[4] + "\n", listing) << command;
+    }
+}
+
+// DOS's read-only attribute is the missing write permission: DEL spares such a file, also
+// for root, and deletes the others.
+TEST_F(DosTest, DelSparesReadOnlyFiles) {
+    for (const char* name : {"a.txt", "ro.txt", "z.txt"}) write_file(drive_c() / name, "1");
+    fs::permissions(drive_c() / "ro.txt", fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_EQ(run({"del ro.txt"}), "Access denied - RO.TXT\n");
+    EXPECT_TRUE(fs::exists(drive_c() / "ro.txt"));
+    terminal.lines = {"y"};
+    EXPECT_EQ(run({"del *.*"}),
+              "All files in directory will be deleted!\nAre you sure (Y/N)?y\nAccess denied - RO.TXT\n");
+    EXPECT_EQ(read_file(drive_c() / "ro.txt"), "1");
+    EXPECT_FALSE(fs::exists(drive_c() / "a.txt"));
+    EXPECT_FALSE(fs::exists(drive_c() / "z.txt"));
+}
+
+TEST_F(DosTest, NulIsTheNullDevice) {
+    write_file(drive_c() / "data.txt", "data");
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"copy data.txt nul", "        1 file(s) copied\n"},
+        {"copy data.txt games\\NUL.TXT", "        1 file(s) copied\n"},
+        {"copy *.* nul", "DATA.TXT\n        1 file(s) copied\n"},
+        {"type nul", ""},
+        {"type NUL:", ""},
+        {"echo lost > nul", ""},
+        {"md nul", "Unable to create directory\n"},
+        {"cd nul", "Invalid directory\n"},
+    };
+    for (const auto& [command, output] : cases) EXPECT_EQ(run({command}), output) << command;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(drive_c()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"data.txt", "games", "old"}));
+}
+
+TEST_F(DosTest, RedirectionWritesTheOutputToAFileOfTheDrive) {
+    write_file(drive_c() / "data.txt", "line\r\nnext\n");
+    struct Case {
+        std::string_view command;
+        fs::path file;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"echo hello > out.txt", drive_c() / "out.txt", "hello \r\n"},
+        {"echo more>>out.txt", drive_c() / "out.txt", "hello \r\nmore\r\n"},
+        {"ver >out.txt", drive_c() / "out.txt", "\r\nMS-DOS Version 6.22\r\n\r\n"},
+        {"type data.txt > games\\copy.txt", drive_c() / "games" / "copy.txt", "line\r\nnext\r\n"},
+        {"echo \"a > b\" > \"two words.txt\"", drive_c() / "two words.txt", "\"a > b\" \r\n"},
+        {"echo to a >a:/OUT.TXT", drive_a() / "OUT.TXT", "to a \r\n"},
+        {"echo case > OUT.txt", drive_c() / "out.txt", "case \r\n"},  // the file that is there
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run({c.command}), "") << c.command;
+        EXPECT_EQ(read_file(c.file), c.content) << c.command;
+    }
+    const std::string listing = read_file((run({"dir > games\\list.txt"}), drive_c() / "games" / "list.txt"));
+    EXPECT_NE(listing.find(" Directory of C:\\\r\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("OUT      TXT"), std::string::npos) << listing;
+    EXPECT_EQ(run({"echo shown > con"}), "shown \n");
+    EXPECT_EQ(run({"echo x > nowhere\\x.txt"}), "Path not found\n");
+    EXPECT_EQ(run({"echo x > games"}), "File creation error\n");
+    EXPECT_EQ(run({"echo x > e:x.txt"}), "Invalid drive specification\n");
+}
+
+TEST_F(DosTest, CopyOntoItselfUnderAnotherCase) {
+    write_file(drive_c() / "notes.txt", "lower");
+    write_file(drive_c() / "NOTES.TXT", "UPPER");
+    for (const char* command : {"copy notes.txt NOTES.TXT", "copy NOTES.TXT notes.txt", "copy notes.txt c:\\Notes.Txt"}) {
+        EXPECT_EQ(run({command}), "File cannot be copied onto itself\n        0 file(s) copied\n") << command;
+        EXPECT_EQ(read_file(drive_c() / "notes.txt"), "lower") << command;
+        EXPECT_EQ(read_file(drive_c() / "NOTES.TXT"), "UPPER") << command;
+    }
+}
+
 TEST_F(DosTest, DelOfANameOrPatternDoesNotAsk) {
     write_file(drive_c() / "a.txt", "1");
     write_file(drive_c() / "b.txt", "1");
@@ -416,8 +547,8 @@ TEST_F(DosTest, RenMdRd) {
 }
 
 TEST_F(DosTest, VerEchoCls) {
-    EXPECT_EQ(run({"ver"}), "MS-DOS Version 6.22\n");
-    EXPECT_EQ(run({"VER"}), "MS-DOS Version 6.22\n");
+    EXPECT_EQ(run({"ver"}), "\nMS-DOS Version 6.22\n\n");
+    EXPECT_EQ(run({"VER"}), "\nMS-DOS Version 6.22\n\n");
     EXPECT_EQ(run({"echo hello,  world"}), "hello,  world\n");
     EXPECT_EQ(run({"echo"}), "ECHO is on\n");
     EXPECT_EQ(run({"echo."}), "\n");
@@ -456,22 +587,34 @@ TEST_F(DosTest, CtrlBreakStopsAHostCommand) {
     EXPECT_EQ(output, "early\n^C\n");
 }
 
+// The interpreter's message, and the interpreter goes on with the next command.
 TEST_F(DosTest, AShellThatCannotStartIsReported) {
-    DosOptions options = m_options;
-    options.shell = (m_base / "no-shell").string();
-    DosInterpreter dos(options);
-    EXPECT_THROW(dos.run("ls", terminal), ShellStartError);
+    write_file(m_base / "not-a-program", "text");
+    const std::pair<fs::path, std::string_view> cases[] = {
+        {m_base / "no-shell", "Bad command or file name\n"},
+        {m_base / "not-a-program", "Access denied\n"},
+    };
+    for (const auto& [shell, message] : cases) {
+        DosOptions options = m_options;
+        options.shell = shell.string();
+        DosInterpreter dos(options);
+        terminal.output.clear();
+        dos.run("ls", terminal);
+        dos.run("ver", terminal);
+        EXPECT_EQ(terminal.output, std::string(message) + "\nMS-DOS Version 6.22\n\n") << shell;
+    }
 }
 
 // --- The interactive prompt --------------------------------------------------------------
 
 TEST_F(DosTest, AnEmptyLineGivesAPromptUntilExit) {
-    terminal.lines = {"cd games", "", "ver", "EXIT"};
+    terminal.lines = {"cd games", "", "ver", "echo hi", "EXIT"};
     const std::vector<std::string> lines = lines_of(run({""}));
-    ASSERT_GE(lines.size(), 7u) << terminal.output;
-    const std::vector<std::string> tail(lines.end() - 7, lines.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"C:\\>cd games", "", "C:\\GAMES>", "C:\\GAMES>ver",
-                                              "MS-DOS Version 6.22", "", "C:\\GAMES>EXIT"}));
+    ASSERT_GE(lines.size(), 11u) << terminal.output;
+    const std::vector<std::string> tail(lines.end() - 11, lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"C:\\>cd games", "", "C:\\GAMES>", "C:\\GAMES>ver", "",
+                                              "MS-DOS Version 6.22", "", "C:\\GAMES>echo hi", "hi", "",
+                                              "C:\\GAMES>EXIT"}));
     EXPECT_EQ(current(), "C:\\GAMES");
 }
 

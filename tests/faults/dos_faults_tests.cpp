@@ -9,9 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <functional>
 
 #include <deque>
 #include <fstream>
@@ -73,6 +78,8 @@ protected:
         write_file(c() / "games" / "worm.exe", "MZ");
         fs::create_symlink(outside(), c() / "away");
         fs::create_symlink(outside() / "secret.txt", c() / "secret.txt");
+        fs::create_symlink(outside() / "new.txt", c() / "dangling.txt");  // to nothing yet
+        fs::create_symlink(outside() / "newdir", c() / "dangdir");
         DosOptions options;
         options.drives.drives[0].root = a();
         options.drives.drives[2].root = c();
@@ -144,11 +151,77 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"long_name", "copy data.txt " + kLong, "0 file(s) copied"},
         HostileCase{"very_long_folder", "md " + kVeryLong, "Unable to create directory"},
         HostileCase{"very_long_cd", "cd " + kVeryLong, "Invalid directory"},
-        HostileCase{"control_codes", "type \x01\x02\x1b[2J", "File not found"}),
+        HostileCase{"control_codes", "type \x01\x02\x1b[2J", "File not found"},
+        // Forward slashes and quotes: the same rule as "\\".
+        HostileCase{"copy_to_quoted_dot_dots", "copy data.txt \"../../outside/escaped.txt\"", "Invalid directory"},
+        HostileCase{"copy_to_mixed_slashes", "copy data.txt \"..\\../outside\\escaped.txt\"", "Invalid directory"},
+        HostileCase{"copy_into_a_folder_link", "copy data.txt \"away/new.txt\"", "Invalid directory"},
+        HostileCase{"copy_into_a_folder_link_backslash", "copy data.txt away\\new.txt", "Invalid directory"},
+        HostileCase{"copy_from_a_folder_link_slash", "copy \"away/secret.txt\" a:", "File not found"},
+        HostileCase{"copy_from_an_absolute_host_path", "copy \"/etc/passwd\" a:", "File not found"},
+        HostileCase{"copy_onto_a_dangling_link", "copy data.txt dangling.txt", "Access denied"},
+        HostileCase{"copy_into_a_dangling_folder_link", "copy data.txt dangdir\\new.txt", "Invalid directory"},
+        HostileCase{"copy_to_a_device", "copy data.txt prn", "Access denied"},
+        HostileCase{"copy_from_a_device", "copy con a:", "File not found"},
+        HostileCase{"md_quoted_dot_dots", "md \"../../outside/escdir\"", "Unable to create directory"},
+        HostileCase{"md_in_a_folder_link", "md \"away/NEWDIR\"", "Unable to create directory"},
+        HostileCase{"md_in_a_folder_link_backslash", "md away\\NEWDIR", "Unable to create directory"},
+        HostileCase{"md_over_a_dangling_link", "md dangling.txt", "Unable to create directory"},
+        HostileCase{"md_in_a_dangling_folder_link", "md dangdir\\x", "Unable to create directory"},
+        HostileCase{"md_at_an_absolute_host_path", "md \"/tmp/escdir\"", "Unable to create directory"},
+        HostileCase{"md_a_device", "md con", "Unable to create directory"},
+        HostileCase{"rd_a_folder_link", "rd away", "Invalid path, not directory,"},
+        HostileCase{"rd_through_a_folder_link", "rd \"away/../away\"", "Invalid path, not directory,"},
+        HostileCase{"rd_above_the_drive", "rd \"../outside\"", "Invalid path, not directory,"},
+        HostileCase{"rd_a_device", "rd nul", "Invalid path, not directory,"},
+        HostileCase{"del_through_a_folder_link_slash", "del \"away/secret.txt\"", "File not found"},
+        HostileCase{"del_above_the_drive", "del \"../outside/*.*\"", "File not found"},
+        HostileCase{"del_a_dangling_link", "del dangling.txt", "File not found"},
+        HostileCase{"del_a_device", "del nul", "File not found"},
+        HostileCase{"ren_through_a_folder_link", "ren \"away/secret.txt\" x.txt", "Duplicate file name or file not found"},
+        HostileCase{"ren_to_a_path", "ren data.txt \"../outside/x.txt\"", "Invalid parameter"},
+        HostileCase{"ren_onto_a_dangling_link", "ren data.txt dangling.txt", "Duplicate file name or file not found"},
+        HostileCase{"ren_onto_a_file_link", "ren data.txt secret.txt", "Duplicate file name or file not found"},
+        HostileCase{"ren_to_a_device", "ren data.txt aux", "Duplicate file name or file not found"},
+        HostileCase{"type_through_a_folder_link_slash", "type \"away/secret.txt\"", "File not found"},
+        HostileCase{"type_above_the_drive_mixed", "type \"..\\../outside/secret.txt\"", "File not found"},
+        HostileCase{"type_an_absolute_host_path", "type \"/etc/passwd\"", "File not found"},
+        HostileCase{"type_a_dangling_link", "type dangling.txt", "File not found"},
+        HostileCase{"type_a_device", "type con", "Access denied"},
+        HostileCase{"dir_a_folder_link", "dir away", "File not found"},
+        HostileCase{"dir_through_a_folder_link_slash", "dir \"away/\"", "File not found"},
+        HostileCase{"dir_an_absolute_host_path", "dir \"/etc\"", "File not found"},
+        HostileCase{"cd_through_a_folder_link_slash", "cd \"away/\"", "Invalid directory"},
+        HostileCase{"cd_above_the_drive_mixed", "cd \"../..\\outside\"", "Invalid directory"},
+        HostileCase{"cd_a_dangling_folder_link", "cd dangdir", "Invalid directory"},
+        HostileCase{"cd_an_absolute_host_path", "cd \"/tmp\"", "Invalid directory"},
+        HostileCase{"cd_a_device", "cd prn", "Invalid directory"},
+        HostileCase{"redirect_above_the_drive", "echo x > \"../../outside/secret.txt\"", "Path not found"},
+        HostileCase{"redirect_into_a_folder_link", "dir > away/list.txt", "Path not found"},
+        HostileCase{"redirect_onto_a_file_link", "ver > secret.txt", "File creation error"},
+        HostileCase{"redirect_onto_a_dangling_link", "echo x >> dangling.txt", "File creation error"},
+        HostileCase{"redirect_to_a_device", "echo x > lpt1", "File creation error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A device name is a name like any other on the host: the copy makes a file of that name
-// in the drive and touches nothing else.
+// ".." stops at the drive's root whatever the separators: what such a path makes lies in
+// the drive, and nothing outside changes.
+TEST_F(DosFaults, DotDotsAboveTheRootStayAtTheRoot) {
+    const std::pair<std::string, fs::path> cases[] = {
+        {"copy data.txt \"../../escaped.txt\"", c() / "escaped.txt"},
+        {"md \"../../escdir\"", c() / "escdir"},
+        {"md \"..\\../games/..\\..\\deep\"", c() / "deep"},
+        {"echo x > \"/../../redirected.txt\"", c() / "redirected.txt"},
+    };
+    const Tree outside_before = tree_of(outside());
+    for (const auto& [command, made] : cases) {
+        run(command);
+        EXPECT_TRUE(fs::exists(made)) << command << "\n" << terminal.output;
+        EXPECT_EQ(tree_of(outside()), outside_before) << command;
+        EXPECT_FALSE(fs::exists(m_scratch.path().parent_path() / made.filename())) << command;
+    }
+}
+
+// A device name is no file: nothing of that name is made, in the drive or elsewhere.
 TEST_F(DosFaults, DeviceLikeNamesStayInTheDrive) {
     for (const char* device : {"con", "nul", "prn", "aux", "com1", "lpt1", "CON.TXT"}) {
         SCOPED_TRACE(device);
@@ -159,6 +232,7 @@ TEST_F(DosFaults, DeviceLikeNamesStayInTheDrive) {
         for (const auto& entry : fs::directory_iterator(c()))
             EXPECT_TRUE(fs::is_symlink(entry.path()) || fs::equivalent(entry.path().parent_path(), c(), ec));
         EXPECT_EQ(test_support::read_file(c() / "data.txt"), "data\r\n");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(c() / device)));
     }
 }
 
@@ -183,6 +257,98 @@ TEST_F(DosFaults, ReadOnlyTargetIsRefusedAndKeepsItsContents) {
         EXPECT_EQ(tree_of(m_scratch.path()), before) << command;
     }
     EXPECT_NE(run("copy data.txt a:ro.txt").find("Access denied - DATA.TXT"), std::string::npos) << terminal.output;
+}
+
+// --- Faults arranged in a child process ----------------------------------------------------
+
+using test_support::CannotArrange;
+using test_support::ForkReport;
+using test_support::in_forked_child;
+
+std::string names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names) text += name + " ";
+    return text;
+}
+
+struct NoRoomCase {
+    const char* name;
+    std::function<void(const fs::path& target_folder)> arrange;
+};
+
+void PrintTo(const NoRoomCase& c, std::ostream* os) { *os << c.name; }
+
+class CopyWithoutRoom : public DosFaults, public testing::WithParamInterface<NoRoomCase> {};
+
+// The copy says so, takes its unfinished file away, keeps the old target, and the next
+// command works.
+TEST_P(CopyWithoutRoom, SaysInsufficientDiskSpaceAndKeepsTheOldTarget) {
+    write_file(c() / "big.dat", std::string(1 << 20, 'b'));
+    const ForkReport report = in_forked_child([&] {
+        GetParam().arrange(a());
+        write_file(a() / "big.dat", "old\r\n");
+        const std::string copy = run("copy big.dat a:");
+        const std::string next = run("copy data.txt a:");
+        return copy + "|" + next + "|" + names_in(a()) + "|" + test_support::read_file(a() / "big.dat");
+    });
+    if (report.skipped) GTEST_SKIP() << report.text;
+    ASSERT_FALSE(report.failed) << report.text;
+    EXPECT_EQ(report.text,
+              "Insufficient disk space\n        0 file(s) copied\n|        1 file(s) copied\n|big.dat data.txt |old\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CopyWithoutRoom,
+    testing::Values(
+        NoRoomCase{"file_size_limit",
+                   [](const fs::path&) {
+                       rlimit limit{};
+                       ::getrlimit(RLIMIT_FSIZE, &limit);
+                       limit.rlim_cur = 16 << 10;
+                       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) throw CannotArrange{"no file size limit"};
+                   }},
+        NoRoomCase{"full_disk",
+                   [](const fs::path& folder) {
+                       // A 64 KB memory file system over the target drive, seen by this
+                       // process alone.
+                       if (::unshare(CLONE_NEWNS) != 0 ||
+                           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                           ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
+                           throw CannotArrange{"cannot mount a small file system here"};
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Root may enter any folder, so the user who may not is played by an unprivileged one.
+TEST_F(DosFaults, FoldersTheUserMayNotEnter) {
+    fs::permissions(m_scratch.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directories(c() / "locked");
+    fs::permissions(c() / "locked", fs::perms::owner_all);
+    fs::create_directories(c() / "mine");
+    ::chown((c() / "mine").c_str(), test_support::kUnprivilegedUser, test_support::kUnprivilegedUser);
+    const ForkReport report = in_forked_child([&] {
+        test_support::become_unprivileged_user();
+        std::string shown = run("cd locked") + "|" + run("cd") + "|";
+        // A folder that becomes closed after CD: the host command cannot start there, and
+        // the interpreter goes on.
+        DosOptions options;
+        options.drives.drives[2].root = c();
+        options.drives.start_folder = c();
+        options.version = {6, 22};
+        DosInterpreter dos(options);
+        terminal.output.clear();
+        dos.run("cd mine", terminal);
+        fs::permissions(c() / "mine", fs::perms::owner_read | fs::perms::owner_write);
+        dos.run("true", terminal);
+        dos.run("ver", terminal);
+        return shown + terminal.output;
+    });
+    if (report.skipped) GTEST_SKIP() << report.text;
+    ASSERT_FALSE(report.failed) << report.text;
+    EXPECT_EQ(report.text, "Access denied\n|C:\\\n|Access denied\n\nMS-DOS Version 6.22\n\n");
 }
 
 // 256 MB, copied in chunks: the interpreter's memory does not grow with the file.

@@ -1,6 +1,7 @@
 #include "child_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -155,6 +156,51 @@ std::vector<std::string> environment_with(const std::vector<std::string>& set,
     }
     env.insert(env.end(), set.begin(), set.end());
     return env;
+}
+
+ForkReport in_forked_child(const std::function<std::string()>& body) {
+    constexpr int kSkipped = 77;
+    int fds[2];
+    if (::pipe(fds) != 0) throw std::runtime_error("no pipe for the child");
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("cannot fork");
+    if (pid == 0) {
+        ::close(fds[0]);
+        int status = 0;
+        std::string text;
+        try {
+            text = body();
+        } catch (const CannotArrange& failure) {
+            text = failure.why;
+            status = kSkipped;
+        } catch (const std::exception& error) {
+            text = error.what();
+            status = 1;
+        }
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t written = ::write(fds[1], text.data() + done, text.size() - done);
+            if (written <= 0) break;
+            done += static_cast<std::size_t>(written);
+        }
+        ::_exit(status);
+    }
+    ::close(fds[1]);
+    ForkReport report;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR);)
+        if (got > 0) report.text.append(buffer, static_cast<std::size_t>(got));
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    report.skipped = WIFEXITED(status) && WEXITSTATUS(status) == kSkipped;
+    report.failed = !report.skipped && !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return report;
+}
+
+void become_unprivileged_user() {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedUser) != 0 || ::setuid(kUnprivilegedUser) != 0)
+        throw CannotArrange{"cannot change to an unprivileged user"};
 }
 
 std::string read_file(const std::filesystem::path& path) {

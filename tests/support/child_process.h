@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,6 +69,27 @@ std::vector<std::string> environment_with(const std::vector<std::string>& set,
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, std::string_view content);
+
+// A fault that a forked child could not set up here (no privilege for it): the test that
+// asked for it is skipped.
+struct CannotArrange {
+    std::string why;
+};
+
+struct ForkReport {
+    bool skipped = false;  // the body threw CannotArrange; `text` says why
+    bool failed = false;   // the body threw something else or the child died; `text` says what
+    std::string text;      // what the body returned
+};
+
+// Runs the body in a forked child, so that what it changes in its process (a file size
+// limit, a mount, its user) stays there, and returns what the body returned.
+ForkReport in_forked_child(const std::function<std::string()>& body);
+
+// Makes this process the unprivileged user "nobody" (65534), for a test of what a user
+// may not do that root may; throws CannotArrange when it cannot.
+void become_unprivileged_user();
+inline constexpr unsigned kUnprivilegedUser = 65534;
 
 // A fresh folder under the temporary folder, removed with everything in it at the end.
 class ScratchFolder {

@@ -9,6 +9,7 @@
 #include "child_process.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -130,8 +131,10 @@ TEST_F(ListerTest, HelpScreenOnlyForLowerCaseH) {
 TEST_F(ListerTest, VersionScreen) {
     const RunResult result = run("type v\nsnap version\n", {{"DOSTEN_DOS_VERSION", "3.30"}});
     const Snapshot& s = snap(result, "version");
-    EXPECT_EQ(s.row(11).substr(0, 20), "MS-DOS Version 3.30 ");
-    EXPECT_TRUE(run_has_attribute(s, 11, 1, 19, kInterpreter));
+    // VER's own blank line on row 11, its text on row 12 beside the title.
+    EXPECT_EQ(s.row(11), std::string(80, ' '));
+    EXPECT_EQ(s.row(12).substr(0, 20), "MS-DOS Version 3.30 ");
+    EXPECT_TRUE(run_has_attribute(s, 12, 1, 19, kInterpreter));
     EXPECT_EQ(s.at(12, 24, 35), "______V E R S I O N ____D O S______");
     EXPECT_TRUE(run_has_attribute(s, 12, 24, 35, kScreen));
     EXPECT_EQ(s.at(22, 26, 29), "..press <SPACE> to continue..");
@@ -211,6 +214,35 @@ TEST_F(ListerTest, DeleteOnlyAfterYes) {
     run("type d\ntype y\\r\n");
     EXPECT_FALSE(fs::exists(drive('c') / "one.txt"));
     EXPECT_TRUE(fs::is_directory(drive('c') / "sub"));
+}
+
+TEST_F(ListerTest, DeleteSparesReadOnlyFiles) {
+    write_file(drive('c') / "one.txt", "1");
+    write_file(drive('c') / "kept.txt", "1");
+    fs::permissions(drive('c') / "kept.txt", fs::perms::owner_read);
+    run("type d\ntype y\\r\n");
+    EXPECT_FALSE(fs::exists(drive('c') / "one.txt"));
+    EXPECT_EQ(read_file(drive('c') / "kept.txt"), "1");
+}
+
+// A folder that cannot be entered any more (its user took the permission away with a host
+// command): the next host command cannot start there, which the interpreter says, and the
+// program goes on. Root may enter any folder, so an unprivileged user plays the part.
+TEST_F(ListerTest, AHostCommandThatCannotStartLeavesTheProgramRunning) {
+    fs::permissions(m_base, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directories(drive('c') / "mine");
+    ::chown((drive('c') / "mine").c_str(), test_support::kUnprivilegedUser, test_support::kUnprivilegedUser);
+    const test_support::ForkReport report = test_support::in_forked_child([&] {
+        test_support::become_unprivileged_user();
+        const RunResult result = run(
+            "type r\ntype cd mine\\r\ntype r\ntype chmod 600 .\\r\ntype r\ntype true\\r\nsnap after\n");
+        return std::to_string(result.exit_code) + "|" + snap(result, "after").row(1).substr(0, kTitleHead.size()) +
+               "|" + result.error_output;
+    });
+    if (report.skipped) GTEST_SKIP() << report.text;
+    ASSERT_FALSE(report.failed) << report.text;
+    EXPECT_EQ(report.text, "0|" + kTitleHead + "|");
 }
 
 TEST_F(ListerTest, CopyEveryFileOfAToC) {

@@ -5,6 +5,9 @@
 #include "dos/dos_names.h"
 #include "dos/host_text.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 
@@ -24,6 +27,12 @@ std::string_view trim(std::string_view text) {
 
 bool is_drive_only(std::string_view word) { return word.size() == 2 && word[1] == ':'; }
 
+// A folder the user may enter: inside the drive and searchable by this process.
+bool enterable(const Drives& drives, const Location& folder) {
+    const std::optional<OpenFolder> open = drives.open_folder(folder);
+    return open && ::faccessat(open->fd(), ".", X_OK, AT_EACCESS) == 0;
+}
+
 void cd_command(CommandContext& context, const Arguments& arguments) {
     if (!no_switches(context.terminal, arguments)) return;
     Drives& drives = context.drives;
@@ -38,14 +47,16 @@ void cd_command(CommandContext& context, const Arguments& arguments) {
         report_path_error(context.terminal, error, "Invalid directory");
     } else if (is_drive_only(target)) {
         context.terminal.write(drives.dos_path(*folder) + "\n");
+    } else if (!enterable(drives, *folder)) {
+        context.terminal.write("Access denied\n");
     } else {
         drives.set_current_location(*folder);
     }
 }
 
 void ver_command(CommandContext& context, const Arguments&) {
-    context.terminal.write("MS-DOS Version " + dosten::platform::version_text(context.options.version) +
-                           "\n");
+    context.terminal.write("\nMS-DOS Version " + dosten::platform::version_text(context.options.version) +
+                           "\n\n");
 }
 
 void echo_command(CommandContext& context, const Arguments& arguments) {
@@ -77,12 +88,10 @@ void md_command(CommandContext& context, const Arguments& arguments) {
         report_path_error(context.terminal, error, "");
         return;
     }
-    std::error_code ec;
-    const bool bad_name = !split || split->last.empty() || split->last == "." ||
-                          split->last == ".." || has_wildcards(split->last);
-    if (bad_name || context.drives.find(split->folder, split->last) ||
-        fs::exists(fs::symlink_status(context.drives.host_path(split->folder) / split->last, ec)) ||
-        !fs::create_directory(context.drives.host_path(split->folder) / split->last, ec)) {
+    const bool bad_name = !split || !valid_new_name(split->last) || device_named(split->last) != Device::none;
+    const std::optional<OpenFolder> folder = bad_name ? std::nullopt : context.drives.open_folder(split->folder);
+    if (!folder || context.drives.find(split->folder, split->last) ||
+        ::mkdirat(folder->fd(), split->last.c_str(), 0777) != 0) {
         context.terminal.write("Unable to create directory\n");
     }
 }
@@ -106,8 +115,13 @@ void rd_command(CommandContext& context, const Arguments& arguments) {
         context.terminal.write("Attempt to remove current directory - " + target + "\n");
         return;
     }
-    std::error_code ec;
-    if (!folder || folder->parts.empty() || !fs::remove(context.drives.host_path(*folder), ec))
+    const auto remove = [&](const Location& removed) {
+        Location parent = removed;
+        parent.parts.pop_back();
+        const std::optional<OpenFolder> open = context.drives.open_folder(parent);
+        return open && ::unlinkat(open->fd(), removed.parts.back().c_str(), AT_REMOVEDIR) == 0;
+    };
+    if (!folder || folder->parts.empty() || !remove(*folder))
         context.terminal.write("Invalid path, not directory,\nor directory not empty\n");
 }
 
@@ -187,6 +201,7 @@ std::optional<FileSet> select_entries(Drives& drives, std::string_view argument,
     } else {
         return std::nullopt;
     }
+    if (device_named(set.pattern) != Device::none) return set;  // a device is no file
     if (!has_wildcards(set.pattern)) {
         if (std::optional<DirEntry> entry = drives.find(set.folder, set.pattern))
             set.entries.push_back(std::move(*entry));

@@ -1,6 +1,7 @@
 #include "dos/dos_names.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 namespace console::detail {
@@ -10,6 +11,9 @@ namespace {
 constexpr std::string_view kNameSigns = "!#$%&'()-@^_`{}~";
 constexpr std::size_t kMaxBase = 8;
 constexpr std::size_t kMaxExtension = 3;
+constexpr std::size_t kMaxHostName = 255;  // NAME_MAX of the host's file systems
+// Signs DOS never allows in a name; "/" and "\\" separate names, and "*" and "?" match them.
+constexpr std::string_view kNotInNames = "/\\:*?\"<>|";
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -66,6 +70,28 @@ bool glob_match(std::string_view pattern, std::string_view name) {
     return p == pattern.size();
 }
 
+// One part of a name: a glob where the "?"s that end the pattern may also match nothing.
+bool part_match(std::string_view pattern, std::string_view part) {
+    const std::size_t kept = pattern.find_last_not_of('?') + 1;  // npos + 1 == 0
+    const std::size_t optional = pattern.size() - kept;
+    const std::string_view head = pattern.substr(0, kept);
+    for (std::size_t dropped = 0; dropped <= optional; ++dropped) {
+        const std::string_view tail = pattern.substr(kept, optional - dropped);
+        if (glob_match(std::string(head) + std::string(tail), part)) return true;
+    }
+    return false;
+}
+
+// A part that matches every part of up to `width` characters.
+bool matches_every_part(std::string_view pattern, std::size_t width) {
+    if (pattern.find_first_not_of("*?") != std::string_view::npos) return false;
+    return pattern.find('*') != std::string_view::npos || pattern.size() >= width;
+}
+
+const std::array<std::string_view, 11> kDeviceNames = {"CON",  "AUX",  "PRN",  "NUL",
+                                                       "COM1", "COM2", "COM3", "COM4",
+                                                       "LPT1", "LPT2", "LPT3"};
+
 }  // namespace
 
 NameParts split_extension(std::string_view name) {
@@ -116,18 +142,39 @@ std::vector<std::string> short_names(const std::vector<std::string>& host_names)
     return names;
 }
 
+bool valid_new_name(std::string_view name) {
+    if (name.empty() || name == "." || name == ".." || name.size() > kMaxHostName) return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 32 || kNotInNames.find(c) != std::string_view::npos;
+    });
+}
+
 bool has_wildcards(std::string_view pattern) {
     return pattern.find_first_of("*?") != std::string_view::npos;
 }
 
-bool matches_everything(std::string_view pattern) { return pattern == "*.*" || pattern == "*"; }
+bool matches_everything(std::string_view pattern) {
+    if (pattern == "*") return true;
+    const std::size_t dot = pattern.rfind('.');
+    return dot != std::string_view::npos && matches_every_part(pattern.substr(0, dot), kMaxBase) &&
+           matches_every_part(pattern.substr(dot + 1), kMaxExtension);
+}
 
 bool wildcard_match(std::string_view pattern, std::string_view name) {
-    if (matches_everything(pattern)) return true;
-    if (glob_match(pattern, name)) return true;
-    const bool any_extension = pattern.size() > 2 && pattern.substr(pattern.size() - 2) == ".*";
-    return any_extension && name.find('.') == std::string_view::npos &&
-           glob_match(pattern.substr(0, pattern.size() - 2), name);
+    if (!has_wildcards(pattern)) return equal_ignoring_case(pattern, name);
+    const std::size_t dot = pattern.rfind('.');
+    if (dot == std::string_view::npos) return part_match(pattern, name);
+    const NameParts parts = split_extension(name);
+    return part_match(pattern.substr(0, dot), parts.base) &&
+           part_match(pattern.substr(dot + 1), parts.extension);
+}
+
+Device device_named(std::string_view name) {
+    if (name.ends_with(':')) name.remove_suffix(1);  // "NUL:" as DOS also writes it
+    const std::string base = to_upper_ascii(name.substr(0, name.find('.')));
+    if (base == "NUL") return Device::nul;
+    const bool device = std::find(kDeviceNames.begin(), kDeviceNames.end(), base) != kDeviceNames.end();
+    return device ? Device::other : Device::none;
 }
 
 }  // namespace console::detail

@@ -29,11 +29,25 @@ struct NameParts {
 };
 NameParts split_extension(std::string_view name);
 
+// True when the interpreter may make an entry of that name: one name (no separator, not
+// "." or ".."), no wildcard, no sign DOS refuses in a name, no control code.
+bool valid_new_name(std::string_view name);
+
 bool has_wildcards(std::string_view pattern);
-// "*.*" and "*" match every name; "*" matches any run of characters, "?" any one; a
-// pattern ending in ".*" also matches the name without any extension ("README.*" matches
-// "readme"). Letter case is ignored.
+// DOS's matching, letter case ignored. A pattern with a dot matches the name's base and
+// extension (split at their last dots) part by part; one without a dot matches the whole
+// name. In a part "*" matches any run of characters and "?" any one, and a "?" at the end
+// of a part also matches no character: "*." matches names without an extension, "A?.TXT"
+// matches "A.TXT" and "AB.TXT", "README.*" matches "README". A pattern without wildcards
+// matches only the same name.
 bool wildcard_match(std::string_view pattern, std::string_view name);
+// True when the pattern matches every 8.3 name: "*", "*.*", "????????.???", "*.???".
 bool matches_everything(std::string_view pattern);
+
+// DOS's character devices, there under their names (with any extension) in every folder.
+enum class Device { none, nul, other };
+// NUL is the null device; CON, AUX, PRN, COM1..COM4 and LPT1..LPT3 are devices no command
+// here may read or write.
+Device device_named(std::string_view name);
 
 }  // namespace console::detail

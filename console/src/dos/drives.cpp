@@ -2,7 +2,10 @@
 
 #include "dos/dos_names.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,6 +33,10 @@ std::optional<fs::path> data_home(const SettingsMap& settings) {
     if (home.is_absolute()) return home / ".local" / "share";
     return std::nullopt;
 }
+
+constexpr std::string_view kSeparators = "\\/";
+
+bool is_separator(char c) { return kSeparators.find(c) != std::string_view::npos; }
 
 bool entry_order(const DirEntry& a, const DirEntry& b) {
     if (a.directory != b.directory) return a.directory;
@@ -142,24 +149,38 @@ bool Drives::inside(int drive, const fs::path& host) const {
     return !relative.empty() && *relative.begin() != "..";
 }
 
+std::optional<OpenFolder> Drives::open_folder(const Location& folder) const {
+    return OpenFolder::open(host_path(folder), m_drives[static_cast<std::size_t>(folder.drive)].canonical_root);
+}
+
 std::vector<DirEntry> Drives::list(const Location& folder) const {
     std::vector<DirEntry> entries;
-    std::error_code ec;
-    for (fs::directory_iterator it(host_path(folder), ec), end; !ec && it != end; it.increment(ec)) {
-        struct stat info {};
-        if (::stat(it->path().c_str(), &info) != 0) continue;  // a dangling link
-        const bool directory = S_ISDIR(info.st_mode);
-        if (!directory && !S_ISREG(info.st_mode)) continue;  // devices, pipes, sockets
-        std::error_code link_ec;
-        if (it->is_symlink(link_ec) && !inside(folder.drive, it->path())) continue;
+    const std::optional<OpenFolder> open = open_folder(folder);
+    const int copy = open ? ::fcntl(open->fd(), F_DUPFD_CLOEXEC, 0) : -1;
+    DIR* listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!listing) {
+        if (copy >= 0) ::close(copy);
+        return entries;
+    }
+    while (const dirent* item = ::readdir(listing)) {
+        const std::string_view name = item->d_name;
+        if (name == "." || name == "..") continue;
+        const std::optional<struct stat> own = open->own_status(name);
+        // A link counts as what it leads to, when that lies in the drive; a dangling one
+        // or one that leads out is not there.
+        const std::optional<struct stat> info = own && S_ISLNK(own->st_mode) ? open->status(name) : own;
+        if (!info) continue;
+        const bool directory = S_ISDIR(info->st_mode);
+        if (!directory && !S_ISREG(info->st_mode)) continue;  // devices, pipes, sockets
         DirEntry entry;
-        entry.host_name = it->path().filename().string();
+        entry.host_name = std::string(name);
         entry.directory = directory;
         entry.hidden = entry.host_name.front() == '.';
-        entry.size_bytes = directory ? 0 : static_cast<std::uintmax_t>(info.st_size);
-        entry.modified = info.st_mtime;
+        entry.size_bytes = directory ? 0 : static_cast<std::uintmax_t>(info->st_size);
+        entry.modified = info->st_mtime;
         entries.push_back(std::move(entry));
     }
+    ::closedir(listing);
     std::vector<std::string> names;
     for (const DirEntry& entry : entries) names.push_back(entry.host_name);
     const std::vector<std::string> dos_names = short_names(names);
@@ -199,7 +220,7 @@ std::optional<Location> Drives::walk(Location from, std::string_view relative,
     error = PathError::not_found;
     std::size_t start = 0;
     while (start <= relative.size()) {
-        const std::size_t end = std::min(relative.find('\\', start), relative.size());
+        const std::size_t end = std::min(relative.find_first_of(kSeparators, start), relative.size());
         const std::string_view part = relative.substr(start, end - start);
         start = end + 1;
         if (part.empty() || part == ".") continue;
@@ -207,7 +228,7 @@ std::optional<Location> Drives::walk(Location from, std::string_view relative,
             if (!from.parts.empty()) from.parts.pop_back();
             continue;
         }
-        if (part.find_first_of(std::string_view("/\0*?", 4)) != std::string_view::npos)
+        if (part.find_first_of(std::string_view("\0*?:", 4)) != std::string_view::npos)
             return std::nullopt;
         // The exact host name needs no listing of the folder; other spellings do.
         std::error_code ec;
@@ -227,7 +248,7 @@ std::optional<Location> Drives::walk(Location from, std::string_view relative,
 std::optional<Location> Drives::resolve_folder(std::string_view dos_path, PathError& error) {
     const std::optional<int> drive = take_drive_prefix(dos_path, error);
     if (!drive) return std::nullopt;
-    if (!dos_path.empty() && dos_path.front() == '\\') return walk({*drive, {}}, dos_path, error);
+    if (!dos_path.empty() && is_separator(dos_path.front())) return walk({*drive, {}}, dos_path, error);
     return walk(current_location(*drive), dos_path, error);
 }
 
@@ -235,14 +256,14 @@ std::optional<Drives::Split> Drives::resolve_split(std::string_view dos_path, Pa
     std::string_view rest = dos_path;
     const std::optional<int> drive = take_drive_prefix(rest, error);
     if (!drive) return std::nullopt;
-    const std::size_t slash = rest.rfind('\\');
+    const std::size_t slash = rest.find_last_of(kSeparators);
     std::string_view folder_text = slash == std::string_view::npos ? "" : rest.substr(0, slash + 1);
     std::string last(slash == std::string_view::npos ? rest : rest.substr(slash + 1));
     if (last == "." || last == "..") {
         folder_text = rest;
         last.clear();
     }
-    const Location from = (!folder_text.empty() && folder_text.front() == '\\')
+    const Location from = (!folder_text.empty() && is_separator(folder_text.front()))
                               ? Location{*drive, {}}
                               : current_location(*drive);
     std::optional<Location> folder = walk(from, folder_text, error);

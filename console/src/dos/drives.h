@@ -1,7 +1,11 @@
 // Drives A: to F: over host folders. Each drive keeps its own current directory, and every
-// DOS path resolves inside its drive's folder: ".." stops at the drive's root, and a
-// symbolic link that leads out of the folder is treated as if it were not there.
+// DOS path resolves inside its drive's folder: "\" and "/" both separate names, ".." stops
+// at the drive's root, and a symbolic link that leads out of the folder is treated as if it
+// were not there. The commands reach the host only through resolve_folder or resolve_split
+// and then open_folder, which hold that rule.
 #pragma once
+
+#include "dos/open_folder.h"
 
 #include <console/program.h>
 
@@ -79,11 +83,12 @@ public:
     // By host name (exact first, then ignoring case) or by the DOS name shown for it.
     std::optional<DirEntry> find(const Location& folder, std::string_view name) const;
 
-    // "A:\GAMES", "..\..", "sub", "\": an existing folder inside the drive.
+    // "A:\GAMES", "..\..", "sub", "\", "a:/games": an existing folder inside the drive.
     std::optional<Location> resolve_folder(std::string_view dos_path, PathError& error);
 
     // "A:\GAMES\*.TXT" -> the folder A:\GAMES and "*.TXT". The last part is kept as typed
-    // (it may be empty, a wildcard pattern or a new name).
+    // (it may be empty, a wildcard pattern or a new name) and is never "." or "..", nor
+    // holds a separator.
     struct Split {
         Location folder;
         std::string last;
@@ -92,6 +97,10 @@ public:
 
     // True when the host path, its links followed, lies in the drive's folder.
     bool inside(int drive, const std::filesystem::path& host) const;
+
+    // The folder opened, none (errno set) when it cannot be opened or, its links followed
+    // at the moment of the open, it does not lie in the drive's folder.
+    std::optional<OpenFolder> open_folder(const Location& folder) const;
 
 private:
     struct Drive {

@@ -4,11 +4,13 @@
 
 #include "dos/dos_names.h"
 #include "dos/host_text.h"
+#include "system/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <set>
 #include <utility>
@@ -47,24 +49,10 @@ bool confirm_all(DosTerminal& terminal) {
     }
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
-
 bool write_all(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return false;
         data += written;
         size -= static_cast<std::size_t>(written);
@@ -77,109 +65,146 @@ bool copy_bytes(int from, int to) {
     for (;;) {
         const ssize_t got = ::read(from, buffer, sizeof buffer);
         if (got == 0) return true;
+        if (got < 0 && errno == EINTR) continue;
         if (got < 0 || !write_all(to, buffer, static_cast<std::size_t>(got))) return false;
     }
 }
 
+// DOS's read-only attribute: no write permission for anyone.
+bool read_only(const struct stat& info) { return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+enum class CopyResult { copied, onto_itself, no_space, failed };
+
+// A new hidden entry of the folder for the copy to fill, made only where no entry is.
+FileDescriptor make_temporary(const OpenFolder& folder, std::string& name) {
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = ".dosten-copy-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+        FileDescriptor file = folder.open_entry(name, O_WRONLY | O_CREAT | O_EXCL);
+        if (file.valid() || errno != EEXIST) return file;
+    }
+    return FileDescriptor();
+}
+
 // Copies into a new file beside the target and renames it over the target, so that a
-// failed copy (a full disk, say) leaves the old target as it was.
-bool copy_file_safely(const fs::path& source, const fs::path& target) {
-    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+// failed copy (a full disk, the file size limit) leaves the old target as it was and no
+// part of the copy behind.
+CopyResult copy_file_safely(int source, const OpenFolder& folder, const std::string& target) {
     struct stat info {};
-    if (in.get() < 0 || ::fstat(in.get(), &info) != 0) return false;
-    std::string temporary = (target.parent_path() / ".dosten-copy-XXXXXX").string();
-    FileDescriptor out(::mkstemp(temporary.data()));
-    if (out.get() < 0) return false;
+    if (::fstat(source, &info) != 0) return CopyResult::failed;
+    let_file_size_limit_fail_writes();
+    std::string temporary;
+    FileDescriptor out = make_temporary(folder, temporary);
+    if (!out.valid()) return is_out_of_space(errno) ? CopyResult::no_space : CopyResult::failed;
     const timespec times[2] = {info.st_atim, info.st_mtim};
-    bool ok = copy_bytes(in.get(), out.get()) && ::fchmod(out.get(), info.st_mode & 07777) == 0;
+    bool ok = copy_bytes(source, out.get()) && ::fchmod(out.get(), info.st_mode & 07777) == 0;
+    int error = ok ? 0 : errno;
     ::futimens(out.get(), times);  // DOS keeps the file's date; not worth failing for
-    ok = ::close(out.release()) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temporary.c_str());
-    return ok;
+    if (!out.close() && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::renameat(folder.fd(), temporary.c_str(), folder.fd(), target.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (ok) return CopyResult::copied;
+    ::unlinkat(folder.fd(), temporary.c_str(), 0);
+    return is_out_of_space(error) ? CopyResult::no_space : CopyResult::failed;
 }
 
 struct CopyTarget {
     Location folder;
     std::string name;  // empty or a pattern: the source's own name, as DOS does
+    Device device = Device::none;
 };
 
 std::optional<CopyTarget> copy_target(CommandContext& context, const Arguments& arguments) {
     Drives& drives = context.drives;
     if (arguments.words.size() < 2) return CopyTarget{drives.current_location(), ""};
     const std::string& text = arguments.words[1];
-    PathError error = PathError::none;
-    if (std::optional<Location> folder = drives.resolve_folder(text, error))
+    PathError split_error = PathError::none;
+    std::optional<Drives::Split> split = drives.resolve_split(text, split_error);
+    if (split && device_named(split->last) != Device::none)
+        return CopyTarget{std::move(split->folder), split->last, device_named(split->last)};
+    PathError folder_error = PathError::none;
+    if (std::optional<Location> folder = drives.resolve_folder(text, folder_error))
         return CopyTarget{std::move(*folder), ""};
-    if (error != PathError::invalid_drive) {
-        if (std::optional<Drives::Split> split = drives.resolve_split(text, error))
-            return CopyTarget{std::move(split->folder), std::move(split->last)};
-    }
-    report_path_error(context.terminal, error, "Invalid directory");
+    if (split) return CopyTarget{std::move(split->folder), std::move(split->last)};
+    report_path_error(context.terminal, split_error, "Invalid directory");
     return std::nullopt;
 }
 
-enum class CopyResult { copied, onto_itself, failed };
-
-// DOS's read-only attribute: no write permission for anyone.
-bool read_only(const fs::path& file) {
-    std::error_code ec;
-    const fs::perms perms = fs::status(file, ec).permissions();
-    return !ec && (perms & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) ==
-                      fs::perms::none;
-}
+struct CopySource {
+    const OpenFolder& folder;
+    const DirEntry& entry;
+};
 
 // `written`: the files this COPY has made so far. Two host names that differ only in case
 // ("notes.txt", "NOTES.TXT") are two files, so the second does not overwrite the first.
-CopyResult copy_one(CommandContext& context, const fs::path& source, const CopyTarget& target,
-                    const DirEntry& entry, std::set<fs::path>& written) {
-    Drives& drives = context.drives;
-    const fs::path folder = drives.host_path(target.folder);
-    std::string name = target.name.empty()       ? entry.host_name
+CopyResult copy_one(CommandContext& context, const CopySource& source, const CopyTarget& target,
+                    std::set<std::string>& written) {
+    FileDescriptor in = source.folder.open_entry(source.entry.host_name, O_RDONLY);
+    struct stat source_info {};
+    if (!in.valid() || ::fstat(in.get(), &source_info) != 0 || !S_ISREG(source_info.st_mode))
+        return CopyResult::failed;
+    if (target.device == Device::nul) return CopyResult::copied;
+    if (target.device != Device::none) return CopyResult::failed;
+    const std::optional<OpenFolder> folder = context.drives.open_folder(target.folder);
+    if (!folder) return CopyResult::failed;
+    const DirEntry& entry = source.entry;
+    std::string name = target.name.empty()           ? entry.host_name
                        : has_wildcards(target.name) ? apply_name_pattern(target.name, entry.host_name)
                                                     : target.name;
-    if (std::optional<DirEntry> existing = drives.find(target.folder, name)) {
-        if (existing->directory) return CopyResult::failed;
-        // DOS names ignore case: overwrite that file, unless this copy made it.
-        if (!written.contains(folder / existing->host_name)) name = existing->host_name;
-    }
-    const fs::path destination = folder / name;
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(destination, ec)) && !drives.inside(target.folder.drive, destination))
-        return CopyResult::failed;
-    if (fs::exists(destination, ec) && fs::equivalent(source, destination, ec))
+    struct stat source_folder {}, target_folder {};
+    const bool same_folder = ::fstat(source.folder.fd(), &source_folder) == 0 &&
+                             ::fstat(folder->fd(), &target_folder) == 0 &&
+                             same_file(source_folder, target_folder);
+    // DOS names ignore case: in the source's own folder its name in other capitals is the
+    // source itself.
+    if (same_folder && (equal_ignoring_case(name, entry.host_name) || equal_ignoring_case(name, entry.dos_name)))
         return CopyResult::onto_itself;
-    if (fs::exists(destination, ec) && read_only(destination)) return CopyResult::failed;
-    if (!copy_file_safely(source, destination)) return CopyResult::failed;
-    written.insert(destination);
-    return CopyResult::copied;
+    if (std::optional<DirEntry> existing = context.drives.find(target.folder, name)) {
+        if (existing->directory) return CopyResult::failed;
+        // Overwrite that file whatever its capitals, unless this copy made it.
+        if (!written.contains(existing->host_name)) name = existing->host_name;
+    }
+    if (!valid_new_name(name)) return CopyResult::failed;
+    if (const std::optional<struct stat> own = folder->own_status(name)) {
+        const std::optional<struct stat> there = folder->status(name);
+        // Only a plain file, or a link to one inside the drive, is overwritten.
+        if (!there || !S_ISREG(there->st_mode) || !(S_ISREG(own->st_mode) || S_ISLNK(own->st_mode)))
+            return CopyResult::failed;
+        if (same_file(*there, source_info)) return CopyResult::onto_itself;
+        if (read_only(*there)) return CopyResult::failed;
+    }
+    const CopyResult result = copy_file_safely(in.get(), *folder, name);
+    if (result == CopyResult::copied) written.insert(name);
+    return result;
 }
 
 }  // namespace
 
 void del_command(CommandContext& context, const Arguments& arguments) {
-    if (!no_switches(context.terminal, arguments)) return;
-    if (arguments.words.empty()) {
-        context.terminal.write("Required parameter missing\n");
-        return;
-    }
+    DosTerminal& out = context.terminal;
+    if (!no_switches(out, arguments)) return;
+    if (arguments.words.empty()) return out.write("Required parameter missing\n");
     PathError error = PathError::none;
     const std::optional<FileSet> set = select_entries(context.drives, arguments.words.front(), error);
-    if (!set) {
-        report_path_error(context.terminal, error, "File not found");
-        return;
-    }
+    if (!set) return report_path_error(out, error, "File not found");
     const std::vector<DirEntry> files = plain_files(*set);
-    if (files.empty()) {
-        context.terminal.write("File not found\n");
-        return;
-    }
-    if (matches_everything(set->pattern) && !confirm_all(context.terminal)) return;
-    const fs::path folder = context.drives.host_path(set->folder);
+    if (files.empty()) return out.write("File not found\n");
+    if (matches_everything(set->pattern) && !confirm_all(out)) return;
+    const std::optional<OpenFolder> folder = context.drives.open_folder(set->folder);
     for (const DirEntry& file : files) {
-        std::error_code ec;
-        if (!fs::remove(folder / file.host_name, ec))
-            context.terminal.write("Access denied - " + shown_name(file) + "\n");
+        // A read-only file is spared, as DOS spares it, whoever may write the folder.
+        const std::optional<struct stat> info = folder ? folder->status(file.host_name) : std::nullopt;
+        if (!info || read_only(*info) || ::unlinkat(folder->fd(), file.host_name.c_str(), 0) != 0)
+            out.write("Access denied - " + shown_name(file) + "\n");
     }
 }
 
@@ -194,26 +219,32 @@ void copy_command(CommandContext& context, const Arguments& arguments) {
     PathError error = PathError::none;
     const std::optional<FileSet> set = select_entries(context.drives, arguments.words[0], error);
     const std::vector<DirEntry> files = set ? plain_files(*set) : std::vector<DirEntry>{};
-    if (files.empty()) {
+    const std::optional<OpenFolder> source_folder =
+        files.empty() ? std::nullopt : context.drives.open_folder(set->folder);
+    if (!source_folder) {
         report_path_error(out, error, "File not found - " + arguments.words[0]);
         out.write(count_line(0, "copied"));
         return;
     }
     const std::optional<CopyTarget> target = copy_target(context, arguments);
     if (!target) return out.write(count_line(0, "copied"));
-    if (files.size() > 1 && !target->name.empty() && !has_wildcards(target->name)) {
+    if (files.size() > 1 && !target->name.empty() && !has_wildcards(target->name) &&
+        target->device == Device::none) {
         out.write("Cannot copy several files into one file\n" + count_line(0, "copied"));
         return;
     }
     const bool show_names = files.size() > 1 || has_wildcards(set->pattern);
     std::size_t copied = 0;
-    std::set<fs::path> written;
+    std::set<std::string> written;
     for (const DirEntry& file : files) {
         if (show_names) out.write(shown_name(file) + "\n");
-        const CopyResult result = copy_one(context, context.drives.host_path(set->folder) / file.host_name,
-                                           *target, file, written);
+        const CopyResult result = copy_one(context, {*source_folder, file}, *target, written);
         if (result == CopyResult::onto_itself) {
             out.write("File cannot be copied onto itself\n");
+            break;
+        }
+        if (result == CopyResult::no_space) {
+            out.write("Insufficient disk space\n");
             break;
         }
         if (result == CopyResult::failed) out.write("Access denied - " + shown_name(file) + "\n");
@@ -229,17 +260,17 @@ void type_command(CommandContext& context, const Arguments& arguments) {
     const std::string& name = arguments.words.front();
     PathError error = PathError::none;
     const std::optional<Drives::Split> split = context.drives.resolve_split(name, error);
+    const Device device = split ? device_named(split->last) : Device::none;
+    if (device == Device::nul) return;  // the null device holds nothing
+    if (device == Device::other) return out.write("Access denied - " + name + "\n");
     const std::optional<DirEntry> entry =
         split && !split->last.empty() && !has_wildcards(split->last)
             ? context.drives.find(split->folder, split->last)
             : std::nullopt;
-    if (!entry || entry->directory) {
-        report_path_error(out, error, "File not found - " + name);
-        return;
-    }
-    const fs::path path = context.drives.host_path(split->folder) / entry->host_name;
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) return out.write("Access denied - " + name + "\n");
+    if (!entry || entry->directory) return report_path_error(out, error, "File not found - " + name);
+    const std::optional<OpenFolder> folder = context.drives.open_folder(split->folder);
+    const FileDescriptor file = folder ? folder->open_entry(entry->host_name, O_RDONLY) : FileDescriptor();
+    if (!file.valid()) return out.write("Access denied - " + name + "\n");
     HostTextDecoder decoder;
     char buffer[kChunkBytes];
     for (ssize_t got; (got = ::read(file.get(), buffer, sizeof buffer)) > 0;) {
@@ -262,24 +293,23 @@ void ren_command(CommandContext& context, const Arguments& arguments) {
     PathError error = PathError::none;
     const std::optional<FileSet> set = select_entries(context.drives, arguments.words[0], error);
     const std::vector<DirEntry> files = set ? plain_files(*set) : std::vector<DirEntry>{};
-    if (files.empty()) {
-        report_path_error(out, error, "Duplicate file name or file not found");
-        return;
-    }
-    const fs::path folder = context.drives.host_path(set->folder);
+    const std::optional<OpenFolder> folder = files.empty() ? std::nullopt : context.drives.open_folder(set->folder);
+    if (!folder) return report_path_error(out, error, "Duplicate file name or file not found");
     for (const DirEntry& file : files) {
         const std::string target =
             has_wildcards(new_name) ? apply_name_pattern(new_name, file.host_name) : new_name;
         const std::optional<DirEntry> existing = context.drives.find(set->folder, target);
-        std::error_code ec;
         const bool taken = existing ? existing->host_name != file.host_name
-                                    : fs::exists(fs::symlink_status(folder / target, ec));
-        if (target.empty() || taken) {
+                                    : folder->own_status(target).has_value();
+        if (!valid_new_name(target) || device_named(target) != Device::none || taken) {
             out.write("Duplicate file name or file not found\n");
             continue;
         }
-        fs::rename(folder / file.host_name, folder / target, ec);
-        if (ec) out.write("Access denied - " + shown_name(file) + "\n");
+        // A name in other capitals only is the same entry; any other is never replaced.
+        const unsigned flags = existing ? 0 : RENAME_NOREPLACE;
+        if (::renameat2(folder->fd(), file.host_name.c_str(), folder->fd(), target.c_str(), flags) != 0)
+            out.write(errno == EEXIST ? "Duplicate file name or file not found\n"
+                                      : "Access denied - " + shown_name(file) + "\n");
     }
 }
 

@@ -30,6 +30,9 @@ public:
     ShellProcess(const ShellProcess&) = delete;
     ShellProcess& operator=(const ShellProcess&) = delete;
 
+    // 0 when the shell runs; else why it could not start (an errno value).
+    int start_error() const { return m_start_error; }
+
     int output() const { return m_output; }
     // True once the shell has ended (reaped).
     bool ended();
@@ -39,16 +42,28 @@ private:
     pid_t m_pid = -1;
     int m_output = -1;
     bool m_reaped = false;
+    int m_start_error = 0;
 };
 
-[[noreturn]] void start_failed(const std::string& shell, int error) {
-    throw ShellStartError("cannot start " + shell + ": " + std::strerror(error));
+// The interpreter's words for a command that could not start: the shell or the folder
+// missing, the folder not to be entered, or the host's own reason.
+std::string start_failure_message(int error) {
+    switch (error) {
+        case ENOENT: case ENOTDIR: case ENOEXEC: return "Bad command or file name\n";
+        case EACCES: case EPERM: return "Access denied\n";
+        default: return std::string("Bad command or file name - ") + std::strerror(error) + "\n";
+    }
 }
 
 ShellProcess::ShellProcess(const std::string& shell, const std::filesystem::path& folder,
                            std::string_view line) {
     int pipe_fds[2];
-    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) start_failed(shell, errno);
+    // A shell that is not there is known without starting a process for it.
+    if (::access(shell.c_str(), X_OK) != 0 || ::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+        m_start_error = errno;
+        m_reaped = true;
+        return;
+    }
     m_output = pipe_fds[0];
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -75,8 +90,8 @@ ShellProcess::ShellProcess(const std::string& shell, const std::filesystem::path
     posix_spawnattr_destroy(&attributes);
     ::close(pipe_fds[1]);
     if (error != 0) {
-        ::close(m_output);
-        start_failed(shell, error);
+        m_start_error = error;
+        m_reaped = true;
     }
 }
 
@@ -86,7 +101,7 @@ ShellProcess::~ShellProcess() {
         while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
-    ::close(m_output);
+    if (m_output >= 0) ::close(m_output);
 }
 
 bool ShellProcess::ended() {
@@ -113,6 +128,7 @@ Read read_output(int fd, int wait_ms, HostTextDecoder& decoder, DosTerminal& ter
 void run_host_command(const std::string& shell, const std::filesystem::path& folder,
                       std::string_view line, DosTerminal& terminal) {
     ShellProcess process(shell, folder, line);
+    if (process.start_error() != 0) return terminal.write(start_failure_message(process.start_error()));
     HostTextDecoder decoder;
     for (;;) {
         const Read read = read_output(process.output(), kOutputWaitMs, decoder, terminal);

@@ -12,8 +12,8 @@ namespace console::detail {
 // Runs `shell -c line` in the folder, with standard input closed and standard output and
 // error shown on the terminal as they arrive, until the shell ends. Ctrl-Break (the
 // terminal's take_break) kills the shell's process group. Programs the shell leaves
-// running in the background are not waited for. Throws ShellStartError when the shell
-// cannot be started.
+// running in the background are not waited for. A shell that cannot be started (missing,
+// or the folder not to be entered) is the interpreter's message on the terminal.
 void run_host_command(const std::string& shell, const std::filesystem::path& folder,
                       std::string_view line, DosTerminal& terminal);
 

@@ -3,6 +3,7 @@
 #include "dos/commands.h"
 #include "dos/dos_names.h"
 #include "dos/host_command.h"
+#include "dos/redirection.h"
 
 #include <algorithm>
 
@@ -53,12 +54,19 @@ bool DosInterpreter::execute(std::string_view line, DosTerminal& terminal) {
     const std::string_view name = command.substr(0, name_end);
     if (equal_ignoring_case(name, "exit")) return false;
     if (const Builtin builtin = name.empty() ? nullptr : find_builtin(name)) {
-        CommandContext context{m_drives, terminal, m_options};
-        try {
-            builtin(context, parse_arguments(command.substr(name_end)));
-        } catch (const std::filesystem::filesystem_error& error) {
-            terminal.write(std::string(error.code().message()) + "\n");
+        const RedirectedArguments arguments = take_redirection(command.substr(name_end));
+        std::unique_ptr<RedirectedOutput> redirected;
+        if (arguments.redirection) {
+            redirected = RedirectedOutput::open(m_drives, *arguments.redirection, terminal);
+            if (!redirected) return true;
         }
+        CommandContext context{m_drives, redirected ? *redirected : terminal, m_options};
+        try {
+            builtin(context, parse_arguments(arguments.arguments));
+        } catch (const std::filesystem::filesystem_error& error) {
+            context.terminal.write(std::string(error.code().message()) + "\n");
+        }
+        if (redirected) redirected->finish();
         return true;
     }
     run_host_command(m_options.shell, m_drives.host_path(m_drives.current_location()), command,
@@ -66,14 +74,44 @@ bool DosInterpreter::execute(std::string_view line, DosTerminal& terminal) {
     return true;
 }
 
-void DosInterpreter::interactive(DosTerminal& terminal) {
+namespace {
+
+// The prompt's terminal: it remembers whether what was written last ends in a blank line,
+// so that a command's output and the next prompt are parted by one blank line, not two.
+class PromptTerminal final : public DosTerminal {
+public:
+    explicit PromptTerminal(DosTerminal& screen) : m_screen(screen) {}
+    void write(std::string_view text) override {
+        for (char c : text) m_tail = (m_tail + c).substr(m_tail.size() >= 2 ? 1 : 0);
+        m_screen.write(text);
+    }
+    void clear_screen() override {
+        m_tail.clear();
+        m_screen.clear_screen();
+    }
+    std::string read_line() override {
+        m_tail = "\n";  // the line editor's Enter
+        return m_screen.read_line();
+    }
+    bool take_break() override { return m_screen.take_break(); }
+    bool ends_in_blank_line() const { return m_tail == "\n\n"; }
+
+private:
+    DosTerminal& m_screen;
+    std::string m_tail;  // the last two characters written
+};
+
+}  // namespace
+
+void DosInterpreter::interactive(DosTerminal& screen) {
+    PromptTerminal terminal(screen);
     terminal.write("\nMS-DOS Version " + dosten::platform::version_text(m_options.version) +
                    " (dosten)\nType EXIT to return to the program.\n\n");
     for (;;) {
         terminal.write(m_drives.dos_path(m_drives.current_location()) + ">");
         const std::string line = terminal.read_line();
         if (!execute(line, terminal)) return;
-        if (!trim(line).empty()) terminal.write("\n");
+        if (!trim(line).empty() && !terminal.ends_in_blank_line()) terminal.write("\n");
     }
 }
 

@@ -7,7 +7,6 @@
 #include <console/program.h>
 #include <platform_settings.h>
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -39,19 +38,13 @@ struct DosOptions {
 // current directory. Throws dosten::platform::SettingsError for a malformed version.
 DosOptions dos_options_from(const SettingsMap& settings);
 
-// The host shell could not be started.
-class ShellStartError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 class DosInterpreter {
 public:
     explicit DosInterpreter(DosOptions options);
 
     // Runs one command line; an empty line runs the interactive prompt until EXIT. The
     // current drive and each drive's current directory persist from one call to the next.
-    // Throws ShellStartError when a host command cannot be started.
+    // A host command that cannot be started is a message, as an unknown command is.
     void run(std::string_view command_line, DosTerminal& terminal);
 
     Drives& drives() { return m_drives; }

@@ -79,11 +79,7 @@ void Console::run_command(std::string_view command_line) {
         }
     }
     ScreenTerminal terminal(*this);
-    try {
-        state.dos->run(command_line, terminal);
-    } catch (const detail::ShellStartError& error) {
-        detail::fatal_error(state, detail::kIllegalFunctionCall, detail::Op::run_command, error.what());
-    }
+    state.dos->run(command_line, terminal);
 }
 
 }  // namespace console

@@ -11,9 +11,9 @@ namespace {
 
 FileFailure failure_from_errno(int error) {
     ErrorCode code = kPathFileAccessError;
+    if (is_out_of_space(error)) return {kDiskFull, std::strerror(error)};
     switch (error) {
         case ENOENT: case ENOTDIR: code = kPathNotFound; break;
-        case ENOSPC: case EDQUOT: case EFBIG: code = kDiskFull; break;
         case ENAMETOOLONG: case EINVAL: case EILSEQ: code = kBadFileName; break;
         default: break;
     }
@@ -22,11 +22,13 @@ FileFailure failure_from_errno(int error) {
 
 }  // namespace
 
+void let_file_size_limit_fail_writes() { std::signal(SIGXFSZ, SIG_IGN); }
+
+bool is_out_of_space(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
 std::optional<FileFailure> Files::open_output(const std::filesystem::path& path, int& number) {
     if (path.empty()) return FileFailure{kBadFileName, "empty file name"};
-    // A write past the file size limit (ulimit -f) then fails like a full disk, with the
-    // report, instead of the signal ending the program.
-    std::signal(SIGXFSZ, SIG_IGN);
+    let_file_size_limit_fail_writes();  // a failed write gives the report
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return failure_from_errno(errno);
     // Each line goes to the host in one write, so a failed one can be taken back whole.

@@ -19,6 +19,12 @@ struct FileFailure {
     std::string message;
 };
 
+// Makes a write past the file size limit (ulimit -f) fail with EFBIG, as on a full disk,
+// instead of SIGXFSZ ending the program. Called before every file the console writes.
+void let_file_size_limit_fail_writes();
+// True for the errors of a write that found no room: a full disk, a quota, the size limit.
+bool is_out_of_space(int error);
+
 class Files {
 public:
     // Creates (or empties) a text file; its number (from 1) in `number`.

@@ -1,0 +1,117 @@
+#include "dos/open_folder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace console::detail {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool single_name(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+bool lies_in(const fs::path& path, const fs::path& root) {
+    const fs::path relative = path.lexically_relative(root);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+// Where the host resolved an open descriptor; empty when it cannot tell or the file is gone.
+fs::path resolved_path(int fd) {
+    std::error_code ec;
+    const fs::path path = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    if (ec || !path.is_absolute() || path.string().ends_with(" (deleted)")) return {};
+    return path;
+}
+
+}  // namespace
+
+FileDescriptor::~FileDescriptor() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = other.release();
+    }
+    return *this;
+}
+
+bool FileDescriptor::close() { return m_fd < 0 || ::close(release()) == 0; }
+
+bool descriptor_inside(int fd, const fs::path& root) {
+    const fs::path path = resolved_path(fd);
+    return !path.empty() && lies_in(path, root);
+}
+
+std::optional<OpenFolder> OpenFolder::open(const fs::path& folder, const fs::path& root) {
+    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) return std::nullopt;
+    fs::path host = resolved_path(fd.get());
+    if (host.empty() || !lies_in(host, root)) return std::nullopt;
+    return OpenFolder(std::move(fd), std::move(host), root);
+}
+
+FileDescriptor OpenFolder::open_entry(std::string_view name, int flags) const {
+    if (!single_name(name)) {
+        errno = EINVAL;
+        return FileDescriptor();
+    }
+    const std::string entry(name);
+    if (flags & O_CREAT) {
+        FileDescriptor made(::openat(fd(), entry.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (made.valid() || errno != ELOOP) return made;
+        flags &= ~(O_CREAT | O_EXCL);  // a link: followed below, and checked
+    }
+    // The link is followed without truncating; the truncation waits for the check. A pipe
+    // or a device at the end of a link does not block the open.
+    const int truncate = flags & O_TRUNC;
+    FileDescriptor file(::openat(fd(), entry.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC));
+    if (!file.valid()) return file;
+    struct stat info {};
+    if (!descriptor_inside(file.get(), m_root) || ::fstat(file.get(), &info) != 0) {
+        errno = EXDEV;
+        return FileDescriptor();
+    }
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+        errno = EACCES;
+        return FileDescriptor();
+    }
+    if (!(flags & O_NONBLOCK)) ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
+    if (truncate && ::ftruncate(file.get(), 0) != 0) return FileDescriptor();
+    return file;
+}
+
+std::optional<struct stat> OpenFolder::status(std::string_view name) const {
+    if (!single_name(name)) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    FileDescriptor path(::openat(fd(), std::string(name).c_str(), O_PATH | O_CLOEXEC));
+    struct stat info {};
+    if (!path.valid()) return std::nullopt;
+    if (!descriptor_inside(path.get(), m_root)) {
+        errno = EXDEV;
+        return std::nullopt;
+    }
+    if (::fstat(path.get(), &info) != 0) return std::nullopt;
+    return info;
+}
+
+std::optional<struct stat> OpenFolder::own_status(std::string_view name) const {
+    if (!single_name(name)) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstatat(fd(), std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    return info;
+}
+
+}  // namespace console::detail

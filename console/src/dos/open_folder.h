@@ -1,0 +1,71 @@
+// A folder of a drive held open, and the file descriptors the commands work with. Every
+// entry a command reads, makes, renames or removes is reached through an OpenFolder: its
+// descriptor was found to lie inside the drive after it was opened, so a folder swapped for
+// a link after the path was walked cannot lead anywhere else, and the calls on its entries
+// never create anything through a link nor follow one out of the drive.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace console::detail {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
+    ~FileDescriptor();
+    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(other.release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    int release() { return std::exchange(m_fd, -1); }
+    // Closes now; false (errno set) when the close reported an error.
+    bool close();
+
+private:
+    int m_fd;
+};
+
+// True when the open descriptor's file, as the host resolved it, lies in the folder `root`
+// (a canonical path) or is that folder.
+bool descriptor_inside(int fd, const std::filesystem::path& root);
+
+class OpenFolder {
+public:
+    // Opens the host folder; none when it cannot be opened or lies outside `root`.
+    static std::optional<OpenFolder> open(const std::filesystem::path& folder,
+                                          const std::filesystem::path& root);
+
+    int fd() const { return m_fd.get(); }
+    // Where the folder is on the host, its links resolved.
+    const std::filesystem::path& host_path() const { return m_host; }
+
+    // Opens the entry `name` of this folder (open(2) flags). A link is followed only when
+    // what it leads to lies in the drive; with O_CREAT a new entry is made only as a plain
+    // entry of this folder, never at the end of a link. On failure an invalid descriptor,
+    // errno set (EXDEV: a link leading out of the drive or nowhere).
+    FileDescriptor open_entry(std::string_view name, int flags) const;
+    // The entry's status, a link followed as open_entry follows it; none (errno set) when
+    // it is missing or leads out of the drive.
+    std::optional<struct stat> status(std::string_view name) const;
+    // The entry itself, a link not followed.
+    std::optional<struct stat> own_status(std::string_view name) const;
+
+private:
+    OpenFolder(FileDescriptor fd, std::filesystem::path host, std::filesystem::path root)
+        : m_fd(std::move(fd)), m_host(std::move(host)), m_root(std::move(root)) {}
+
+    FileDescriptor m_fd;
+    std::filesystem::path m_host;
+    std::filesystem::path m_root;
+};
+
+}  // namespace console::detail
