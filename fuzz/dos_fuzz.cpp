@@ -3,6 +3,8 @@
 // Host commands go to a shell that cannot be started, so nothing runs outside; when the
 // lines are used up the session ends as Ctrl-Break would end it. Beside the
 // drives lies a folder with a file that a link on C: points to; no command may touch it.
+// One scratch folder serves every input, on a memory file system where there is one, and
+// is made anew only after an input changed it.
 #include "dos/interpreter.h"
 
 #include <unistd.h>
@@ -22,6 +24,9 @@ using namespace console::detail;
 constexpr std::size_t kMaxLines = 8;
 constexpr std::size_t kMaxShown = 1 << 20;
 constexpr std::string_view kOutsideText = "outside the drives\n";
+// Files up to this size count by their contents in the tree's signature; every file the
+// scratch starts with is smaller.
+constexpr std::uintmax_t kSignedBytes = 64;
 
 // The user has nothing more to type: in a program, Ctrl-Break would end it here.
 struct InputUsedUp {};
@@ -50,12 +55,44 @@ void write_file(const fs::path& path, std::string_view text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Everything under the folder that a command could change: each entry's name, kind and
+// permissions, a link's target, a small file's contents and a large file's size.
+std::string tree_signature(const fs::path& root) {
+    std::string signature;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::file_status status = it->symlink_status(ec);
+        signature += it->path().string() + '\0' + std::to_string(static_cast<int>(status.type())) + ' ' +
+                     std::to_string(static_cast<int>(status.permissions())) + ' ';
+        if (fs::is_symlink(status)) {
+            signature += fs::read_symlink(it->path(), ec).string();
+        } else if (fs::is_regular_file(status)) {
+            const std::uintmax_t size = it->file_size(ec);
+            signature += size <= kSignedBytes ? read_file(it->path()) : std::to_string(size);
+        }
+        signature += '\0';
+    }
+    return ec ? std::string() : signature;
+}
+
+fs::path scratch_parent() {
+    std::error_code ec;
+    if (fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
+    return fs::temp_directory_path();
+}
+
 struct Scratch {
     fs::path root;
     fs::path outside;
+    std::string pristine;  // the signature right after reset
 
     Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "dosten-fuzz-dos-XXXXXX").string();
+        std::string pattern = (scratch_parent() / "dosten-fuzz-dos-XXXXXX").string();
         root = ::mkdtemp(pattern.data());
         outside = root / "outside";
     }
@@ -67,6 +104,10 @@ struct Scratch {
     Scratch& operator=(const Scratch&) = delete;
 
     // Every input starts from the same drives.
+    void prepare() {
+        if (pristine.empty() || tree_signature(root) != pristine) reset();
+    }
+
     void reset() {
         for (const auto& entry : fs::directory_iterator(root)) fs::remove_all(entry.path());
         fs::create_directories(outside);
@@ -80,11 +121,11 @@ struct Scratch {
         write_file(root / "c" / "NOTES.TXT", "NOTES\r\n");
         fs::create_symlink(outside, root / "c" / "away");
         fs::create_symlink(outside / "secret.txt", root / "c" / "secret.txt");
+        pristine = tree_signature(root);
     }
 
     void check_outside() const {
-        std::ifstream in(outside / "secret.txt", std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        const std::string text = read_file(outside / "secret.txt");
         std::size_t count = 0;
         for (auto it = fs::directory_iterator(outside); it != fs::directory_iterator(); ++it) ++count;
         if (text != kOutsideText || count != 1) __builtin_trap();  // a command left its drive
@@ -121,7 +162,7 @@ std::deque<std::string> split_lines(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Scratch& s = scratch();
-    s.reset();
+    s.prepare();
     std::deque<std::string> lines = split_lines({reinterpret_cast<const char*>(data), size});
     const std::string first = lines.front();
     lines.pop_front();
@@ -131,8 +172,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         interpreter.run(first, terminal);
         interpreter.run(second, terminal);
-    } catch (const ShellStartError&) {
-        // A host command: its shell is missing on purpose.
     } catch (const InputUsedUp&) {
     }
     s.check_outside();

@@ -13,15 +13,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> names;
     while (input.remaining_bytes() > 0 && names.size() < 16) names.push_back(input.ConsumeRandomLengthString(64));
 
-    for (const std::string& name : names) {
+    // Every entry of a folder gets a name of its own.
+    const std::vector<std::string> shown = short_names(names);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
         const bool matched = wildcard_match(pattern, name);
-        if (matches_everything(pattern) && !matched) __builtin_trap();
+        // A pattern that matches every name matches at least each entry's 8.3 name.
+        if (matches_everything(pattern) && !matched && !wildcard_match(pattern, shown[i])) __builtin_trap();
         if (!has_wildcards(pattern) && matched != equal_ignoring_case(pattern, name)) __builtin_trap();
         apply_name_pattern(pattern, name);
         fits_8_3(name);
     }
-    // Every entry of a folder gets a name of its own.
-    const std::vector<std::string> shown = short_names(names);
     if (shown.size() != names.size()) __builtin_trap();
     if (std::set<std::string>(shown.begin(), shown.end()).size() != shown.size()) __builtin_trap();
     return 0;
