@@ -3,8 +3,8 @@
 #include "dos/drives.h"
 #include "system/settings.h"
 
-#include <platform_settings.h>
-#include <settings_file.h>
+#include <dosten/platform/platform_settings.h>
+#include <dosten/platform/settings_file.h>
 
 #include <fuzzer/FuzzedDataProvider.h>
 

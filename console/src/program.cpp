@@ -1,8 +1,8 @@
 #include <console/program.h>
+#include <dosten/platform/settings_file.h>
 
 #include "backend/headless/dumper.h"
 #include "backend/headless/key_script.h"
-#include "platform/settings_file.h"
 #include "session/window_memory.h"
 #include "testing/console_state.h"
 #include "system/errors.h"

@@ -4,9 +4,9 @@
 
 #include <console/console.h>
 #include <console/program.h>
+#include <dosten/platform/platform_settings.h>
 
 #include "display/screen.h"
-#include "platform/platform_settings.h"
 #include "sound/sound.h"
 #include "system/files.h"
 #include "system/host.h"

@@ -1,5 +1,5 @@
-#include "platform/platform_settings.h"
-#include "platform/settings_file.h"
+#include <dosten/platform/platform_settings.h>
+#include <dosten/platform/settings_file.h>
 
 #include <gtest/gtest.h>
 

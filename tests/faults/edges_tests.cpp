@@ -3,8 +3,8 @@
 // strings with counts of 2^31. Each ends in its defined way.
 #include <console/testing.h>
 
-#include <platform_settings.h>
-#include <settings_file.h>
+#include <dosten/platform/platform_settings.h>
+#include <dosten/platform/settings_file.h>
 
 #include "child_process.h"
 

@@ -1,8 +1,8 @@
 // dosver: writes one line to standard output, the banner and the DOS version as DOS
 // function 30h reports it (here: the setting DOSTEN_DOS_VERSION, default 6.22).
-#include "platform_settings.h"
-#include "runtime_output.h"
-#include "settings_file.h"
+#include <dosten/platform/platform_settings.h>
+#include <dosten/platform/runtime_output.h>
+#include <dosten/platform/settings_file.h>
 
 #include <suite/command_line.h>
 

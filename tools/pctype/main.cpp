@@ -1,8 +1,8 @@
 // pctype: writes one line to standard output, the banner and the computer type as the
 // BIOS model byte at F000:FFFE tells it (here: the setting DOSTEN_BIOS, default an AT).
-#include "platform_settings.h"
-#include "runtime_output.h"
-#include "settings_file.h"
+#include <dosten/platform/platform_settings.h>
+#include <dosten/platform/runtime_output.h>
+#include <dosten/platform/settings_file.h>
 
 #include <suite/command_line.h>
 

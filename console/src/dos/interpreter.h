@@ -5,7 +5,7 @@
 #include "dos/drives.h"
 
 #include <console/program.h>
-#include <platform_settings.h>
+#include <dosten/platform/platform_settings.h>
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,7 @@
 #include "session/window_memory.h"
 
-#include "platform/settings_file.h"
+#include <dosten/platform/settings_file.h>
+
 #include "system/settings.h"
 
 #include <array>

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "backend/backend.h"
-#include "platform/settings_file.h"
 #include "system/time.h"
 
 #include <console/program.h>
+#include <dosten/platform/settings_file.h>
 
 #include <filesystem>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include <console/program.h>
 
-#include "platform/settings_file.h"
+#include <dosten/platform/settings_file.h>
 
 #include <algorithm>
 #include <array>

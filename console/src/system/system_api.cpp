@@ -1,11 +1,11 @@
 // The Console's system services: clock, random numbers, date and time, PC memory, files,
 // pauses and the end of the program.
 #include <console/console.h>
+#include <dosten/platform/platform_settings.h>
 
 #include "display/render.h"
 #include "display/rounding.h"
 #include "display/sharp_scale.h"
-#include "platform/platform_settings.h"
 #include "state.h"
 #include "system/errors.h"
 #include "system/png.h"

@@ -1,4 +1,4 @@
-#include "runtime_output.h"
+#include <dosten/platform/runtime_output.h>
 
 #include <cerrno>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "platform_settings.h"
+#include <dosten/platform/platform_settings.h>
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 // over the settings file $XDG_CONFIG_HOME/dosten/dosten.conf (default ~/.config/...).
 #pragma once
 
-#include "platform_settings.h"
+#include <dosten/platform/platform_settings.h>
 
 #include <filesystem>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "settings_file.h"
+#include <dosten/platform/settings_file.h>
 
 #include <cstdlib>
 #include <fstream>
