@@ -147,7 +147,10 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
                       .screenshot_name = info.name.empty() ? "dosten" : std::string(info.name),
                       .screenshot_folder = settings->window.screenshot_folder});
     // A headless run without a script gets an empty one: its first empty read ends it.
-    if (steps) state->key_source = std::make_unique<KeyScript>(std::move(*steps));
+    if (steps) {
+        schedule_timed_snaps(*steps, state->host);
+        state->key_source = std::make_unique<KeyScript>(std::move(*steps));
+    }
     if (settings->dump || options.capture) {
         state->dumper = std::make_unique<Dumper>(settings->dump, options.capture);
         state->sound.logging = true;

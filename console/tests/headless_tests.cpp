@@ -252,6 +252,31 @@ TEST(Headless, StopSignalEndsTheProgramAtItsNextWait) {
     EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
+// "snap NAME at SECONDS" shows the screen as the clock reaches that time, wherever the line
+// stands and whether or not the program reads the keyboard then; a time after the end of the
+// program gives no snapshot.
+TEST(Headless, TimedSnapshotsTakeTheScreenOnTheConsoleClock) {
+    RunResult r = run(Variant::one, [](Console& c) {
+        c.set_screen_mode(1);
+        c.plot_point({0, 0}, 1);
+        c.pause(1s);
+        c.plot_point({1, 0}, 2);
+        c.pause(1s);
+        c.plot_point({2, 0}, 3);
+        c.wait_key();
+    }, "snap late at 1.5\nsnap at_read\ntype x\nsnap early at 0.25\nsnap edge at 1\n"
+       "snap never at 9\n");
+    EXPECT_EQ(r.exit_code, 0) << r.error_output;
+    std::vector<std::string> names;
+    std::vector<std::vector<int>> pixels;
+    for (const auto& [name, snapshot] : r.snaps) {
+        names.push_back(name);
+        pixels.push_back({snapshot.pixel(0, 0), snapshot.pixel(1, 0), snapshot.pixel(2, 0)});
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"early", "edge", "late", "at_read"}));
+    EXPECT_EQ(pixels, (std::vector<std::vector<int>>{{1, 0, 0}, {1, 0, 0}, {1, 2, 0}, {1, 2, 3}}));
+}
+
 TEST(Headless, VirtualClockMovesOnlyWhenTheProgramWaits) {
     float start{}, after_pause{}, after_keys{};
     std::string date, time_before, time_after;

@@ -124,6 +124,7 @@ void Host::hotkey(State& state, Hotkey key) {
 void Host::poll(State& state) {
     take_input(state);
     if (m_paused) sit_out_pause(state);
+    run_due_actions(state);
     if (g_stop_requested) m_close = true;
     if (m_close) {
         if (!state.ending) end_program(state, 0, EndKind::closed);
@@ -131,6 +132,23 @@ void Host::poll(State& state) {
         state.sound.silence();
     }
     present_if_due(state);
+}
+
+void Host::at_time(Duration at, std::function<void(State&)> action) {
+    m_timed_actions.emplace(at, std::move(action));
+}
+
+void Host::run_due_actions(State& state) {
+    while (!m_timed_actions.empty() && m_timed_actions.begin()->first <= now()) {
+        auto action = std::move(m_timed_actions.begin()->second);
+        m_timed_actions.erase(m_timed_actions.begin());
+        action(state);
+    }
+}
+
+std::optional<Duration> Host::until_next_action() const {
+    if (m_timed_actions.empty()) return std::nullopt;
+    return m_timed_actions.begin()->first - now();
 }
 
 bool Host::blink_on(Duration at) const { return (at / kBlinkHalfPeriod) % 2 == 0; }
@@ -174,6 +192,7 @@ void Host::wait(State& state, const std::function<std::optional<Duration>()>& re
         std::optional<Duration> left = remaining();
         if (!left) return;
         Duration step = std::max(*left, Duration{1});
+        if (auto action = until_next_action()) step = std::clamp(*action, Duration{1}, step);
         Duration longest = kLongestSleep;
         if (m_options.clock == Clock::virtual_) {
             m_virtual_now += step;

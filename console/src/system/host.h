@@ -3,16 +3,17 @@
 // the virtual clock on (headless), handling input and presenting meanwhile.
 #pragma once
 
-#include "backend/backend.h"
-#include "display/render.h"
-#include "system/time.h"
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "backend/backend.h"
+#include "display/render.h"
+#include "system/time.h"
 
 namespace console::detail {
 
@@ -68,6 +69,10 @@ public:
     // a frame is due) and asks again.
     void wait(State& state, const std::function<std::optional<Duration>()>& remaining);
 
+    // Runs `action` once, at the first poll at which the console clock has reached `at`. A
+    // wait stops the clock there on its way, so the action sees the screen of that moment.
+    void at_time(Duration at, std::function<void(State&)> action);
+
     bool break_requested() const { return m_break; }
     void clear_break() { m_break = false; }
 
@@ -97,10 +102,15 @@ private:
     // phase.
     Duration next_wake(const State& state) const;
 
+    void run_due_actions(State& state);
+    // How long the next timed action is away on the console clock, if there is one.
+    std::optional<Duration> until_next_action() const;
+
     std::unique_ptr<Backend> m_backend;
     Options m_options;
     std::chrono::steady_clock::time_point m_real_start;
     Duration m_virtual_now{0};
+    std::multimap<Duration, std::function<void(State&)>> m_timed_actions;
     bool m_break = false;
     bool m_close = false;
     bool m_signals_installed = false;

@@ -146,17 +146,52 @@ bool poll_count(std::string_view text, std::vector<ScriptStep>& steps, std::stri
     return true;
 }
 
-bool snap_name(std::string_view name, std::vector<ScriptStep>& steps, std::string& problem) {
+// Seconds as whole digits with an optional fraction ("2", "2.5", "0.055"), to the microsecond.
+std::optional<Duration> seconds(std::string_view text) {
+    constexpr std::size_t kWholeDigits = 6;  // up to 999999 s, some eleven days
+    constexpr int kFractionDigits = 6;
+    const auto point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+    const auto digits = [](std::string_view part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (whole.empty() || whole.size() > kWholeDigits || !digits(whole) || !digits(fraction) ||
+        fraction.size() > kFractionDigits || (point != std::string_view::npos && fraction.empty()))
+        return std::nullopt;
+    long long microseconds = 0;
+    for (const char c : whole) microseconds = microseconds * 10 + (c - '0');
+    for (int i = 0; i < kFractionDigits; ++i)
+        microseconds =
+            microseconds * 10 + (i < static_cast<int>(fraction.size()) ? fraction[i] - '0' : 0);
+    return std::chrono::microseconds{microseconds};
+}
+
+bool snap_name(std::string_view rest, std::vector<ScriptStep>& steps, std::string& problem) {
+    const auto blank = rest.find(' ');
+    const std::string_view name = rest.substr(0, blank);
     bool plain = !name.empty() && name.front() != '.' &&
                  std::all_of(name.begin(), name.end(), [](char c) {
                      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                             (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
                  });
+    std::optional<Duration> at;
+    if (plain && blank != std::string_view::npos) {
+        const std::string_view when = rest.substr(blank + 1);
+        if (when.starts_with("at ")) at = seconds(when.substr(3));
+        plain = at.has_value();
+    }
     if (!plain) {
-        problem = "snap needs a name of letters, digits, '_', '-' and '.'";
+        problem =
+            "snap needs a name of letters, digits, '_', '-' and '.', then nothing or "
+            "\"at SECONDS\" (as 2 or 2.5)";
         return false;
     }
-    steps.push_back(ScriptSnap{std::string(name)});
+    if (at)
+        steps.push_back(ScriptTimedSnap{std::string(name), *at});
+    else
+        steps.push_back(ScriptSnap{std::string(name)});
     return true;
 }
 
@@ -203,6 +238,16 @@ std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view text,
     return steps;
 }
 
+void schedule_timed_snaps(const std::vector<ScriptStep>& steps, Host& host) {
+    for (const ScriptStep& step : steps) {
+        const auto* timed = std::get_if<ScriptTimedSnap>(&step);
+        if (!timed) continue;
+        host.at_time(timed->at, [name = timed->name](State& state) {
+            if (state.dumper) state.dumper->snap(state, name);
+        });
+    }
+}
+
 bool hand_over(const ScriptKeys& line, std::size_t& next, Keyboard& keyboard) {
     if (next >= line.keys.size()) return false;
     const std::size_t count = std::min(line.keys.size() - next, keyboard.room());
@@ -232,6 +277,7 @@ KeySource::Answer KeyScript::on_empty_read(State& state) {
             if (state.dumper) state.dumper->snap(state, snap->name);
             continue;
         }
+        if (std::holds_alternative<ScriptTimedSnap>(step)) continue;  // on the clock's time
         m_next = m_steps.size();  // ctrl-break: nothing after it is read
         break;
     }

@@ -6,10 +6,11 @@
 //                  f1..f10 enter esc space backspace ctrl-break
 //   polls N        answers N reads with no key (the read that ran the line is the first)
 //   snap NAME      writes the snapshot NAME at that moment
+//   snap NAME at S writes the snapshot NAME when the console clock reaches S seconds after
+//                  the start (S as 2 or 2.5), whatever the program is doing then; where the
+//                  line stands in the script does not matter
 //   # ...          a comment; blank lines are skipped as well
 #pragma once
-
-#include "text/keyboard.h"
 
 #include <optional>
 #include <string>
@@ -17,7 +18,12 @@
 #include <variant>
 #include <vector>
 
+#include "system/time.h"
+#include "text/keyboard.h"
+
 namespace console::detail {
+
+class Host;
 
 struct ScriptKeys {
     std::vector<std::string> keys;  // key strings, in order
@@ -35,8 +41,14 @@ struct ScriptSnap {
     bool operator==(const ScriptSnap&) const = default;
 };
 
+struct ScriptTimedSnap {
+    std::string name;
+    Duration at;  // on the console clock
+    bool operator==(const ScriptTimedSnap&) const = default;
+};
+
 // One thing the script does; a "key" line with ctrl-break splits into keys and a break.
-using ScriptStep = std::variant<ScriptKeys, ScriptBreak, ScriptPolls, ScriptSnap>;
+using ScriptStep = std::variant<ScriptKeys, ScriptBreak, ScriptPolls, ScriptSnap, ScriptTimedSnap>;
 
 // The steps of a script, or the first bad line as "FILE:LINE: problem" in `error`.
 std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view text,
@@ -47,6 +59,9 @@ std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view text,
 // program takes them, so that no scripted key is dropped however long the line. Gives the
 // keys of `line` from `next` on (advancing it); false when none are left.
 bool hand_over(const ScriptKeys& line, std::size_t& next, Keyboard& keyboard);
+
+// Gives the script's timed snapshots to the console clock.
+void schedule_timed_snaps(const std::vector<ScriptStep>& steps, Host& host);
 
 class KeyScript : public KeySource {
 public:
