@@ -1,6 +1,6 @@
 // The one narrow interface between the console and a host: pixels out, keys in, audio
-// pulled, and a place to sleep. headless/ and the window backends (sdl/) implement it; a
-// backend only translates its platform's events, and the console above it decides what
+// pulled, and a place to sleep. headless/ and the window backends (sdl/, web/) implement it;
+// a backend only translates its platform's events, and the console above it decides what
 // they do.
 #pragma once
 
@@ -52,6 +52,10 @@ public:
     virtual ~AudioSource() = default;
     // Fills `samples` (mono, -1..1) at `sample_rate`, advancing the sound engine by as much.
     virtual void render(std::span<float> samples, int sample_rate) = 0;
+    // Whether the next samples may be anything but silence (a note plays or is queued, or the
+    // last one fades out). A backend that pulls on the program's thread pulls often while it
+    // is true, and may sleep long while it is false.
+    virtual bool sounding() const { return true; }
 };
 
 // A window's size out of full screen (in screen coordinates) and whether it is in full screen.
@@ -111,8 +115,8 @@ struct WindowOptions {
 };
 
 // Opens the window; nullptr (with the reason in `error`) when no display can be opened.
-// Defined by the window backend the build chose (DOSTEN_WITH_SDL: sdl/); a build without
-// one has no_window.cpp's, which says so.
+// Defined by the window backend the build chose (DOSTEN_WITH_SDL: sdl/, DOSTEN_WITH_WEB:
+// web/); a build without one has no_window.cpp's, which says so.
 std::unique_ptr<Backend> make_window_backend(const WindowOptions& options, std::string& error);
 
 }  // namespace console::detail

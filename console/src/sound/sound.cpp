@@ -246,6 +246,11 @@ void Sound::render(std::span<float> samples, int sample_rate) {
     }
 }
 
+bool Sound::sounding() const {
+    std::lock_guard lock(m_mutex);
+    return m_engine.running() || m_synth.fading();
+}
+
 // The next stretch of samples with one divisor, up to the next change in the engine.
 Sound::Chunk Sound::callback_step(std::size_t max_samples, int sample_rate) {
     if (sample_rate != m_callback_rate) {

@@ -80,6 +80,7 @@ public:
 
     // The audio thread: fills `samples` and moves the engine on by as much time.
     void render(std::span<float> samples, int sample_rate) override;
+    bool sounding() const override;
 
     // Carried over from one play_tune call to the next.
     MusicState music;

@@ -158,6 +158,22 @@ KeyTranslation translate_key(const KeyPress& press) {
     return extended(press, press.key);
 }
 
+std::optional<InputEvent> input_event(const KeyTranslation& translation) {
+    using Action = KeyTranslation::Action;
+    switch (translation.action) {
+    case Action::none: return std::nullopt;
+    case Action::key: return InputEvent::key(translation.key_string);
+    case Action::break_key: return InputEvent::break_key();
+    case Action::toggle_fullscreen: return InputEvent::window_key(Hotkey::toggle_fullscreen);
+    case Action::screenshot: return InputEvent::window_key(Hotkey::screenshot);
+    case Action::toggle_mute: return InputEvent::window_key(Hotkey::toggle_mute);
+    case Action::volume_down: return InputEvent::window_key(Hotkey::volume_down);
+    case Action::volume_up: return InputEvent::window_key(Hotkey::volume_up);
+    case Action::toggle_pause: return InputEvent::window_key(Hotkey::toggle_pause);
+    }
+    return std::nullopt;
+}
+
 std::string typed_text_to_cp866(const std::string& utf8) {
     std::string out;
     for (std::size_t pos = 0; pos < utf8.size();) {

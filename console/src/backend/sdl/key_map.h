@@ -4,6 +4,9 @@
 // input, in the user's layout. No SDL here; sdl_keys.cpp maps SDL's keys onto PcKey.
 #pragma once
 
+#include "backend/backend.h"
+
+#include <optional>
 #include <string>
 
 namespace console::detail {
@@ -47,6 +50,9 @@ struct KeyTranslation {
 };
 
 KeyTranslation translate_key(const KeyPress& press);
+
+// What the translation gives the console; nullopt for Action::none.
+std::optional<InputEvent> input_event(const KeyTranslation& translation);
 
 // The desktop also sends some key presses as typed text: the keypad's digits and signs, and
 // Ctrl with a letter of a non-Latin layout. The key decides what the program gets; that text

@@ -170,20 +170,7 @@ void SdlBackend::handle(const SDL_Event& event, std::vector<InputEvent>& events,
 void SdlBackend::key_down(const SDL_KeyboardEvent& event, std::vector<InputEvent>& events) {
     const KeyPress press = key_press_from_sdl(event);
     m_drop_next_text = replaces_typed_text(press);
-    const KeyTranslation translation = translate_key(press);
-    switch (translation.action) {
-    case KeyTranslation::Action::none: break;
-    case KeyTranslation::Action::key: events.push_back(InputEvent::key(translation.key_string)); break;
-    case KeyTranslation::Action::break_key: events.push_back(InputEvent::break_key()); break;
-    case KeyTranslation::Action::toggle_fullscreen:
-        events.push_back(InputEvent::window_key(Hotkey::toggle_fullscreen));
-        break;
-    case KeyTranslation::Action::screenshot: events.push_back(InputEvent::window_key(Hotkey::screenshot)); break;
-    case KeyTranslation::Action::toggle_mute: events.push_back(InputEvent::window_key(Hotkey::toggle_mute)); break;
-    case KeyTranslation::Action::volume_down: events.push_back(InputEvent::window_key(Hotkey::volume_down)); break;
-    case KeyTranslation::Action::volume_up: events.push_back(InputEvent::window_key(Hotkey::volume_up)); break;
-    case KeyTranslation::Action::toggle_pause: events.push_back(InputEvent::window_key(Hotkey::toggle_pause)); break;
-    }
+    if (auto input = input_event(translate_key(press))) events.push_back(*input);
 }
 
 // A passing note leaves the title after a few seconds; the other stays until replaced.

@@ -1,0 +1,212 @@
+// The backend of the browser build. The page script (web/page/dosten.js) owns the canvas,
+// the key listeners and Web Audio; this side translates what it collects into the console's
+// input events and hands it pictures and samples. There is no second thread: waits sleep
+// through Asyncify, and the samples are pulled on the program's own thread whenever it
+// polls or sleeps, on the real clock, so the program's timing never waits for the audio.
+#include "backend/backend.h"
+#include "backend/sdl/layout.h"
+#include "backend/web/web_keys.h"
+#include "display/render.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+namespace console::detail {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// While the sound plays, the samples are made at most this far ahead of the clock and a
+// wait wakes at least this often to make more: together under the 50 ms a player notices.
+constexpr auto kAudioLead = 20ms;
+constexpr auto kAudioSlice = 10ms;
+// A program kept from polling longer than this loses that sound rather than playing it late.
+constexpr auto kLongestCatchUp = 100ms;
+// Every yield to the browser costs a timer's granularity; a short wait (a turbo run's)
+// yields only once a frame, so that the page still paints and takes input.
+constexpr auto kShortestYield = 2ms;
+constexpr auto kFramePeriod = 16ms;
+
+// The page's kinds of input, as dosten.js numbers them.
+enum class PageInput { none = 0, key = 1, break_button = 2, close = 3, pause_button = 4, resized = 5 };
+
+constexpr std::size_t kCodeBytes = 32;
+constexpr std::size_t kKeyBytes = 32;
+
+}  // namespace
+}  // namespace console::detail
+
+// The page's side, one line each: what each call does is said in dosten.js.
+EM_JS(void, web_wait, (double ms), {
+    Asyncify.handleSleep(function(wake_up) { Module.dostenWait(ms, wake_up); });
+});
+EM_JS(int, web_next_input, (char* code, int code_bytes, char* key, int key_bytes, int* flags), {
+    return Module.dostenNextInput(code, code_bytes, key, key_bytes, flags);
+});
+EM_JS(int, web_input_waiting, (), { return Module.dostenInputWaiting(); });
+EM_JS(int, web_output_width, (), { return Module.dostenOutputSize()[0]; });
+EM_JS(int, web_output_height, (), { return Module.dostenOutputSize()[1]; });
+EM_JS(void, web_present,
+      (const std::uint32_t* pixels, int width, int height, int frame_x, int frame_y, int frame_width,
+       int frame_height, int scaled_width, int scaled_height),
+      {
+          Module.dostenPresent(pixels, width, height, frame_x, frame_y, frame_width, frame_height,
+                               scaled_width, scaled_height);
+      });
+EM_JS(int, web_audio_open, (), { return Module.dostenAudioOpen(); });
+EM_JS(void, web_audio_play, (const float* samples, int count), { Module.dostenAudioPlay(samples, count); });
+EM_JS(void, web_audio_close, (), { Module.dostenAudioClose(); });
+EM_JS(void, web_show_note, (const char* note, int passing), { Module.dostenNote(UTF8ToString(note), passing); });
+EM_JS(void, web_toggle_fullscreen, (), { Module.dostenToggleFullscreen(); });
+
+namespace console::detail {
+namespace {
+
+// Flag bits of a key, as dosten.js sets them.
+constexpr int kShift = 1, kCtrl = 2, kAlt = 4, kNumLock = 8, kRepeat = 16;
+
+class WebBackend : public Backend {
+public:
+    explicit WebBackend(const WindowOptions& options) : m_options(options) {}
+    ~WebBackend() override { stop_audio(); }
+
+    std::vector<InputEvent> pump() override {
+        make_samples();
+        std::vector<InputEvent> events;
+        std::array<char, kCodeBytes> code{};
+        std::array<char, kKeyBytes> key{};
+        int flags = 0;
+        for (;;) {
+            const auto kind = static_cast<PageInput>(
+                web_next_input(code.data(), kCodeBytes, key.data(), kKeyBytes, &flags));
+            if (kind == PageInput::none) break;
+            switch (kind) {
+            case PageInput::key: key_down(code.data(), key.data(), flags, events); break;
+            case PageInput::break_button: events.push_back(InputEvent::break_key()); break;
+            case PageInput::close: events.push_back(InputEvent::close()); break;
+            case PageInput::pause_button: events.push_back(InputEvent::window_key(Hotkey::toggle_pause)); break;
+            case PageInput::resized: show_last(); break;
+            case PageInput::none: break;
+            }
+        }
+        return events;
+    }
+
+    // Sleeps in slices while the sound plays, making its samples between them; the page
+    // cuts a slice short when input comes.
+    void wait_events(Clock::time_point deadline) override {
+        for (;;) {
+            make_samples();
+            const auto now = Clock::now();
+            if (now >= deadline) return;
+            auto until = deadline;
+            if (m_audio_source && m_audio_source->sounding()) until = std::min(until, now + kAudioSlice);
+            if (until - now < kShortestYield && now - m_last_yield < kFramePeriod) return;
+            const bool woken = yield_until(until);
+            if (woken || Clock::now() >= deadline) return;
+        }
+    }
+
+    void present(const Picture& picture) override {
+        m_last = picture;
+        show_last();
+    }
+
+    bool start_audio(AudioSource& source) override {
+        m_audio_rate = web_audio_open();
+        if (m_audio_rate <= 0) return false;
+        m_audio_source = &source;
+        m_audio_start = Clock::now();
+        m_samples_made = 0;
+        return true;
+    }
+
+    void stop_audio() override {
+        if (!m_audio_source) return;
+        m_audio_source = nullptr;
+        web_audio_close();
+    }
+
+    void show_note(const std::string& note, bool passing) override { web_show_note(note.c_str(), passing); }
+    void toggle_fullscreen() override { web_toggle_fullscreen(); }
+
+private:
+    // True when input cut the sleep short.
+    bool yield_until(Clock::time_point until) {
+        const auto ms = std::chrono::duration<double, std::milli>(until - Clock::now()).count();
+        web_wait(std::max(ms, 0.0));
+        m_last_yield = Clock::now();
+        return web_input_waiting() != 0;
+    }
+
+    void key_down(const char* code, const char* key, int flags, std::vector<InputEvent>& events) {
+        const BrowserKey browser_key{.code = code,
+                                     .key = key,
+                                     .shift = (flags & kShift) != 0,
+                                     .ctrl = (flags & kCtrl) != 0,
+                                     .alt = (flags & kAlt) != 0,
+                                     .num_lock = (flags & kNumLock) != 0,
+                                     .repeat = (flags & kRepeat) != 0};
+        const KeyPress press = key_press_from_browser(browser_key);
+        const KeyTranslation translation = translate_key(press);
+        if (translation.action == KeyTranslation::Action::none) {
+            if (!replaces_typed_text(press)) {
+                for (char byte : typed_text_to_cp866(std::string(typed_text(browser_key))))
+                    events.push_back(InputEvent::key(std::string(1, byte)));
+            }
+            return;
+        }
+        if (auto event = input_event(translation)) events.push_back(*event);
+    }
+
+    void show_last() {
+        if (m_last.width == 0) return;
+        const PictureLayout layout = layout_picture({.picture_width = m_last.width,
+                                                     .picture_height = m_last.height,
+                                                     .output_width = web_output_width(),
+                                                     .output_height = web_output_height(),
+                                                     .scaling = m_options.scaling,
+                                                     .square_pixels = m_options.square_pixels});
+        web_present(m_last.pixels.data(), m_last.width, m_last.height, layout.frame.x, layout.frame.y,
+                    layout.frame.width, layout.frame.height, layout.scaled_width, layout.scaled_height);
+    }
+
+    // The samples from the last ones made up to kAudioLead past the clock.
+    void make_samples() {
+        if (!m_audio_source) return;
+        const auto elapsed = Clock::now() - m_audio_start + kAudioLead;
+        const auto due = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() *
+                         m_audio_rate / 1'000'000'000;
+        const auto longest = std::chrono::duration_cast<std::chrono::milliseconds>(kLongestCatchUp).count() *
+                             m_audio_rate / 1000;
+        if (due - m_samples_made > longest) m_samples_made = due - longest;
+        if (due <= m_samples_made) return;
+        m_samples.resize(static_cast<std::size_t>(due - m_samples_made));
+        m_audio_source->render(m_samples, m_audio_rate);
+        web_audio_play(m_samples.data(), static_cast<int>(m_samples.size()));
+        m_samples_made = due;
+    }
+
+    WindowOptions m_options;
+    Picture m_last;
+    Clock::time_point m_last_yield = Clock::now();
+
+    AudioSource* m_audio_source = nullptr;
+    int m_audio_rate = 0;
+    Clock::time_point m_audio_start;
+    std::int64_t m_samples_made = 0;
+    std::vector<float> m_samples;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> make_window_backend(const WindowOptions& options, std::string& /*error*/) {
+    return std::make_unique<WebBackend>(options);
+}
+
+}  // namespace console::detail

@@ -1,0 +1,117 @@
+// The browser module: every program of the suite, started by name from the page
+// (page/dosten.js), one at a time.
+#include "crosszero.h"
+#include "dosver.h"
+#include "launcher.h"
+#include "levels.h"
+#include "lister.h"
+#include "painter.h"
+#include "pctype.h"
+#include "replay.h"
+#include "rocket.h"
+#include "roulette.h"
+#include "settings_file.h"
+#include "tennis.h"
+#include "worm.h"
+
+#include <console/program.h>
+
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace {
+
+struct WebProgram {
+    std::string_view name;
+    console::Variant variant;
+    console::ProgramFn run;      // a console program
+    int (*print_line)();         // or a utility that writes one line to standard output
+};
+
+constexpr WebProgram kPrograms[] = {
+    {"crosszero", console::Variant::one, crosszero::run, nullptr},
+    {"rocket", console::Variant::two, rocket::run, nullptr},
+    {"tennis", console::Variant::two, tennis::run, nullptr},
+    {"painter", console::Variant::one, painter::run, nullptr},
+    {"roulette", console::Variant::one, roulette::run, nullptr},
+    {"levels", console::Variant::one, levels::run, nullptr},
+    {"lister", console::Variant::one, lister::run, nullptr},
+    {"worm", console::Variant::one, worm::run, nullptr},
+    {"dosver", console::Variant::one, nullptr, dosver::run},
+    {"pctype", console::Variant::one, nullptr, pctype::run},
+};
+
+const WebProgram* find_program(std::string_view name) {
+    for (const WebProgram& program : kPrograms)
+        if (program.name == name) return &program;
+    return nullptr;
+}
+
+// The utilities read their settings where a program on the host finds them: the environment.
+int run_utility(const WebProgram& program, const console::SettingsMap& settings) {
+    for (const auto& [name, value] : settings) setenv(name.c_str(), value.c_str(), 1);
+    const int status = program.print_line();
+    for (const auto& [name, value] : settings) unsetenv(name.c_str());
+    return status;
+}
+
+}  // namespace
+
+extern "C" {
+
+// The menu: one line a program, its name and its description, tab-separated, in the
+// menu's order.
+EMSCRIPTEN_KEEPALIVE const char* dosten_menu() {
+    static const std::string menu = [] {
+        std::string lines;
+        for (const launcher::Entry& entry : launcher::entries()) {
+            lines += std::string(entry.name) + "\t" + std::string(entry.description) + "\n";
+        }
+        return lines;
+    }();
+    return menu.c_str();
+}
+
+// Runs the program with the settings (the lines of a settings file: NAME=VALUE) and returns
+// its exit status; 2, with the reason on standard error, for an unknown name or malformed
+// settings.
+EMSCRIPTEN_KEEPALIVE int dosten_run(const char* name, const char* settings_text) {
+    const WebProgram* program = find_program(name);
+    if (!program) {
+        std::fprintf(stderr, "no program is called \"%s\"\n", name);
+        return 2;
+    }
+    console::SettingsMap settings;
+    try {
+        settings = dosten::platform::parse_settings_file(settings_text, "the address");
+    } catch (const dosten::platform::SettingsError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 2;
+    }
+    if (program->print_line) return run_utility(*program, settings);
+    return console::run_program({program->name, program->variant}, program->run, settings);
+}
+
+// Writes the painter's picture file as a PNG file, as painter-replay does; its status, with
+// the reason on standard error.
+EMSCRIPTEN_KEEPALIVE int dosten_replay(const char* picture_path, const char* png_path) {
+    std::ifstream file(picture_path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    if (!file) {
+        std::fprintf(stderr, "cannot read %s\n", picture_path);
+        return 1;
+    }
+    std::string error;
+    const int status = painter::replay_to_png(bytes.str(), png_path, false, error);
+    if (status != 0) std::fprintf(stderr, "%s: %s\n", picture_path, error.c_str());
+    return status;
+}
+
+}  // extern "C"
