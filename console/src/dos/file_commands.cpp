@@ -21,6 +21,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Renames an entry within the folder; unless `may_replace`, an entry of the new name is kept
+// and the rename fails with EEXIST. Where the C library has no renameat2 (the browser build),
+// a look first takes its place.
+int rename_in(int folder, const std::string& from, const std::string& to, bool may_replace) {
+#ifdef RENAME_NOREPLACE
+    return ::renameat2(folder, from.c_str(), folder, to.c_str(), may_replace ? 0 : RENAME_NOREPLACE);
+#else
+    struct stat info {};
+    if (!may_replace && ::fstatat(folder, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::renameat(folder, from.c_str(), folder, to.c_str());
+#endif
+}
+
 constexpr char kEndOfFile = 0x1A;  // Ctrl-Z ends a text file for TYPE
 constexpr std::size_t kChunkBytes = 4096;
 
@@ -306,8 +322,7 @@ void ren_command(CommandContext& context, const Arguments& arguments) {
             continue;
         }
         // A name in other capitals only is the same entry; any other is never replaced.
-        const unsigned flags = existing ? 0 : RENAME_NOREPLACE;
-        if (::renameat2(folder->fd(), file.host_name.c_str(), folder->fd(), target.c_str(), flags) != 0)
+        if (rename_in(folder->fd(), file.host_name, target, existing.has_value()) != 0)
             out.write(errno == EEXIST ? "Duplicate file name or file not found\n"
                                       : "Access denied - " + shown_name(file) + "\n");
     }

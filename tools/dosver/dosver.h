@@ -1,0 +1,9 @@
+// dosver as a function, for its main() and for the browser's module of every program.
+#pragma once
+
+namespace dosver {
+
+// Writes the program's line to standard output; the exit status.
+int run();
+
+}  // namespace dosver

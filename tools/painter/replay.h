@@ -1,0 +1,18 @@
+// A picture file of the paint editor drawn again and written as a PNG: painter-replay's
+// work, and the browser page's download of a picture as PNG.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace painter {
+
+// Draws the picture file (its bytes) on a headless 640x200 two-colour screen and writes the
+// picture to `png`: the 640x200 pixels as they are, or with `monitor_aspect` as a 4:3
+// monitor showed them, 640x480. The status: 0 done; 1 the PNG cannot be written; 2 a
+// malformed picture file; with the reason in `error` ("line 3: ..." for a fault).
+int replay_to_png(std::string_view picture_bytes, const std::filesystem::path& png, bool monitor_aspect,
+                  std::string& error);
+
+}  // namespace painter
