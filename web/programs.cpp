@@ -2,7 +2,6 @@
 // (page/dosten.js), one at a time.
 #include "crosszero.h"
 #include "dosver.h"
-#include "launcher.h"
 #include "levels.h"
 #include "lister.h"
 #include "painter.h"
@@ -10,11 +9,12 @@
 #include "replay.h"
 #include "rocket.h"
 #include "roulette.h"
-#include "settings_file.h"
 #include "tennis.h"
 #include "worm.h"
 
 #include <console/program.h>
+#include <dosten/platform/settings_file.h>
+#include <suite/programs.h>
 
 #include <emscripten.h>
 
@@ -34,7 +34,7 @@ struct WebProgram {
     int (*print_line)();         // or a utility that writes one line to standard output
 };
 
-constexpr WebProgram kPrograms[] = {
+const WebProgram kPrograms[] = {
     {"crosszero", console::Variant::one, crosszero::run, nullptr},
     {"rocket", console::Variant::two, rocket::run, nullptr},
     {"tennis", console::Variant::two, tennis::run, nullptr},
@@ -65,13 +65,18 @@ int run_utility(const WebProgram& program, const console::SettingsMap& settings)
 
 extern "C" {
 
-// The menu: one line a program, its name and its description, tab-separated, in the
-// menu's order.
+// The menu: one line a program, in the menu's order: its name, its line of description and
+// its keys ("term: text" joined by " · "), tab-separated.
 EMSCRIPTEN_KEEPALIVE const char* dosten_menu() {
     static const std::string menu = [] {
         std::string lines;
-        for (const launcher::Entry& entry : launcher::entries()) {
-            lines += std::string(entry.name) + "\t" + std::string(entry.description) + "\n";
+        for (const suite::Program& program : suite::menu_programs()) {
+            std::string keys;
+            for (const suite::Item& key : program.keys) {
+                if (!keys.empty()) keys += " \u00b7 ";
+                keys += std::string(key.term) + ": " + std::string(key.text);
+            }
+            lines += std::string(program.name) + "\t" + std::string(program.summary) + "\t" + keys + "\n";
         }
         return lines;
     }();
