@@ -1,5 +1,5 @@
 // Runs one of the utilities as a child process, the way a user would start it, and
-// collects what it wrote where. Shared by the dosver and pctype tests.
+// collects what it wrote where: the tests of dosver and pctype.
 #pragma once
 
 #include <string>
