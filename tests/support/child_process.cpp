@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,12 +53,69 @@ private:
 
 }  // namespace
 
+// A pseudo-terminal whose slave side this process keeps open, so that what the child
+// wrote stays readable on the master side after the child is gone.
+class PseudoTerminal {
+public:
+    PseudoTerminal() {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (m_master >= 0 && ::grantpt(m_master) == 0 && ::unlockpt(m_master) == 0) {
+            m_slave_name = ::ptsname(m_master);
+            m_slave = ::open(m_slave_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        }
+        if (m_slave < 0) {
+            if (m_master >= 0) ::close(m_master);
+            throw std::runtime_error("no pseudo-terminal");
+        }
+        termios modes{};
+        ::tcgetattr(m_slave, &modes);
+        modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // bytes as written, no CR added
+        ::tcsetattr(m_slave, TCSANOW, &modes);
+    }
+    ~PseudoTerminal() {
+        ::close(m_slave);
+        ::close(m_master);
+    }
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+    const std::string& slave_name() const { return m_slave_name; }
+
+    // Everything written to it so far.
+    std::string drain() const {
+        ::fcntl(m_master, F_SETFL, O_NONBLOCK);
+        std::string text;
+        char buffer[256];
+        for (ssize_t n; (n = ::read(m_master, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(n));
+        return text;
+    }
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    std::string m_slave_name;
+};
+
 Child::Child(const ChildOptions& options) : m_started(std::chrono::steady_clock::now()) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, options.stdin_path.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, options.stdout_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (options.terminal == ChildOptions::Terminal::pseudo) {
+        m_terminal = std::make_unique<PseudoTerminal>();
+        // Opened after the child's setsid, without O_NOCTTY: it becomes its controlling terminal.
+        posix_spawn_file_actions_addopen(&actions, 0, m_terminal->slave_name().c_str(), O_RDWR, 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 0, options.stdin_path.c_str(), O_RDONLY, 0);
+    }
+    int output_pipe[2] = {-1, -1};
+    if (options.stdout_to_closed_pipe) {
+        if (::pipe2(output_pipe, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+        ::close(output_pipe[0]);
+        posix_spawn_file_actions_adddup2(&actions, output_pipe[1], 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, options.stdout_path.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     int error_pipe[2] = {-1, -1};
     if (options.stderr_path.empty()) {
         if (::pipe2(error_pipe, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
@@ -75,7 +133,9 @@ Child::Child(const ChildOptions& options) : m_started(std::chrono::steady_clock:
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (options.terminal != ChildOptions::Terminal::inherited) flags |= POSIX_SPAWN_SETSID;
+    posix_spawnattr_setflags(&attributes, flags);
     std::vector<std::string> argv = options.argv;
     std::vector<std::string> env = options.environment;
     int error = 0;
@@ -87,6 +147,7 @@ Child::Child(const ChildOptions& options) : m_started(std::chrono::steady_clock:
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error_pipe[1] >= 0) ::close(error_pipe[1]);
+    if (output_pipe[1] >= 0) ::close(output_pipe[1]);
     if (error != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(error));
     m_pidfd = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
 }
@@ -119,6 +180,7 @@ ChildResult Child::wait(std::chrono::milliseconds deadline) {
     char buffer[4096];
     for (ssize_t got; m_errors >= 0 && (got = ::read(m_errors, buffer, sizeof buffer)) > 0;)
         result.errors.append(buffer, static_cast<std::size_t>(got));
+    if (m_terminal) result.terminal = m_terminal->drain();
     result.wall = std::chrono::steady_clock::now() - m_started;
     result.max_rss_kb = usage.ru_maxrss;
     if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);

@@ -1,11 +1,13 @@
-// Starting a program as a child process for the monkey and fault tests: its environment,
-// folder, standard streams and limits, a wait with a deadline, and signals.
+// Starting a program as a child process for the monkey, fault and utility tests: its
+// environment, folder, standard streams, terminal and limits, a wait with a deadline, and
+// signals.
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,16 +16,29 @@
 
 namespace test_support {
 
+class PseudoTerminal;
+
 struct ChildOptions {
     std::vector<std::string> argv;         // argv[0] is the program's path
     std::vector<std::string> environment;  // the whole environment, NAME=VALUE
     std::filesystem::path folder;          // the working folder; empty: this one
     std::filesystem::path stdin_path = "/dev/null";
     std::filesystem::path stdout_path = "/dev/null";
+    // Standard output into a pipe whose reading end is closed (stdout_path is not used):
+    // every write fails.
+    bool stdout_to_closed_pipe = false;
     // Empty: standard error goes through a pipe into ChildResult::errors (no file size
     // limit applies to it then).
     std::filesystem::path stderr_path = "/dev/null";
     std::optional<unsigned long> file_size_limit_bytes;  // RLIMIT_FSIZE
+    enum class Terminal {
+        inherited,  // this process's controlling terminal, if it has one
+        none,       // a session of its own, with no controlling terminal at all
+        // A session of its own whose controlling terminal is a fresh pseudo-terminal, also
+        // its standard input (stdin_path is not used); what reached it is in
+        // ChildResult::terminal.
+        pseudo,
+    } terminal = Terminal::inherited;
 };
 
 struct ChildResult {
@@ -31,6 +46,7 @@ struct ChildResult {
     std::optional<int> exit_status;   // when it exited
     std::optional<int> signal;        // when a signal ended it
     std::string errors;               // standard error, when it went through the pipe
+    std::string terminal;             // what reached the pseudo-terminal, bytes as written
     long max_rss_kb = 0;
     std::chrono::duration<double> wall{0};
 };
@@ -55,6 +71,7 @@ private:
     pid_t m_pid = -1;
     int m_pidfd = -1;
     int m_errors = -1;  // the reading end of the standard error pipe
+    std::unique_ptr<PseudoTerminal> m_terminal;
     bool m_reaped = false;
     std::chrono::steady_clock::time_point m_started;
 };

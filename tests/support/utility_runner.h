@@ -14,7 +14,7 @@ enum class OutputTarget {
 };
 
 struct UtilityRun {
-    int exit_status = -1;  // -1 when a signal ended the child
+    int exit_status = -1;  // -1 when a signal ended the child, or it ran 20 s and was ended
     std::string output;    // standard output (when it went to a file)
     std::string errors;    // standard error
     std::string terminal;  // what reached the controlling terminal
