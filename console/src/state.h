@@ -50,6 +50,7 @@ struct State {
     std::unique_ptr<DosInterpreter> dos;  // made by the first run_command
     std::unique_ptr<Dumper> dumper;       // with DOSTEN_DUMP
     std::vector<std::function<void()>> end_handlers;
+    CallSite call_site{0};   // of the program's latest call of an operation that can fail
     bool ending = false;     // end_program has begun
     int end_steps_done = 0;  // of end_program's steps, each done once
 };

@@ -148,7 +148,7 @@ struct StatusCase {
     const char* script;
     SettingsMap extra;
     int status;
-    const char* error_output;  // a part of it; "" for none at all
+    std::string error_output;  // a part of it; "" for none at all
 };
 
 TEST(Headless, ExitStatuses) {
@@ -158,10 +158,13 @@ TEST(Headless, ExitStatuses) {
         {"script used up", Variant::one, [](Console& c) { for (;;) c.wait_key(); }, "type abc", {}, 0, ""},
         {"no script", Variant::one, [](Console& c) { for (;;) c.read_key(); }, "", {}, 0, ""},
         {"ctrl-break", Variant::one, [](Console& c) { for (;;) c.wait_key(); }, "key ctrl-break", {}, 0, ""},
+        // The location is the source line of the failing call.
         {"illegal function call", Variant::one, [](Console& c) { c.locate(26); }, "", {}, 5,
-         "headless_test: Error 5 at pgm-ctr: 14 (Illegal function call in locate)\n"},
+         "headless_test: Error 5 at pgm-ctr: " + std::to_string(__LINE__ - 1) +
+             " (Illegal function call in locate)\n"},
         {"variant 2 error", Variant::two, [](Console& c) { c.screen_char(0, 1); }, "", {}, 5,
-         "headless_test: Illegal function call in screen_char\n"},
+         "headless_test: Illegal function call in screen_char at line " + std::to_string(__LINE__ - 1) +
+             "\n"},
         {"bad script", Variant::one, [](Console&) { std::abort(); }, "type a\nwait 3\n", {}, 2,
          "key script:2: unknown command \"wait\"\n"},
         {"bad setting", Variant::one, [](Console&) { std::abort(); }, "", {{"DOSTEN_CLOCK", "noon"}}, 2,
@@ -174,33 +177,55 @@ TEST(Headless, ExitStatuses) {
     for (const auto& c : cases) {
         RunResult r = run(c.variant, c.program, c.script, c.extra);
         EXPECT_EQ(r.exit_code, c.status) << c.what << ": " << r.error_output;
-        if (*c.error_output == '\0') EXPECT_EQ(r.error_output, "") << c.what;
+        if (c.error_output.empty()) EXPECT_EQ(r.error_output, "") << c.what;
         else EXPECT_NE(r.error_output.find(c.error_output), std::string::npos) << c.what << ": " << r.error_output;
     }
 }
 
 TEST(Headless, ErrorReportOnTheScreen) {
-    RunResult one = run(Variant::one, [](Console& c) {
+    int line = 0;
+    RunResult one = run(Variant::one, [&](Console& c) {
         c.set_colors(14, 1);
         c.print_text("abc");
-        c.draw_path("u1");  // no path on the text screen
+        line = __LINE__, c.draw_path("u1");  // no path on the text screen
     }, "");
     EXPECT_EQ(one.exit_code, 5);
     EXPECT_EQ(one.final_screen.at(1, 1, 4), "abc ");
-    EXPECT_EQ(one.final_screen.row(2), "Error 5 at pgm-ctr: 10" + std::string(58, ' '));
+    const std::string report = "Error 5 at pgm-ctr: " + std::to_string(line);
+    EXPECT_EQ(one.final_screen.row(2), report + std::string(80 - report.size(), ' '));
     EXPECT_EQ(one.final_screen.attributes[80], 0x07);   // light grey on black
     EXPECT_EQ(one.final_screen.attributes[0], 0x1E);    // what came before keeps its colours
 
-    RunResult at_column_one = run(Variant::one, [](Console& c) {
+    RunResult at_column_one = run(Variant::one, [&](Console& c) {
         c.locate(5, 1);
-        c.set_key_text(11, "x");
+        line = __LINE__, c.set_key_text(11, "x");
     }, "");
     EXPECT_EQ(at_column_one.exit_code, 5);
-    EXPECT_EQ(at_column_one.final_screen.at(5, 1, 23), "Error 5 at pgm-ctr: 24 ");
+    const std::string at_column_one_report = "Error 5 at pgm-ctr: " + std::to_string(line) + " ";
+    EXPECT_EQ(at_column_one.final_screen.at(5, 1, at_column_one_report.size()), at_column_one_report);
 
-    RunResult two = run(Variant::two, [](Console& c) { c.locate(0); }, "");
+    RunResult two = run(Variant::two, [&](Console& c) { line = __LINE__, c.locate(0); }, "");
     EXPECT_EQ(two.exit_code, 5);
-    EXPECT_EQ(two.final_screen.at(1, 1, 31), "Illegal function call in locate");
+    const std::string message = "Illegal function call in locate at line " + std::to_string(line);
+    EXPECT_EQ(two.final_screen.at(1, 1, message.size() + 1), message + " ");
+}
+
+// Two failing statements of one program, even of the same operation, report different
+// locations: each its own source line.
+TEST(Headless, ErrorLocationIsTheFailingStatement) {
+    for (const bool second : {false, true}) {
+        int line = 0;
+        RunResult r = run(Variant::one, [&](Console& c) {
+            c.locate(3, 3);
+            if (!second) line = __LINE__, c.locate(26, 1);
+            if (second) line = __LINE__, c.locate(1, 81);
+        }, "");
+        EXPECT_EQ(r.exit_code, 5);
+        const std::string report = "Error 5 at pgm-ctr: " + std::to_string(line) + " ";
+        EXPECT_EQ(r.final_screen.at(4, 1, report.size()), report);
+        EXPECT_NE(r.error_output.find("pgm-ctr: " + std::to_string(line) + " (Illegal function call in locate)"),
+                  std::string::npos) << r.error_output;
+    }
 }
 
 TEST(Headless, EndHandlersRunOnceBeforeTheFilesClose) {

@@ -53,6 +53,14 @@ struct ImageBlock {
     std::vector<std::uint8_t> pixels;  // colour numbers, row by row
 };
 
+// Where the program calls an operation: its source line, which the fatal run-time error
+// report gives as the location of the failing statement. The operations that can fail take
+// it as their last argument, which the program leaves to its default (the caller's line).
+struct CallSite {
+    constexpr explicit CallSite(int line = __builtin_LINE()) : line(line) {}
+    int line;
+};
+
 enum class ItemKind { number, string };
 using InputValue = std::variant<float, std::string>;
 
@@ -71,38 +79,44 @@ public:
     // Selecting the current mode again changes nothing.
     void set_screen_mode(float mode, std::optional<float> colour_switch = {},
                          std::optional<float> active_page = {},
-                         std::optional<float> visible_page = {});
+                         std::optional<float> visible_page = {}, CallSite site = CallSite());
     // Text mode: foreground 0..31, background 0..15, border 0..15.
     // Mode 1: background, palette, text colour. Mode 2: an error.
     void set_colors(std::optional<float> first = {}, std::optional<float> second = {},
-                    std::optional<float> third = {});
+                    std::optional<float> third = {}, CallSite site = CallSite());
 
-    void plot_point(Point p, std::optional<float> colour = {});
-    void erase_point(Point p);
-    void draw_line(Point to, std::optional<float> colour = {});  // from last_point
-    void draw_line(Point from, Point to, std::optional<float> colour = {});
-    void draw_box(Point corner1, Point corner2, std::optional<float> colour = {});
-    void fill_box(Point corner1, Point corner2, std::optional<float> colour = {});
-    void draw_circle(Point centre, float radius, const CircleOptions& options = {});
-    void flood_fill(Point start, std::optional<float> paint = {},
-                    std::optional<float> border = {});
-    void draw_path(std::string_view commands);
-    ImageBlock save_block(Point corner1, Point corner2);
+    void plot_point(Point p, std::optional<float> colour = {}, CallSite site = CallSite());
+    void erase_point(Point p, CallSite site = CallSite());
+    // From last_point.
+    void draw_line(Point to, std::optional<float> colour = {}, CallSite site = CallSite());
+    void draw_line(Point from, Point to, std::optional<float> colour = {},
+                   CallSite site = CallSite());
+    void draw_box(Point corner1, Point corner2, std::optional<float> colour = {},
+                  CallSite site = CallSite());
+    void fill_box(Point corner1, Point corner2, std::optional<float> colour = {},
+                  CallSite site = CallSite());
+    void draw_circle(Point centre, float radius, const CircleOptions& options = {},
+                     CallSite site = CallSite());
+    void flood_fill(Point start, std::optional<float> paint = {}, std::optional<float> border = {},
+                    CallSite site = CallSite());
+    void draw_path(std::string_view commands, CallSite site = CallSite());
+    ImageBlock save_block(Point corner1, Point corner2, CallSite site = CallSite());
     void put_block(Point top_left, const ImageBlock& image,
-                   PutAction action = PutAction::exclusive_or);
+                   PutAction action = PutAction::exclusive_or, CallSite site = CallSite());
 
     // --- Text ----------------------------------------------------------------------------
 
     void clear_screen();
-    void locate(std::optional<float> row = {}, std::optional<float> column = {});
+    void locate(std::optional<float> row = {}, std::optional<float> column = {},
+                CallSite site = CallSite());
     void print_text(std::string_view bytes);  // code page 866 bytes
     void print_number(float value);           // number_text(value) and one blank
-    void print_using(std::string_view format, float value);
+    void print_using(std::string_view format, float value, CallSite site = CallSite());
     void print_newline();
     void print_line(std::string_view bytes);  // print_text, then print_newline
-    void print_spaces(float count);
-    void tab_to(float column);
-    int screen_char(float row, float column);
+    void print_spaces(float count, CallSite site = CallSite());
+    void tab_to(float column, CallSite site = CallSite());
+    int screen_char(float row, float column, CallSite site = CallSite());
 
     // Writes the prompt and, with question_mark, "? ", reads one edited line and splits it
     // into the items asked for. Never fails on what the user types.
@@ -119,7 +133,8 @@ public:
     // Blocks (without using the CPU) until read_key would return a key string, and returns it.
     std::string wait_key();
     void hide_key_line();
-    void set_key_text(float key_number, std::string_view text);  // F1..F10
+    void set_key_text(float key_number, std::string_view text,
+                      CallSite site = CallSite());  // F1..F10
 
     // --- System services -----------------------------------------------------------------
 
@@ -128,8 +143,8 @@ public:
     void seed_random(float x);
     std::string date_text();  // MM-DD-YYYY
     std::string time_text();  // HH:MM:SS
-    int peek_byte(float segment, float offset);
-    void run_command(std::string_view command_line);
+    int peek_byte(float segment, float offset, CallSite site = CallSite());
+    void run_command(std::string_view command_line, CallSite site = CallSite());
 
     // Waits for queued sound, closes files, puts back the start-up text mode (variant 1)
     // and ends the program with exit status 0.
@@ -143,17 +158,17 @@ public:
     // --- Sound ---------------------------------------------------------------------------
 
     // frequency_hz at least 37 (variant 2: 0 is silence); duration in clock ticks of 1/18.2 s.
-    void tone(float frequency_hz, float duration_clock_ticks);
-    void play_tune(std::string_view tune);
+    void tone(float frequency_hz, float duration_clock_ticks, CallSite site = CallSite());
+    void play_tune(std::string_view tune, CallSite site = CallSite());
 
     // --- Files ---------------------------------------------------------------------------
 
     // Creates (or empties) a text file for writing; a host refusal ends the program through
     // the error report with the host's message. end_program closes it.
     using FileNumber = int;
-    FileNumber open_output(const std::filesystem::path& path);
+    FileNumber open_output(const std::filesystem::path& path, CallSite site = CallSite());
     // Writes the text and CR LF, and flushes, so that a later fault loses nothing.
-    void write_line(FileNumber file, std::string_view text);
+    void write_line(FileNumber file, std::string_view text, CallSite site = CallSite());
 
     // Called first by end_program, however the program ends (Ctrl-Break and a closed window
     // included), so that a program can write out what it holds.

@@ -95,7 +95,9 @@ double to_angle(State& state, float angle) {
 }  // namespace
 
 void Console::set_screen_mode(float mode, std::optional<float> colour_switch,
-                              std::optional<float> active_page, std::optional<float> visible_page) {
+                              std::optional<float> active_page, std::optional<float> visible_page,
+                              CallSite site) {
+    m->call_site = site;
     auto number = detail::round_in_range(mode, 0, kByteMax);
     if (!number || !detail::find_mode(*number, m->variant)) {
         fatal_error(*m, kIllegalFunctionCall, Op::set_screen_mode);
@@ -107,7 +109,8 @@ void Console::set_screen_mode(float mode, std::optional<float> colour_switch,
 }
 
 void Console::set_colors(std::optional<float> first, std::optional<float> second,
-                         std::optional<float> third) {
+                         std::optional<float> third, CallSite site) {
+    m->call_site = site;
     const int mode = m->screen.mode().number;
     if (m->screen.mode().text) {
         detail::set_text_colors(*m, first, second, third);
@@ -118,26 +121,30 @@ void Console::set_colors(std::optional<float> first, std::optional<float> second
     }
 }
 
-void Console::plot_point(Point p, std::optional<float> colour) {
+void Console::plot_point(Point p, std::optional<float> colour, CallSite site) {
+    m->call_site = site;
     Screen& screen = graphics(*m, Op::plot_point);
     PixelPoint at = to_pixel(*m, p, Op::plot_point);
     detail::draw_line(screen, at, at, to_colour(*m, colour, Op::plot_point));
     set_last_point(screen, at);
 }
 
-void Console::erase_point(Point p) {
+void Console::erase_point(Point p, CallSite site) {
+    m->call_site = site;
     Screen& screen = graphics(*m, Op::erase_point);
     PixelPoint at = to_pixel(*m, p, Op::erase_point);
     detail::draw_line(screen, at, at, 0);
     set_last_point(screen, at);
 }
 
-void Console::draw_line(Point to, std::optional<float> colour) {
+void Console::draw_line(Point to, std::optional<float> colour, CallSite site) {
+    m->call_site = site;
     Screen& screen = graphics(*m, Op::draw_line);
-    draw_line(screen.last_point, to, colour);
+    draw_line(screen.last_point, to, colour, site);
 }
 
-void Console::draw_line(Point from, Point to, std::optional<float> colour) {
+void Console::draw_line(Point from, Point to, std::optional<float> colour, CallSite site) {
+    m->call_site = site;
     Screen& screen = graphics(*m, Op::draw_line);
     PixelPoint start = to_pixel(*m, from, Op::draw_line);
     PixelPoint end = to_pixel(*m, to, Op::draw_line);
@@ -145,7 +152,8 @@ void Console::draw_line(Point from, Point to, std::optional<float> colour) {
     set_last_point(screen, end);
 }
 
-void Console::draw_box(Point corner1, Point corner2, std::optional<float> colour) {
+void Console::draw_box(Point corner1, Point corner2, std::optional<float> colour, CallSite site) {
+    m->call_site = site;
     Screen& screen = graphics(*m, Op::draw_box);
     PixelPoint a = to_pixel(*m, corner1, Op::draw_box);
     PixelPoint b = to_pixel(*m, corner2, Op::draw_box);
@@ -153,7 +161,8 @@ void Console::draw_box(Point corner1, Point corner2, std::optional<float> colour
     set_last_point(screen, b);
 }
 
-void Console::fill_box(Point corner1, Point corner2, std::optional<float> colour) {
+void Console::fill_box(Point corner1, Point corner2, std::optional<float> colour, CallSite site) {
+    m->call_site = site;
     Screen& screen = graphics(*m, Op::fill_box);
     PixelPoint a = to_pixel(*m, corner1, Op::fill_box);
     PixelPoint b = to_pixel(*m, corner2, Op::fill_box);
@@ -161,7 +170,8 @@ void Console::fill_box(Point corner1, Point corner2, std::optional<float> colour
     set_last_point(screen, b);
 }
 
-void Console::draw_circle(Point centre, float radius, const CircleOptions& options) {
+void Console::draw_circle(Point centre, float radius, const CircleOptions& options, CallSite site) {
+    m->call_site = site;
     Screen& screen = graphics(*m, Op::draw_circle);
     PixelPoint at = to_pixel(*m, centre, Op::draw_circle);
     std::uint8_t colour = to_colour(*m, options.colour, Op::draw_circle);
@@ -182,7 +192,9 @@ void Console::draw_circle(Point centre, float radius, const CircleOptions& optio
     set_last_point(screen, at);
 }
 
-void Console::flood_fill(Point start, std::optional<float> paint, std::optional<float> border) {
+void Console::flood_fill(Point start, std::optional<float> paint, std::optional<float> border,
+                         CallSite site) {
+    m->call_site = site;
     Screen& screen = graphics(*m, Op::flood_fill);
     PixelPoint at = to_pixel(*m, start, Op::flood_fill);
     std::uint8_t paint_colour = to_colour(*m, paint, Op::flood_fill);
@@ -191,12 +203,14 @@ void Console::flood_fill(Point start, std::optional<float> paint, std::optional<
     set_last_point(screen, at);
 }
 
-void Console::draw_path(std::string_view commands) {
+void Console::draw_path(std::string_view commands, CallSite site) {
+    m->call_site = site;
     Screen& screen = graphics(*m, Op::draw_path);
     if (!detail::run_path(screen, commands)) fatal_error(*m, kIllegalFunctionCall, Op::draw_path);
 }
 
-ImageBlock Console::save_block(Point corner1, Point corner2) {
+ImageBlock Console::save_block(Point corner1, Point corner2, CallSite site) {
+    m->call_site = site;
     Screen& screen = graphics(*m, Op::save_block);
     auto image = detail::save_block(screen, to_pixel(*m, corner1, Op::save_block),
                                     to_pixel(*m, corner2, Op::save_block));
@@ -204,7 +218,8 @@ ImageBlock Console::save_block(Point corner1, Point corner2) {
     return std::move(*image);
 }
 
-void Console::put_block(Point top_left, const ImageBlock& image, PutAction action) {
+void Console::put_block(Point top_left, const ImageBlock& image, PutAction action, CallSite site) {
+    m->call_site = site;
     Screen& screen = graphics(*m, Op::put_block);
     PixelPoint at = to_pixel(*m, top_left, Op::put_block);
     if (!detail::put_block(screen, at, image, action)) fatal_error(*m, kIllegalFunctionCall, Op::put_block);

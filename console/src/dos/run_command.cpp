@@ -68,7 +68,8 @@ void ScreenTerminal::write(std::string_view text) {
 
 }  // namespace
 
-void Console::run_command(std::string_view command_line) {
+void Console::run_command(std::string_view command_line, CallSite site) {
+    m->call_site = site;
     State& state = *m;
     if (!state.dos) {
         try {

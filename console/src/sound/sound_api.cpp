@@ -7,7 +7,8 @@ namespace console {
 using detail::PlayMode;
 using detail::WaitFor;
 
-void Console::tone(float frequency_hz, float duration_clock_ticks) {
+void Console::tone(float frequency_hz, float duration_clock_ticks, CallSite site) {
+    m->call_site = site;
     auto entry = detail::tone_entry(m->variant, frequency_hz, duration_clock_ticks);
     if (!entry) {
         detail::fatal_error(*m, detail::kIllegalFunctionCall, detail::Op::tone);
@@ -19,7 +20,8 @@ void Console::tone(float frequency_hz, float duration_clock_ticks) {
     m->sound.queue(*m, *entry);
 }
 
-void Console::play_tune(std::string_view tune) {
+void Console::play_tune(std::string_view tune, CallSite site) {
+    m->call_site = site;
     auto& sound = m->sound;
     auto result = detail::parse_tune(tune, sound.music, m->variant,
                                      [&](const detail::SoundEntry& e) { sound.queue(*m, e); });

@@ -102,8 +102,9 @@ std::string_view error_message(ErrorCode code) {
 }
 
 void fatal_error(State& state, ErrorCode code, Op where, const std::string& host_message) {
-    int location = static_cast<int>(where);
+    const int location = state.call_site.line;
     std::string detail = std::string(error_message(code)) + " in " + std::string(op_name(where));
+    if (state.variant == Variant::two) detail += " at line " + std::to_string(location);
     if (!host_message.empty()) detail += ": " + host_message;
     if (state.variant == Variant::one) {
         std::string report = "Error" + number_text(static_cast<float>(code)) + " at pgm-ctr:" +

@@ -8,7 +8,8 @@ namespace console::detail {
 
 struct State;
 
-// Error numbers of the report, as the PC's BASIC numbers them.
+// The run-time error numbers of this console's report: 5 for a call with an argument it
+// cannot take, the 50s to 70s for what goes wrong with files and paths.
 enum ErrorCode : int {
     kIllegalFunctionCall = 5,
     kBadFileNumber = 52,
@@ -19,8 +20,8 @@ enum ErrorCode : int {
     kPathNotFound = 76,
 };
 
-// Where a run-time error happened: the console operation that raised it. Shown as the
-// report's "pgm-ctr" location.
+// The console operation that raised a run-time error, named in the report's message; the
+// location of the failing statement is the program's call site (State::call_site).
 enum class Op : int {
     set_screen_mode = 1, set_colors, plot_point, erase_point, draw_line, draw_box, fill_box,
     draw_circle, flood_fill, draw_path, save_block, put_block,
@@ -42,8 +43,9 @@ struct ProgramExit {
 };
 
 // Writes the report (variant 1: on the screen, "Error" + number_text(code) + " at pgm-ctr:"
-// + number_text(location); variant 2: a message of its own), one line on standard error
-// (with the host's message, if any), then ends the program with the error number as status.
+// + number_text(location), the location being the source line of the failing call; variant
+// 2: a message of its own with that line), one line on standard error (with the host's
+// message, if any), then ends the program with the error number as status.
 [[noreturn]] void fatal_error(State& state, ErrorCode code, Op where,
                               const std::string& host_message = {});
 

@@ -25,7 +25,8 @@ std::string Console::date_text() { return detail::date_text_at(m->host.time_of_d
 
 std::string Console::time_text() { return detail::time_text_at(m->host.time_of_day()); }
 
-int Console::peek_byte(float segment, float offset) {
+int Console::peek_byte(float segment, float offset, CallSite site) {
+    m->call_site = site;
     auto seg = detail::round_in_range(segment, 0, 0xFFFF);
     auto off = detail::round_in_range(offset, 0, 0xFFFF);
     if (!seg || !off) detail::fatal_error(*m, detail::kIllegalFunctionCall, detail::Op::peek_byte);
@@ -40,7 +41,8 @@ void Console::pause(std::chrono::microseconds duration) {
     m->host.sleep_for(*m, std::chrono::round<detail::Duration>(paced));
 }
 
-Console::FileNumber Console::open_output(const std::filesystem::path& path) {
+Console::FileNumber Console::open_output(const std::filesystem::path& path, CallSite site) {
+    m->call_site = site;
     int number = 0;
     if (auto failure = m->files.open_output(path, number))
         detail::fatal_error(*m, failure->code, detail::Op::open_output,
@@ -48,7 +50,8 @@ Console::FileNumber Console::open_output(const std::filesystem::path& path) {
     return number;
 }
 
-void Console::write_line(FileNumber file, std::string_view text) {
+void Console::write_line(FileNumber file, std::string_view text, CallSite site) {
+    m->call_site = site;
     if (auto failure = m->files.write_line(file, text))
         detail::fatal_error(*m, failure->code, detail::Op::write_line, failure->message);
 }

@@ -42,7 +42,8 @@ T only_value(std::vector<InputValue> values) {
 
 void Console::clear_screen() { detail::clear_text_screen(m->screen, m->text); }
 
-void Console::locate(std::optional<float> row, std::optional<float> column) {
+void Console::locate(std::optional<float> row, std::optional<float> column, CallSite site) {
+    m->call_site = site;
     const detail::ModeInfo& mode = m->screen.mode();
     const int r =
         row ? detail::whole_in_range(*m, *row, 1, mode.rows, detail::Op::locate) : m->text.row;
@@ -57,7 +58,8 @@ void Console::print_text(std::string_view bytes) { detail::write_text(*m, bytes)
 
 void Console::print_number(float value) { detail::write_text(*m, number_text(value) + " "); }
 
-void Console::print_using(std::string_view format, float value) {
+void Console::print_using(std::string_view format, float value, CallSite site) {
+    m->call_site = site;
     const auto text = detail::using_text(format, value);
     if (!text) detail::fatal_error(*m, detail::kIllegalFunctionCall, detail::Op::print_using);
     detail::write_text(*m, *text);
@@ -70,13 +72,15 @@ void Console::print_line(std::string_view bytes) {
     print_newline();
 }
 
-void Console::print_spaces(float count) {
+void Console::print_spaces(float count, CallSite site) {
+    m->call_site = site;
     const double n = checked_whole(*m, count, detail::Op::print_spaces);
     const double columns = m->screen.mode().columns;
     write_spaces(*m, static_cast<int>(modulo(modulo(n, kSpacesCycle), columns)));
 }
 
-void Console::tab_to(float column) {
+void Console::tab_to(float column, CallSite site) {
+    m->call_site = site;
     const double n = checked_whole(*m, column, detail::Op::tab_to);
     const int columns = m->screen.mode().columns;
     const int target = static_cast<int>(modulo(n - 1, columns)) + 1;
@@ -84,7 +88,8 @@ void Console::tab_to(float column) {
     write_spaces(*m, target - m->text.column);
 }
 
-int Console::screen_char(float row, float column) {
+int Console::screen_char(float row, float column, CallSite site) {
+    m->call_site = site;
     const detail::ModeInfo& mode = m->screen.mode();
     const int r = detail::whole_in_range(*m, row, 1, mode.rows, detail::Op::screen_char);
     const int c = detail::whole_in_range(*m, column, 1, mode.columns, detail::Op::screen_char);
@@ -113,7 +118,8 @@ std::string Console::wait_key() { return detail::wait_key(*m); }
 // The function-key label line is never shown, so there is nothing to turn off.
 void Console::hide_key_line() {}
 
-void Console::set_key_text(float key_number, std::string_view text) {
+void Console::set_key_text(float key_number, std::string_view text, CallSite site) {
+    m->call_site = site;
     const int key = detail::whole_in_range(*m, key_number, 1, kKeyCount, detail::Op::set_key_text);
     m->keyboard.set_key_text(key, std::string{text});
 }
