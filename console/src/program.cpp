@@ -10,7 +10,6 @@
 #include "system/settings.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -173,12 +172,12 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
 
 }  // namespace detail
 
-SettingsMap settings_from_environment() {
+std::optional<SettingsMap> settings_from_environment() {
     try {
         return dosten::platform::read_host_settings();
     } catch (const dosten::platform::SettingsError& error) {
         detail::write_error_line(error.what());
-        std::exit(2);
+        return std::nullopt;
     }
 }
 

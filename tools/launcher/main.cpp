@@ -19,7 +19,9 @@ int list_programs() {
 
 int show_menu() {
     const std::filesystem::path folder = launcher::program_folder();
-    const bool headless = launcher::runs_headless(console::settings_from_environment());
+    const auto settings = console::settings_from_environment();
+    if (!settings) return 2;
+    const bool headless = launcher::runs_headless(*settings);
     launcher::MenuState state;
     for (;;) {
         const int status =
