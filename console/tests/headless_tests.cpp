@@ -398,6 +398,13 @@ TEST_F(DumpFolder, AudioToAWavFile) {
     EXPECT_EQ(data.substr(8, 4), "WAVE");
 }
 
+TEST(Headless, SoundThatCannotBeWrittenIsReported) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
+    RunResult r = run(Variant::one, [](Console& c) { c.tone(440, 90); }, "", {{"DOSTEN_AUDIO", "wav:/dev/full"}});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.error_output, "headless_test: cannot write the sound to /dev/full\n");
+}
+
 // DOSTEN_SCRIPT names a file; its problems are reported with the file's name.
 TEST_F(DumpFolder, ScriptFileFromTheSettings) {
     std::filesystem::create_directories(m_folder);

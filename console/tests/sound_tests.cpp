@@ -55,7 +55,7 @@ TEST(SoundEngine, IdleEngineTakesTheFirstEntryAtItsFirstTick) {
 
 TEST(SoundEngine, GapIsSilentAndCountsTowardsTheEntry) {
     SoundEngine engine;
-    engine.push({1000, 5, 3});
+    ASSERT_TRUE(engine.push({1000, 5, 3}));
     engine.advance(1);
     EXPECT_EQ(engine.ticks_until_change(), 5u);
     engine.advance(5);
@@ -67,15 +67,15 @@ TEST(SoundEngine, GapIsSilentAndCountsTowardsTheEntry) {
 
 TEST(SoundEngine, EntriesOfNoLengthPassAtOnce) {
     SoundEngine engine;
-    engine.push({1000, 0, 0});
-    engine.push({2000, 0, 0});
-    engine.push({3000, 4, 0});
+    ASSERT_TRUE(engine.push({1000, 0, 0}));
+    ASSERT_TRUE(engine.push({2000, 0, 0}));
+    ASSERT_TRUE(engine.push({3000, 4, 0}));
     engine.advance(1);
     EXPECT_EQ(engine.sounding_divisor(), 3000);
     EXPECT_EQ(engine.ticks_until(WaitFor::idle), 4u);
 
     SoundEngine only_empty;
-    only_empty.push({1000, 0, 0});
+    ASSERT_TRUE(only_empty.push({1000, 0, 0}));
     EXPECT_EQ(only_empty.ticks_until(WaitFor::idle), 1u);
     only_empty.advance(1);
     EXPECT_FALSE(only_empty.running());
@@ -123,7 +123,7 @@ TEST(SoundEngine, WaitConditions) {
     for (const auto& [queued, advanced, condition, want] : cases) {
         SoundEngine engine;
         for (const auto& e : queued) {
-            engine.push(e);
+            ASSERT_TRUE(engine.push(e));
         }
         engine.advance(advanced);
         EXPECT_EQ(engine.ticks_until(condition), want)
@@ -139,8 +139,8 @@ TEST(SoundEngine, WaitConditions) {
 
 TEST(SoundEngine, StopDropsEverything) {
     SoundEngine engine;
-    engine.push(kTone900);
-    engine.push(kTone500);
+    ASSERT_TRUE(engine.push(kTone900));
+    ASSERT_TRUE(engine.push(kTone500));
     engine.advance(10);
     engine.stop();
     EXPECT_FALSE(engine.running());
@@ -202,8 +202,8 @@ TEST(SoundClock, WaitsLandOnTheTick) {
         EXPECT_EQ(end - start, ticks(want_ticks)) << start.count();
         EXPECT_EQ(sound.time_until(condition, end), std::nullopt);
         Sound twin;
-        twin.try_queue(kTone900, start);
-        twin.try_queue(kTone500, start);
+        ASSERT_TRUE(twin.try_queue(kTone900, start));
+        ASSERT_TRUE(twin.try_queue(kTone500, start));
         EXPECT_EQ(twin.time_until(condition, end - Duration{1}), Duration{1});
     }
 }
@@ -432,7 +432,7 @@ TEST_F(SoundFiles, WavWriterWritesSixteenBitMono) {
     ASSERT_TRUE(wav.open(m_dir / "a.wav", 48000));
     std::vector<float> samples = {0.0f, 1.0f, -1.0f, 0.5f, 2.0f, -3.0f};
     wav.write(samples);
-    wav.close();
+    EXPECT_TRUE(wav.close());
     Wav back = read_wav(m_dir / "a.wav");
     EXPECT_EQ(back.rate, 48000);
     EXPECT_EQ(back.channels, 1);
@@ -443,6 +443,17 @@ TEST_F(SoundFiles, WavWriterWritesSixteenBitMono) {
         EXPECT_NEAR(back.samples[i], want[i], 1e-4f) << i;
     }
     EXPECT_FALSE(wav.open(m_dir / "missing" / "b.wav", 48000));
+}
+
+// A file that takes no bytes (a full disk): the writer says so when it closes.
+TEST(WavWriter, ReportsAWriteTheHostRefuses) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
+    WavWriter wav;
+    ASSERT_TRUE(wav.open("/dev/full", 48000));
+    const std::vector<float> samples(48000, 0.5f);
+    wav.write(samples);
+    EXPECT_FALSE(wav.close());
+    EXPECT_TRUE(wav.close()) << "nothing open any more";
 }
 
 struct Span {
@@ -480,7 +491,7 @@ TEST_F(SoundFiles, WavOnTheClockHasPitchAndLength) {
         now = queue_on_clock(sound, e, now);
     }
     now = wait_on_clock(sound, WaitFor::idle, now);
-    sound.stop(now);
+    EXPECT_TRUE(sound.stop(now));
 
     Wav wav = read_wav(m_dir / "clock.wav");
     const double samples_per_tick = kRate * 2048.0 / kPitHz;

@@ -83,7 +83,7 @@ public:
     // Called once at start-up when the sound plays in real time: starts pulling samples from
     // the source on an audio thread; false when there is no audio device (the sound engine
     // is then driven by the clock).
-    virtual bool start_audio(AudioSource& source) = 0;
+    [[nodiscard]] virtual bool start_audio(AudioSource& source) = 0;
     // Called by the one that started the audio, before the source goes away: stops pulling
     // samples; after it returns the source is no longer called.
     virtual void stop_audio() = 0;

@@ -32,7 +32,7 @@ class SoundEngine {
 public:
     // Appends to the queue; false (and nothing queued) when kQueueCapacity entries wait.
     // An idle engine starts and takes the oldest entry at its first tick.
-    bool push(const SoundEntry& entry);
+    [[nodiscard]] bool push(const SoundEntry& entry);
     // Moves on by `ticks` engine ticks; stops counting when the engine goes idle.
     void advance(std::uint64_t ticks);
     // Drops the queue and the entry being played.

@@ -56,9 +56,9 @@ void Sound::wait_for(State& state, WaitFor condition) {
     state.host.wait(state, [&] { return time_until(condition, state.host.now()); });
 }
 
-void Sound::finish(State& state) {
+bool Sound::finish(State& state) {
     wait_for(state, WaitFor::idle);
-    stop(state.host.now());
+    return stop(state.host.now());
 }
 
 void Sound::silence() {
@@ -98,7 +98,7 @@ std::optional<Duration> Sound::time_until(WaitFor condition, Duration now) {
     return m_origin + static_cast<std::int64_t>(m_ticks_done + *ticks) * kEngineTick - now;
 }
 
-void Sound::stop(Duration now) {
+bool Sound::stop(Duration now) {
     std::lock_guard lock(m_mutex);
     catch_up(now);
     m_engine.stop();
@@ -109,8 +109,9 @@ void Sound::stop(Duration now) {
             m_synth.render(tail, kSilentDivisor, kWavRate, amplitude());
             m_wav.write(tail);
         }
-        m_wav.close();
+        return m_wav.close();
     }
+    return true;
 }
 
 void Sound::use_audio_callback(bool yes) {
@@ -136,6 +137,7 @@ bool Sound::set_wav_output(const std::filesystem::path& path) {
     if (!m_wav.open(path, kWavRate)) {
         return false;
     }
+    m_wav_path = path;
     m_wav_samples = 0;
     m_callback_wanted = false;
     if (m_callback_driven) {

@@ -38,19 +38,21 @@ public:
     void queue(State& state, const SoundEntry& entry);
     // Blocks until the condition holds.
     void wait_for(State& state, WaitFor condition);
-    // end_program's wait: until every queued entry has been played; then silence.
-    void finish(State& state);
+    // end_program's wait: until every queued entry has been played; then silence. False
+    // when the WAV file could not be written.
+    [[nodiscard]] bool finish(State& state);
     // Silence at once, dropping what is queued (a closed window).
     void silence();
 
     // The same on an explicit console time, for the State forms above and for tests.
     // try_queue never blocks: false when the queue is full.
-    bool try_queue(const SoundEntry& entry, Duration now);
+    [[nodiscard]] bool try_queue(const SoundEntry& entry, Duration now);
     // nullopt when the condition holds at `now`; else how long it takes if nothing more
     // is queued (on the clock: exactly, landing on the engine tick where it holds).
     std::optional<Duration> time_until(WaitFor condition, Duration now);
-    // Brings the engine up to `now`, silences it and closes the WAV file.
-    void stop(Duration now);
+    // Brings the engine up to `now`, silences it and closes the WAV file; false when that
+    // file could not be written (a full disk).
+    [[nodiscard]] bool stop(Duration now);
 
     // --- Set-up by the host ---
 
@@ -63,7 +65,9 @@ public:
     void use_audio_callback(bool yes);
     // DOSTEN_AUDIO=wav:FILE: the samples go to a 48 kHz WAV file, on the console clock
     // (the callback is not used while it is set). False when the file cannot be created.
-    bool set_wav_output(const std::filesystem::path& path);
+    [[nodiscard]] bool set_wav_output(const std::filesystem::path& path);
+    // The file set_wav_output writes; empty without one.
+    const std::filesystem::path& wav_path() const { return m_wav_path; }
     void set_volume(float volume);  // 0..1; 0 mutes
     // DOSTEN_SPEAKER_FILTER: a gentle low-pass, as a small speaker in a metal case sounds.
     void set_speaker_filter(bool on);
@@ -121,6 +125,7 @@ private:
     bool m_muted = false;
     bool m_paused = false;
     WavWriter m_wav;
+    std::filesystem::path m_wav_path;
     std::int64_t m_wav_samples = 0;
     std::vector<float> m_scratch;
 };

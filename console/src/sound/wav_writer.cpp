@@ -25,7 +25,7 @@ void put_le(std::ofstream& file, T value) {
 }  // namespace
 
 bool WavWriter::open(const std::filesystem::path& path, int sample_rate) {
-    close();
+    (void)close();
     m_file.open(path, std::ios::binary | std::ios::trunc);
     if (!m_file) {
         return false;
@@ -74,13 +74,15 @@ void WavWriter::write(std::span<const float> samples) {
     }
 }
 
-void WavWriter::close() {
+bool WavWriter::close() {
     if (!m_file.is_open()) {
-        return;
+        return true;
     }
     m_file.seekp(0);
     write_header();
     m_file.close();
+    // The stream's failure sticks from the first refused write on.
+    return !m_file.fail();
 }
 
 }  // namespace console::detail

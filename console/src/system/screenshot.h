@@ -25,7 +25,7 @@ struct SavedScreenshot {
 };
 
 // Writes both files into the folder (made when missing); false with the reason in `error`.
-bool save_screenshot(const Picture& picture, const std::filesystem::path& folder, std::string_view name,
+[[nodiscard]] bool save_screenshot(const Picture& picture, const std::filesystem::path& folder, std::string_view name,
                      std::chrono::system_clock::time_point when, SavedScreenshot& saved, std::string& error);
 
 }  // namespace console::detail

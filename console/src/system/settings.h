@@ -37,7 +37,7 @@ struct Settings {
 
 // The typed view; a missing or empty value takes the default. nullopt with one line naming
 // the setting and its bad value in `error`.
-std::optional<Settings> parse_settings(const SettingsMap& map, std::string& error);
+[[nodiscard]] std::optional<Settings> parse_settings(const SettingsMap& map, std::string& error);
 
 // The first problem a program would meet in the settings — a bad value of any setting
 // (the console's, DOSTEN_BIOS, DOSTEN_DOS_VERSION, a drive's folder that does not exist) or

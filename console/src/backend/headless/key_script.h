@@ -51,7 +51,7 @@ struct ScriptTimedSnap {
 using ScriptStep = std::variant<ScriptKeys, ScriptBreak, ScriptPolls, ScriptSnap, ScriptTimedSnap>;
 
 // The steps of a script, or the first bad line as "FILE:LINE: problem" in `error`.
-std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view text,
+[[nodiscard]] std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view text,
                                                         std::string_view file_name,
                                                         std::string& error);
 
