@@ -1,6 +1,7 @@
 #include "sound/engine.h"
 #include "sound/sound.h"
 #include "sound/synth.h"
+#include "sound/drive_mode.h"
 #include "sound/wav_writer.h"
 #include "testing/console_state.h"
 
@@ -443,6 +444,43 @@ TEST_F(SoundFiles, WavWriterWritesSixteenBitMono) {
         EXPECT_NEAR(back.samples[i], want[i], 1e-4f) << i;
     }
     EXPECT_FALSE(wav.open(m_dir / "missing" / "b.wav", 48000));
+}
+
+// Every mode under every event: where the engine's driver goes, and whether the callback
+// takes over the count or the clock restarts it.
+TEST(SoundDriveMode, EveryTransition) {
+    using enum DriveMode;
+    using enum DriveEvent;
+    const struct {
+        DriveMode from;
+        DriveEvent event;
+        DriveMode to;
+        bool take_over;
+        bool rebase;
+    } cases[] = {
+        {clock, callback_started, callback, true, false},
+        {callback, callback_started, callback, true, false},
+        {stalled, callback_started, callback, true, false},
+        {clock, callback_stopped, clock, false, false},
+        {callback, callback_stopped, clock, false, true},
+        {stalled, callback_stopped, clock, false, false},
+        {clock, wav_output, clock, false, false},
+        {callback, wav_output, clock, false, true},
+        {stalled, wav_output, clock, false, false},
+        {clock, stall, clock, false, false},
+        {callback, stall, stalled, false, true},
+        {stalled, stall, stalled, false, false},
+        {clock, callback_came, clock, false, false},
+        {callback, callback_came, callback, false, false},
+        {stalled, callback_came, callback, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << static_cast<int>(c.from) << " on " << static_cast<int>(c.event));
+        const DriveStep step = drive_step(c.from, c.event);
+        EXPECT_EQ(step.next, c.to);
+        EXPECT_EQ(step.take_over, c.take_over);
+        EXPECT_EQ(step.rebase, c.rebase);
+    }
 }
 
 // A file that takes no bytes (a full disk): the writer says so when it closes.

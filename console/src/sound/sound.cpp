@@ -91,7 +91,7 @@ std::optional<Duration> Sound::time_until(WaitFor condition, Duration now) {
     if (!ticks) {
         return std::nullopt;
     }
-    if (m_callback_driven) {
+    if (m_drive == DriveMode::callback) {
         // The callback runs ahead and behind in buffers; the host asks again after this.
         return static_cast<std::int64_t>(*ticks) * kEngineTick;
     }
@@ -116,20 +116,20 @@ bool Sound::stop(Duration now) {
 
 void Sound::use_audio_callback(bool yes) {
     std::lock_guard lock(m_mutex);
-    m_callback_wanted = yes && !m_wav.is_open();
-    if (m_callback_wanted) {
+    if (yes && !m_wav.is_open()) {
         m_last_render = std::chrono::steady_clock::now();
-        take_over_from_clock();
-    } else if (m_callback_driven) {
-        m_callback_driven = false;
-        m_rebase_pending = true;
+        drive(DriveEvent::callback_started);
+    } else {
+        drive(DriveEvent::callback_stopped);
     }
 }
 
-// The callback counts its samples on from the tick the engine has reached.
-void Sound::take_over_from_clock() {
-    m_callback_driven = true;
-    m_callback_rate = 0;
+void Sound::drive(DriveEvent event) {
+    const DriveStep step = drive_step(m_drive, event);
+    m_drive = step.next;
+    // The callback counts its samples on from the tick the engine has reached.
+    if (step.take_over) m_callback_rate = 0;
+    if (step.rebase) m_rebase_pending = true;
 }
 
 bool Sound::set_wav_output(const std::filesystem::path& path) {
@@ -139,11 +139,7 @@ bool Sound::set_wav_output(const std::filesystem::path& path) {
     }
     m_wav_path = path;
     m_wav_samples = 0;
-    m_callback_wanted = false;
-    if (m_callback_driven) {
-        m_callback_driven = false;
-        m_rebase_pending = true;
-    }
+    drive(DriveEvent::wav_output);
     return true;
 }
 
@@ -180,13 +176,12 @@ void Sound::set_speaker_filter(bool on) {
 float Sound::amplitude() const { return m_muted ? 0.0f : m_volume * kLoudest; }
 
 void Sound::catch_up(Duration now) {
-    if (m_callback_driven) {
+    if (m_drive == DriveMode::callback) {
         if (!m_engine.running() ||
             std::chrono::steady_clock::now() - m_last_render < kCallbackStall) {
             return;
         }
-        m_callback_driven = false;
-        m_rebase_pending = true;
+        drive(DriveEvent::stall);
     }
     if (m_rebase_pending) {
         m_rebase_pending = false;
@@ -229,10 +224,8 @@ void Sound::render(std::span<float> samples, int sample_rate) {
     while (pos < samples.size()) {
         std::lock_guard lock(m_mutex);
         m_last_render = std::chrono::steady_clock::now();
-        if (!m_callback_driven && m_callback_wanted) {
-            take_over_from_clock();  // back after a stall
-        }
-        if (!m_callback_driven) {
+        drive(DriveEvent::callback_came);  // back after a stall
+        if (m_drive != DriveMode::callback) {
             std::fill(samples.begin() + static_cast<std::ptrdiff_t>(pos), samples.end(), 0.0f);
             return;
         }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "backend/backend.h"
+#include "sound/drive_mode.h"
 #include "sound/engine.h"
 #include "sound/synth.h"
 #include "sound/tune.h"
@@ -86,10 +87,11 @@ public:
     void render(std::span<float> samples, int sample_rate) override;
     bool sounding() const override;
 
-    // Carried over from one play_tune call to the next.
+    // Carried over from one play_tune call to the next (program thread).
     MusicState music;
 
-    // With logging on, every queued entry in queue order (DOSTEN_DUMP's sound.log).
+    // With logging on, every queued entry in queue order (DOSTEN_DUMP's sound.log). Written
+    // by try_queue under the lock, read on the program thread.
     bool logging = false;
     std::vector<SoundEntry> log;
 
@@ -104,13 +106,17 @@ private:
     void synthesize_until(Duration at, std::uint16_t divisor);
     Chunk callback_step(std::size_t max_samples, int sample_rate);
     float amplitude() const;
-    void take_over_from_clock();
+    void drive(DriveEvent event);
 
+    // The program thread's alone.
+    std::filesystem::path m_wav_path;
+
+    // Shared with the audio thread: every member below is read and written only with
+    // m_mutex held (render() takes it for each stretch of samples).
     mutable std::mutex m_mutex;
     SoundEngine m_engine;
 
-    bool m_callback_wanted = false;  // the backend pulls samples
-    bool m_callback_driven = false;  // and they drive the engine (not stalled)
+    DriveMode m_drive = DriveMode::clock;
     // The clock restarts its count at the next catch_up (after the callback drove).
     bool m_rebase_pending = false;
     Duration m_origin{0};           // console time of the engine's tick 0
@@ -125,7 +131,6 @@ private:
     bool m_muted = false;
     bool m_paused = false;
     WavWriter m_wav;
-    std::filesystem::path m_wav_path;
     std::int64_t m_wav_samples = 0;
     std::vector<float> m_scratch;
 };
