@@ -1,6 +1,8 @@
 // Key strings waiting to be read, and the function-key texts.
 #pragma once
 
+#include <console/keys.h>
+
 #include <array>
 #include <cstddef>
 #include <deque>
@@ -8,20 +10,20 @@
 
 namespace console::detail {
 
-// PC scan codes of the extended keys.
+// PC scan codes of the extended keys, as console/keys.h names them.
 enum ScanCode : unsigned char {
-    kScanF1 = 59,
-    kScanF10 = 68,
-    kScanHome = 71,
-    kScanUp = 72,
-    kScanPgUp = 73,
-    kScanLeft = 75,
-    kScanRight = 77,
-    kScanEnd = 79,
-    kScanDown = 80,
-    kScanPgDn = 81,
-    kScanIns = 82,
-    kScanDel = 83,
+    kScanF1 = keys::scan::f1,
+    kScanF10 = keys::scan::f10,
+    kScanHome = keys::scan::home,
+    kScanUp = keys::scan::up,
+    kScanPgUp = keys::scan::pgup,
+    kScanLeft = keys::scan::left,
+    kScanRight = keys::scan::right,
+    kScanEnd = keys::scan::end,
+    kScanDown = keys::scan::down,
+    kScanPgDn = keys::scan::pgdn,
+    kScanIns = keys::scan::ins,
+    kScanDel = keys::scan::del,
 };
 
 // "\0" and the scan code.
