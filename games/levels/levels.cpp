@@ -1,5 +1,7 @@
 #include "levels.h"
 
+#include <console/keys.h>
+
 #include <array>
 #include <span>
 #include <string>
@@ -26,10 +28,7 @@ constexpr std::string_view kPlayAgainText = "Play again(y/n)?";
 constexpr std::string_view kGameOverTune = "g f e d c b a";
 constexpr std::string_view kWinTune = "t165 a b c d4 a b c d4 g e g e f4";
 
-const std::string kRightKey{'\0', 77};
-const std::string kLeftKey{'\0', 75};
-constexpr std::string_view kShotKey = " ";
-constexpr std::string_view kEscKey = "\x1b";
+constexpr std::string_view kShotKey = console::keys::space;
 
 constexpr float kFlatAspect = 5.0f / 30.0f;  // the title's ellipse and the targets
 
@@ -308,13 +307,13 @@ void run_pass(Console& c, Game& game, Field& field) {
     const std::string k = c.read_key();
     field.pass_count = field.pass_count + 1;
     draw_gun(c, field, 0);
-    if (k == kRightKey) field.gun_x = field.gun_x + kGunStep;
-    if (k == kLeftKey) field.gun_x = field.gun_x - kGunStep;
+    if (k == console::keys::right) field.gun_x = field.gun_x + kGunStep;
+    if (k == console::keys::left) field.gun_x = field.gun_x - kGunStep;
     if (k == kShotKey) {
         fire(c, field);
         if (hits(field)) score_hit(c, game, field);
     }
-    if (k == kEscKey) c.end_program();
+    if (k == console::keys::esc) c.end_program();
     draw_gun(c, field, 1);
     c.pause(kPassDuration);
 }

@@ -1,5 +1,7 @@
 #include "rocket.h"
 
+#include <console/keys.h>
+
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -356,7 +358,7 @@ constexpr Point kWebCentre = {120, 100};
 
 // A blank read at the end holds the picture until one more key; any other key string,
 // or none, ends the program at once.
-constexpr std::string_view kHoldKey = " ";
+constexpr std::string_view kHoldKey = console::keys::space;
 
 void draw_web(Console& c) {
     float p = picture_scale();

@@ -1,6 +1,7 @@
 #include "roulette.h"
 
 #include <console/cp866.h>
+#include <console/keys.h>
 
 #include <array>
 #include <cmath>
@@ -34,7 +35,6 @@ constexpr std::string_view kEscToDos = "ESC-выход в DOS"_cp866;
 constexpr std::string_view kPressAnyKey = "нажмите любую клавишу"_cp866;
 constexpr std::string_view kDiedFirst = "...погиб пеpвым!"_cp866;        // Latin p
 
-constexpr std::string_view kEsc = "\x1b";
 constexpr int kStarCount = 100;
 
 enum class Primitive { line, box, fill, dot, circle };
@@ -248,7 +248,7 @@ void run(Console& c) {
     for (;;) {
         draw_scene(c);
         show_shot(c, play_rounds(c));
-        if (c.wait_key() == kEsc) c.end_program();
+        if (c.wait_key() == console::keys::esc) c.end_program();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "worm.h"
 
 #include <console/cp866.h>
+#include <console/keys.h>
 
 #include <array>
 #include <chrono>
@@ -38,7 +39,6 @@ constexpr std::array<TitleLine, 12> kTitle = {{
     {23, 23, kMakerCredit},
 }};
 
-constexpr std::string_view kSpace = " ";
 constexpr std::string_view kLosingTune = "cegec";
 constexpr int kLosingPoints = 30;
 
@@ -114,7 +114,7 @@ struct Game {
 void set_text_mode(Console& c) { c.set_screen_mode(0, 0, 0); }
 
 void wait_for_space(Console& c) {
-    while (c.wait_key() != kSpace) {
+    while (c.wait_key() != console::keys::space) {
     }
 }
 

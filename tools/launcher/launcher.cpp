@@ -1,5 +1,7 @@
 #include "launcher.h"
 
+#include <console/keys.h>
+
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -15,6 +17,7 @@ namespace launcher {
 namespace {
 
 using console::Console;
+namespace keys = console::keys;
 
 const std::span<const Entry> kEntries = suite::menu_programs();
 
@@ -37,12 +40,6 @@ constexpr int kHintRow = 23;
 constexpr std::string_view kTitle = "D O S T E N   -   the programs";
 constexpr std::string_view kHint = "\x18\x19 choose     Enter run     Esc leave";
 
-const std::string kUp{'\0', 72};
-const std::string kDown{'\0', 80};
-const std::string kHome{'\0', 71};
-const std::string kEnd{'\0', 79};
-constexpr std::string_view kEnter = "\r";
-constexpr std::string_view kEscape = "\x1b";
 
 void colours(Console& c, int foreground, int background) {
     c.set_colors(static_cast<float>(foreground), static_cast<float>(background));
@@ -103,18 +100,18 @@ void run(Console& c, MenuState& state) {
     const std::size_t last = kEntries.size() - 1;
     for (;;) {
         const std::string key = c.wait_key();
-        if (key == kUp) {
+        if (key == keys::up) {
             move_to(c, state, state.selected == 0 ? last : state.selected - 1);
-        } else if (key == kDown) {
+        } else if (key == keys::down) {
             move_to(c, state, state.selected == last ? 0 : state.selected + 1);
-        } else if (key == kHome) {
+        } else if (key == keys::home) {
             move_to(c, state, 0);
-        } else if (key == kEnd) {
+        } else if (key == keys::end) {
             move_to(c, state, last);
-        } else if (key == kEnter) {
+        } else if (key == keys::enter) {
             state.run_chosen = true;
             c.end_program();
-        } else if (key == kEscape) {
+        } else if (key == keys::esc) {
             c.end_program();
         }
     }

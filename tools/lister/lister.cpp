@@ -1,5 +1,7 @@
 #include "lister.h"
 
+#include <console/keys.h>
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -10,8 +12,6 @@ namespace {
 
 using console::Console;
 
-constexpr std::string_view kEsc = "\x1b";
-constexpr std::string_view kSpace = " ";
 
 // The title lines: the program's name and version, the maker's notice, "_" to the length.
 constexpr std::string_view kTitleHead = "________ Listovarix __v.1.5__";
@@ -93,7 +93,7 @@ void help_screen(Console& c) {
     colours(c, kScreenColours);
     for (std::size_t i = 0; i < kLines.size(); ++i) say(c, 6 + static_cast<int>(i), 15, kLines[i]);
     say(c, 22, 15, kSpacePrompt);
-    wait_for(c, {kSpace});
+    wait_for(c, {console::keys::space});
 }
 
 void run_screen(Console& c) {
@@ -111,7 +111,7 @@ void version_screen(Console& c) {
     c.locate(11, 1);
     c.run_command("ver");
     say(c, 22, 26, kSpacePrompt);
-    wait_for(c, {kSpace});
+    wait_for(c, {console::keys::space});
 }
 
 void copy_screen(Console& c) {
@@ -204,7 +204,7 @@ void run(Console& c) {
         main_screen(c);
         for (bool acted = false; !acted;) {
             const std::string key = c.wait_key();
-            if (key == kEsc) {
+            if (key == console::keys::esc) {
                 c.clear_screen();
                 c.end_program();
             }

@@ -107,8 +107,6 @@ constexpr std::array<PanelText, 6> kHelpPanel = {{
     {24, 12, "CURSOR____1__2__3 ", true},
 }};
 
-constexpr std::string_view kEnter = "\r";
-constexpr std::string_view kSpace = " ";
 constexpr std::string_view kMinus = "-";
 
 struct Editor {
@@ -204,20 +202,19 @@ void lower_pen(Console& c, Editor& e) {
 }
 
 const StepCommand* step_for_key(std::string_view key) {
-    if (key.size() != 2 || key[0] != '\0') return nullptr;
     for (const StepCommand& s : kSteps)
-        if (static_cast<unsigned char>(key[1]) == s.scan_code) return &s;
+        if (key == s.key) return &s;
     return nullptr;
 }
 
 [[noreturn]] void edit(Console& c, Editor& e) {
     for (;;) {
         const std::string key = c.wait_key();
-        if (key == kEnter) {
+        if (key == console::keys::enter) {
             write_stroke(c, e);
             c.end_program();
         }
-        if (key == kSpace) {
+        if (key == console::keys::space) {
             lower_pen(c, e);
         } else if (key == kMinus) {
             e.pen_down = false;

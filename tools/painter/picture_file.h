@@ -5,6 +5,7 @@
 #pragma once
 
 #include <console/console.h>
+#include <console/keys.h>
 
 #include <array>
 #include <span>
@@ -25,7 +26,7 @@ inline constexpr std::size_t kStrokeLimit = 240;
 inline constexpr std::size_t kLongestStrokeLine = 242;
 
 struct StepCommand {
-    int scan_code;  // the extended key that makes this step in the editor
+    std::string_view key;  // the extended key that makes this step in the editor
     int dx;
     int dy;
     std::string_view command;
@@ -33,14 +34,14 @@ struct StepCommand {
 
 // The eight steps; the help panel names their keys by the numeric keypad's digits.
 inline constexpr std::array<StepCommand, 8> kSteps = {{
-    {72, 0, -1, "u1"},   // Up, 8
-    {80, 0, +1, "d1"},   // Down, 2
-    {77, +1, 0, "r1"},   // Right, 6
-    {75, -1, 0, "l1"},   // Left, 4
-    {71, -1, -1, "h1"},  // Home, 7
-    {73, +1, -1, "e1"},  // PgUp, 9
-    {79, -1, +1, "g1"},  // End, 1
-    {81, +1, +1, "f1"},  // PgDn, 3
+    {console::keys::up, 0, -1, "u1"},     // 8
+    {console::keys::down, 0, +1, "d1"},   // 2
+    {console::keys::right, +1, 0, "r1"},  // 6
+    {console::keys::left, -1, 0, "l1"},   // 4
+    {console::keys::home, -1, -1, "h1"},  // 7
+    {console::keys::pgup, +1, -1, "e1"},  // 9
+    {console::keys::end, -1, +1, "g1"},   // 1
+    {console::keys::pgdn, +1, +1, "f1"},  // 3
 }};
 
 // " bm" and the two coordinates in the standard number format: " bm 160, 100 ".
