@@ -458,6 +458,30 @@ TEST(PrintText, SpacesAndTabs) {
     }
 }
 
+// tab_to moves by writing blanks: to a column left of the cursor it blanks the rest of the
+// row, in the current colours, and the start of the next row up to the column.
+TEST(PrintText, TabToTheLeftBlanksTheRestOfTheRow) {
+    std::pair<int, int> cursor;
+    const auto r = run([&](Console& c) {
+        c.set_screen_mode(0);
+        c.print_text(std::string(80, 'x'));
+        c.print_text(std::string(80, 'y'));
+        c.locate(1, 70);
+        c.set_colors(14, 1);
+        c.tab_to(5);
+        cursor = {state_of(c).text.row, state_of(c).text.column};
+    });
+    ASSERT_EQ(r.exit_code, 0);
+    EXPECT_EQ(cursor, (std::pair{2, 5}));
+    EXPECT_EQ(r.final_screen.row(1), std::string(69, 'x') + std::string(11, ' '));
+    EXPECT_EQ(r.final_screen.row(2), std::string(4, ' ') + std::string(76, 'y'));
+    EXPECT_EQ(r.final_screen.attributes.at(68), 0x07);
+    EXPECT_EQ(r.final_screen.attributes.at(69), 0x1E);
+    EXPECT_EQ(r.final_screen.attributes.at(79), 0x1E);
+    EXPECT_EQ(r.final_screen.attributes.at(80 + 3), 0x1E);
+    EXPECT_EQ(r.final_screen.attributes.at(80 + 4), 0x07);
+}
+
 TEST(PrintText, TextColoursGoIntoTheAttributes) {
     const auto r = run([](Console& c) {
         c.set_colors(14, 1);

@@ -84,7 +84,8 @@ void Console::tab_to(float column, CallSite site) {
     const double n = checked_whole(*m, column, detail::Op::tab_to);
     const int columns = m->screen.mode().columns;
     const int target = static_cast<int>(modulo(n - 1, columns)) + 1;
-    if (target < m->text.column) detail::new_line(*m);
+    // Left of the cursor: the rest of the row is written with blanks, which wraps to the next.
+    if (target < m->text.column) write_spaces(*m, columns - m->text.column + 1);
     write_spaces(*m, target - m->text.column);
 }
 
