@@ -32,7 +32,7 @@ constexpr std::string_view kTuneB =
 // Each of these names its note before its "l" and "t", so the note plays with the length
 // and tempo left by the string before it.
 constexpr std::string_view kLineSound = "n9 l5 t121";
-constexpr std::array<std::string_view, 2> kWinJingle = {"n8 l4 t120", "n8 l8 t119"};
+constexpr auto kWinJingle = std::to_array<std::string_view>({"n8 l4 t120", "n8 l8 t119"});
 constexpr std::string_view kDrawNote = "n8 l4 t120";
 constexpr int kDrawNoteCount = 5;
 
@@ -45,19 +45,30 @@ constexpr std::string_view kZeroMark = "0";
 constexpr std::string_view kCrossMark = "X";
 
 // Pixel centres of cells 1..9 in the 640x200 mode; entry 0 is unused.
-constexpr std::array<Point, 10> kCellCentres = {{
+constexpr auto kCellCentres = std::to_array<Point>({
     {0, 0},
-    {160, 18}, {245, 18}, {325, 18},
-    {160, 52}, {245, 52}, {325, 52},
-    {160, 83}, {245, 83}, {325, 83},
-}};
+    {160, 18},
+    {245, 18},
+    {325, 18},
+    {160, 52},
+    {245, 52},
+    {325, 52},
+    {160, 83},
+    {245, 83},
+    {325, 83},
+});
 
 // The eight lines, in the order they are checked.
-constexpr std::array<std::array<int, 3>, 8> kLines = {{
-    {1, 2, 3}, {4, 5, 6}, {7, 8, 9},
-    {1, 4, 7}, {2, 5, 8}, {3, 6, 9},
-    {1, 5, 9}, {3, 5, 7},
-}};
+constexpr auto kLines = std::to_array<std::array<int, 3>>({
+    {1, 2, 3},
+    {4, 5, 6},
+    {7, 8, 9},
+    {1, 4, 7},
+    {2, 5, 8},
+    {3, 6, 9},
+    {1, 5, 9},
+    {3, 5, 7},
+});
 
 struct Game {
     std::array<std::string, 10> cells;  // 1..9: empty, "0" or "X"
@@ -128,12 +139,21 @@ void show_credits(Console& c) {
 void draw_board(Console& c) {
     constexpr std::string_view kEdge = "~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~";
     constexpr std::string_view kSides = "|         |         |         |";
-    constexpr std::array<std::string_view, 13> kRows = {
-        kEdge, "|1        |2        |3        |", kSides, kSides,
-        kEdge, "|4        |5        |6        |", kSides, kSides,
-        kEdge, "|7        |8        |9        |", kSides, kSides,
+    constexpr auto kRows = std::to_array<std::string_view>({
         kEdge,
-    };
+        "|1        |2        |3        |",
+        kSides,
+        kSides,
+        kEdge,
+        "|4        |5        |6        |",
+        kSides,
+        kSides,
+        kEdge,
+        "|7        |8        |9        |",
+        kSides,
+        kSides,
+        kEdge,
+    });
     c.clear_screen();
     for (std::string_view row : kRows) {
         c.print_spaces(15);
@@ -157,7 +177,7 @@ void choose_order(Console& c, Game& game) {
 bool is_cell_number(float m) { return m >= 1 && m <= 9 && m == std::trunc(m); }
 
 float read_number(Console& c) {
-    constexpr std::array<console::ItemKind, 1> kOneNumber = {console::ItemKind::number};
+    constexpr auto kOneNumber = std::to_array<console::ItemKind>({console::ItemKind::number});
     return std::get<float>(c.input_line("", kOneNumber).at(0));
 }
 

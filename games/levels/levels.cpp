@@ -74,7 +74,7 @@ constexpr float kFrameColour = 3;
 
 // The playfield frame, the status strip with its bevelled panel in the right half, and
 // the divider between the halves.
-constexpr std::array<Stroke, 8> kPlayfield = {{
+constexpr auto kPlayfield = std::to_array<Stroke>({
     {Primitive::box, {0, 0}, {319, 162}, kFrameColour},
     {Primitive::fill, {0, 162}, {319, 199}, 2},
     {Primitive::box, {160, 167}, {314, 194}, 0},
@@ -83,7 +83,7 @@ constexpr std::array<Stroke, 8> kPlayfield = {{
     {Primitive::line, {160, 167}, {155, 162}, 0},
     {Primitive::line, {155, 199}, {160, 194}, 0},
     {Primitive::line, {154, 162}, {154, 199}, 0},
-}};
+});
 
 // TUVAMEKS, rows 164 to 174: T U V A in colour 0 over x 2..29, M E K S in colour 1 over
 // x 31..60, and under them two bars in the opposite colours.
@@ -132,7 +132,7 @@ constexpr auto kLogo = std::to_array<Stroke>({
     {Primitive::fill, {31, 176}, {60, 179}, 0},
 });
 
-constexpr std::array<Stroke, 14> kScoreWord = {{
+constexpr auto kScoreWord = std::to_array<Stroke>({
     {Primitive::line, {165, 178}, {168, 181}, 0},
     {Primitive::line, {168, 181}, {165, 184}, 0},
     {Primitive::line, {165, 178}, {170, 167}, 0},
@@ -147,9 +147,9 @@ constexpr std::array<Stroke, 14> kScoreWord = {{
     {Primitive::line, {185, 168}, {188, 168}, 0},
     {Primitive::line, {185, 184}, {188, 184}, 0},
     {Primitive::line, {185, 177}, {188, 177}, 0},
-}};
+});
 
-constexpr std::array<Stroke, 10> kLifeWord = {{
+constexpr auto kLifeWord = std::to_array<Stroke>({
     {Primitive::line, {230, 168}, {230, 189}, 0},
     {Primitive::line, {230, 189}, {234, 189}, 0},
     {Primitive::line, {236, 169}, {236, 189}, 0},
@@ -160,7 +160,7 @@ constexpr std::array<Stroke, 10> kLifeWord = {{
     {Primitive::line, {243, 169}, {247, 169}, 0},
     {Primitive::line, {243, 190}, {247, 190}, 0},
     {Primitive::line, {243, 177}, {247, 177}, 0},
-}};
+});
 
 struct TextPlace {
     float row;

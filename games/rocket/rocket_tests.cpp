@@ -206,6 +206,15 @@ TEST(RocketTitle, LogoScreenAndItsSounds) {
             ASSERT_NE(s.pixel(x, y), kRed) << x << "," << y;  // the logo keeps to its band
         }
     }
+    // Every red pixel is the logo's: none outside the band of the letters, the dash and the
+    // numeral, (0, 0) included.
+    for (int y = 0; y < s.height; ++y) {
+        for (int x = 0; x < s.width; ++x) {
+            if (s.pixel(x, y) == kRed) {
+                ASSERT_TRUE(x >= 50 && x <= 420 && y >= 100 && y <= 150) << x << "," << y;
+            }
+        }
+    }
     // The front face and the three edges to the vanishing point.
     for (auto [x, y] : std::initializer_list<std::array<int, 2>>{
              {40, 140}, {430, 140}, {200, 90}, {200, 190}, {550, 50}, {490, 120}, {295, 70}}) {

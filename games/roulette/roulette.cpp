@@ -51,49 +51,29 @@ struct FigureStep {
 
 // The two figures, drawn in this order. Colours stand as the picture was made; the display
 // keeps their two low bits (6 is magenta, 7 white, 5 cyan).
-constexpr std::array<FigureStep, 41> kScene = {{
-    {Primitive::fill, {5, 5}, {54, 98}, 0},
-    {Primitive::fill, {265, 5}, {316, 89}, 0},
-    {Primitive::circle, {20, 50}, {}, 1, 15},
-    {Primitive::circle, {300, 50}, {}, 3, 15},
-    {Primitive::line, {290, 38}, {310, 38}, 3},
-    {Primitive::line, {10, 38}, {30, 38}, 1},
-    {Primitive::fill, {15, 38}, {25, 29}, 1},
-    {Primitive::fill, {295, 38}, {305, 29}, 3},
-    {Primitive::line, {27, 47}, {25, 50}, 1},
-    {Primitive::line, {31, 47}, {29, 50}, 1},
-    {Primitive::line, {29, 55}, {21, 58}, 1},
-    {Primitive::line, {297, 47}, {295, 50}, 3},
-    {Primitive::line, {293, 47}, {291, 50}, 3},
-    {Primitive::line, {289, 55}, {295, 57}, 3},
-    {Primitive::box, {10, 62}, {30, 78}, 1},
-    {Primitive::line, {27, 62}, {30, 66}, 1},
-    {Primitive::line, {27, 62}, {20, 67}, 1},
-    {Primitive::line, {20, 67}, {18, 62}, 1},
-    {Primitive::dot, {27, 68}, {}, 1},
-    {Primitive::dot, {27, 71}, {}, 1},
-    {Primitive::line, {10, 62}, {5, 66}, 1},
-    {Primitive::line, {5, 66}, {10, 70}, 1},
-    {Primitive::box, {30, 62}, {38, 66}, 1},
-    {Primitive::box, {13, 78}, {16, 88}, 1},
-    {Primitive::box, {23, 78}, {26, 88}, 1},
-    {Primitive::box, {290, 62}, {310, 78}, 3},
-    {Primitive::box, {290, 62}, {282, 66}, 3},
-    {Primitive::line, {310, 62}, {315, 67}, 3},
-    {Primitive::line, {315, 67}, {310, 71}, 3},
-    {Primitive::dot, {293, 66}, {}, 3},
-    {Primitive::dot, {293, 69}, {}, 3},
-    {Primitive::box, {307, 78}, {304, 88}, 3},
-    {Primitive::box, {293, 78}, {296, 88}, 3},
-    {Primitive::line, {40, 62}, {52, 62}, 6},
-    {Primitive::line, {43, 62}, {39, 66}, 6},
-    {Primitive::line, {43, 62}, {45, 63}, 6},
-    {Primitive::line, {280, 62}, {268, 62}, 6},
-    {Primitive::line, {275, 62}, {277, 63}, 6},
-    {Primitive::line, {278, 62}, {280, 66}, 6},
-    {Primitive::fill, {2, 89}, {318, 100}, 5},
+constexpr auto kScene = std::to_array<FigureStep>({
+    {Primitive::fill, {5, 5}, {54, 98}, 0},     {Primitive::fill, {265, 5}, {316, 89}, 0},
+    {Primitive::circle, {20, 50}, {}, 1, 15},   {Primitive::circle, {300, 50}, {}, 3, 15},
+    {Primitive::line, {290, 38}, {310, 38}, 3}, {Primitive::line, {10, 38}, {30, 38}, 1},
+    {Primitive::fill, {15, 38}, {25, 29}, 1},   {Primitive::fill, {295, 38}, {305, 29}, 3},
+    {Primitive::line, {27, 47}, {25, 50}, 1},   {Primitive::line, {31, 47}, {29, 50}, 1},
+    {Primitive::line, {29, 55}, {21, 58}, 1},   {Primitive::line, {297, 47}, {295, 50}, 3},
+    {Primitive::line, {293, 47}, {291, 50}, 3}, {Primitive::line, {289, 55}, {295, 57}, 3},
+    {Primitive::box, {10, 62}, {30, 78}, 1},    {Primitive::line, {27, 62}, {30, 66}, 1},
+    {Primitive::line, {27, 62}, {20, 67}, 1},   {Primitive::line, {20, 67}, {18, 62}, 1},
+    {Primitive::dot, {27, 68}, {}, 1},          {Primitive::dot, {27, 71}, {}, 1},
+    {Primitive::line, {10, 62}, {5, 66}, 1},    {Primitive::line, {5, 66}, {10, 70}, 1},
+    {Primitive::box, {30, 62}, {38, 66}, 1},    {Primitive::box, {13, 78}, {16, 88}, 1},
+    {Primitive::box, {23, 78}, {26, 88}, 1},    {Primitive::box, {290, 62}, {310, 78}, 3},
+    {Primitive::box, {290, 62}, {282, 66}, 3},  {Primitive::line, {310, 62}, {315, 67}, 3},
+    {Primitive::line, {315, 67}, {310, 71}, 3}, {Primitive::dot, {293, 66}, {}, 3},
+    {Primitive::dot, {293, 69}, {}, 3},         {Primitive::box, {307, 78}, {304, 88}, 3},
+    {Primitive::box, {293, 78}, {296, 88}, 3},  {Primitive::line, {40, 62}, {52, 62}, 6},
+    {Primitive::line, {43, 62}, {39, 66}, 6},   {Primitive::line, {43, 62}, {45, 63}, 6},
+    {Primitive::line, {280, 62}, {268, 62}, 6}, {Primitive::line, {275, 62}, {277, 63}, 6},
+    {Primitive::line, {278, 62}, {280, 66}, 6}, {Primitive::fill, {2, 89}, {318, 100}, 5},
     {Primitive::box, {68, 125}, {273, 185}, 7},
-}};
+});
 
 // The cross that replaces a losing figure, and the tune that goes with it.
 struct Cross {
@@ -104,12 +84,26 @@ struct Cross {
     std::string_view tune;
 };
 
-constexpr std::array<Cross, 2> kCrosses = {{
-    {{5, 5}, {54, 89}, {30, 11}, {30, 77}, {7, 25}, {52, 25}, {14, 66}, {49, 55},
+constexpr auto kCrosses = std::to_array<Cross>({
+    {{5, 5},
+     {54, 89},
+     {30, 11},
+     {30, 77},
+     {7, 25},
+     {52, 25},
+     {14, 66},
+     {49, 55},
      "t180 g e c c d d a b c"},
-    {{265, 5}, {316, 89}, {289, 11}, {289, 77}, {269, 25}, {312, 25}, {274, 66}, {309, 55},
+    {{265, 5},
+     {316, 89},
+     {289, 11},
+     {289, 77},
+     {269, 25},
+     {312, 25},
+     {274, 66},
+     {309, 55},
      "t180 g e f f b b c a d g f e"},
-}};
+});
 
 // Where each player's choice is shown at the top: the row and column of "В баpабане";
 // the chosen hole goes on the row below.
@@ -117,7 +111,7 @@ struct ChoicePlace {
     float row;
     float column;
 };
-constexpr std::array<ChoicePlace, 2> kChoicePlaces = {{{2, 8}, {3, 22}}};
+constexpr auto kChoicePlaces = std::to_array<ChoicePlace>({{2, 8}, {3, 22}});
 
 struct Turn {
     float player = 1;
@@ -161,7 +155,7 @@ void draw_scene(Console& c) {
 }
 
 float ask_hole(Console& c) {
-    constexpr std::array<console::ItemKind, 1> kOneNumber = {console::ItemKind::number};
+    constexpr auto kOneNumber = std::to_array<console::ItemKind>({console::ItemKind::number});
     c.locate(20, 11);
     return std::get<float>(c.input_line(kHolePrompt, kOneNumber).at(0));
 }

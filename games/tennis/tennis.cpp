@@ -70,15 +70,24 @@ struct Stroke {
 };
 
 // The word TENNIS under the court.
-constexpr std::array<Stroke, 17> kTennisStrokes = {{
-    {{60, 162}, {90, 162}}, {{75, 162}, {75, 182}},                                // T
-    {{95, 162}, {110, 162}}, {{95, 182}, {95, 162}},
-    {{95, 182}, {110, 182}}, {{95, 172}, {110, 172}},                              // E
-    {{115, 162}, {115, 182}}, {{130, 162}, {130, 182}}, {{130, 182}, {115, 162}},  // N
-    {{135, 162}, {135, 182}}, {{150, 182}, {150, 162}}, {{135, 162}, {150, 182}},  // N
-    {{155, 162}, {155, 182}},                                                      // I
-    {{160, 182}, {175, 172}}, {{175, 172}, {160, 172}}, {{175, 162}, {160, 172}},  // S
-}};
+constexpr auto kTennisStrokes = std::to_array<Stroke>({
+    {{60, 162}, {90, 162}},
+    {{75, 162}, {75, 182}},  // T
+    {{95, 162}, {110, 162}},
+    {{95, 182}, {95, 162}},
+    {{95, 182}, {110, 182}},
+    {{95, 172}, {110, 172}},  // E
+    {{115, 162}, {115, 182}},
+    {{130, 162}, {130, 182}},
+    {{130, 182}, {115, 162}},  // N
+    {{135, 162}, {135, 182}},
+    {{150, 182}, {150, 162}},
+    {{135, 162}, {150, 182}},  // N
+    {{155, 162}, {155, 182}},  // I
+    {{160, 182}, {175, 172}},
+    {{175, 172}, {160, 172}},
+    {{175, 162}, {160, 172}},  // S
+});
 
 // The texts of the results screen, written in this order; later ones overlap earlier ones.
 struct PlacedText {
@@ -87,12 +96,12 @@ struct PlacedText {
     std::string_view text;
 };
 
-constexpr std::array<PlacedText, 4> kResultTexts = {{
+constexpr auto kResultTexts = std::to_array<PlacedText>({
     {22, 20, "Very good!"},
     {22, 17, "outstanding result.."},
     {22, 20, "Very good beat!"},
     {23, 20, "Very bad!"},
-}};
+});
 
 console::CircleOptions circle_colour(std::optional<float> colour,
                                      std::optional<float> aspect = {}) {
@@ -227,7 +236,7 @@ std::string show_results(Console& c, const Rally& rally) {
     c.print_newline();
     c.locate(16, 10);
     c.print_text("like to play again?");
-    constexpr std::array<console::ItemKind, 1> kOneString = {console::ItemKind::string};
+    constexpr auto kOneString = std::to_array<console::ItemKind>({console::ItemKind::string});
     return std::get<std::string>(c.input_line("", kOneString).at(0));
 }
 

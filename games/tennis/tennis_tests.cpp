@@ -195,6 +195,14 @@ TEST(TennisSetUp, CourtBatBelowItWordCreditsScoreAndBall) {
                         {115, 162}, {130, 182}, {135, 182}, {150, 162}, {155, 170}, {160, 182},
                         {175, 172}, {175, 162}})
         EXPECT_EQ(s.pixel(x, y), 2) << x << "," << y;
+    // Colour 2 is the word's alone: nothing of it outside the word, (0, 0) included.
+    for (int y = 0; y < s.height; ++y) {
+        for (int x = 0; x < s.width; ++x) {
+            if (s.pixel(x, y) == 2) {
+                ASSERT_TRUE(x >= 60 && x <= 175 && y >= 162 && y <= 182) << x << "," << y;
+            }
+        }
+    }
     EXPECT_EQ(s.at(22, 24, 12), "Copyright(C)");
     EXPECT_EQ(s.at(23, 26, 8), "  DOSTEN");
     EXPECT_EQ(s.at(1, 35, 4), "  0 ");

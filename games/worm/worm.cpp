@@ -24,7 +24,7 @@ struct TitleLine {
     std::string_view text;
 };
 
-constexpr std::array<TitleLine, 12> kTitle = {{
+constexpr auto kTitle = std::to_array<TitleLine>({
     {10, 34, "Игра <ZIRP-2>"_cp866},
     {11, 34, "П Р А В И Л А"_cp866},
     {13, 23, "В эту игру необходимо играть в двоём."_cp866},
@@ -37,7 +37,7 @@ constexpr std::array<TitleLine, 12> kTitle = {{
     {20, 23, "Проигрывает тот,кто заработает 30 очков"_cp866},
     {21, 23, "первым из игроков."_cp866},
     {23, 23, kMakerCredit},
-}};
+});
 
 constexpr std::string_view kLosingTune = "cegec";
 constexpr int kLosingPoints = 30;
@@ -59,9 +59,16 @@ struct Step {
 
 // Headings 0..7, turning left (as seen on the screen) with every index: down, down-right,
 // right, up-right, up, up-left, left, down-left. Rows grow downwards.
-constexpr std::array<Step, 8> kDirections = {{
-    {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1},
-}};
+constexpr auto kDirections = std::to_array<Step>({
+    {0, 1},
+    {1, 1},
+    {1, 0},
+    {1, -1},
+    {0, -1},
+    {-1, -1},
+    {-1, 0},
+    {-1, 1},
+});
 constexpr int kTurnLeft = 1;
 constexpr int kTurnRight = 7;
 
@@ -99,12 +106,12 @@ struct TurnKey {
 };
 
 // F9 and F10 carry the texts "Z" and "X", so they arrive here as those letters.
-constexpr std::array<TurnKey, 4> kTurnKeys = {{
+constexpr auto kTurnKeys = std::to_array<TurnKey>({
     {'Z', 1, kTurnLeft},
     {'X', 1, kTurnRight},
     {'+', 2, kTurnLeft},
     {'-', 2, kTurnRight},
-}};
+});
 
 struct Game {
     Player player1{kWorm1, kWorm1.start};

@@ -38,12 +38,12 @@ struct TitleText {
     std::string_view text;
 };
 
-constexpr std::array<TitleText, 4> kSecondTitleTexts = {{
+constexpr auto kSecondTitleTexts = std::to_array<TitleText>({
     {12, 14, " P a I n T e R "},
     {13, 14, " p A i N t E r "},
     {23, 6, kMakerCredit},
     {14, 14, "  version 1.5  "},
-}};
+});
 
 // One square of a tile, corners relative to the tile's centre; no colour is the
 // foreground colour.
@@ -53,7 +53,7 @@ struct TileSquare {
 };
 
 // A tile's half-size of 22, an inner offset of 11 and a margin of 4.
-constexpr std::array<TileSquare, 9> kTileSquares = {{
+constexpr auto kTileSquares = std::to_array<TileSquare>({
     {-22, -22, 22, 22, 3},
     {-18, -18, 18, 18, 0},
     {-15, -15, -7, -7, 2},
@@ -63,9 +63,9 @@ constexpr std::array<TileSquare, 9> kTileSquares = {{
     {-11, -11, 11, 11, 3},
     {-7, -7, 7, 7, 0},
     {-2, -2, 2, 2, std::nullopt},
-}};
-constexpr std::array<float, 4> kTileRows = {25, 74, 123, 172};
-constexpr std::array<float, 6> kTileColumns = {40, 89, 138, 187, 236, 285};
+});
+constexpr auto kTileRows = std::to_array<float>({25, 74, 123, 172});
+constexpr auto kTileColumns = std::to_array<float>({40, 89, 138, 187, 236, 285});
 
 // The arrow, tip at the top left, drawn once and saved with a blank column and row.
 constexpr int kCursorSize = 5;
@@ -98,14 +98,14 @@ struct PanelText {
 };
 
 // The last line end falls on row 24 and scrolls the screen, frame included, up one row.
-constexpr std::array<PanelText, 6> kHelpPanel = {{
+constexpr auto kHelpPanel = std::to_array<PanelText>({
     {22, 43, "ENTER________exit in dos (SAVE)", true},
     {23, 43, "SPACE BAR____lower feather", true},
     {24, 43, "MINUS________lift feather", false},
     {22, 12, "CURSOR____7__8__9 ", true},
     {23, 12, "CURSOR____4_____6 ", true},
     {24, 12, "CURSOR____1__2__3 ", true},
-}};
+});
 
 constexpr std::string_view kMinus = "-";
 

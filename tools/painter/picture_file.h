@@ -33,7 +33,7 @@ struct StepCommand {
 };
 
 // The eight steps; the help panel names their keys by the numeric keypad's digits.
-inline constexpr std::array<StepCommand, 8> kSteps = {{
+inline constexpr auto kSteps = std::to_array<StepCommand>({
     {console::keys::up, 0, -1, "u1"},     // 8
     {console::keys::down, 0, +1, "d1"},   // 2
     {console::keys::right, +1, 0, "r1"},  // 6
@@ -42,7 +42,7 @@ inline constexpr std::array<StepCommand, 8> kSteps = {{
     {console::keys::pgup, +1, -1, "e1"},  // 9
     {console::keys::end, -1, +1, "g1"},   // 1
     {console::keys::pgdn, +1, +1, "f1"},  // 3
-}};
+});
 
 // " bm" and the two coordinates in the standard number format: " bm 160, 100 ".
 std::string move_line(float x, float y);
