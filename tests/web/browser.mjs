@@ -58,9 +58,12 @@ export class Browser {
     return new Promise((resolve, reject) => this.pending.set(id, { resolve, reject }));
   }
 
-  // A new page (tab) showing the address.
-  async open(url, { width = 1024, height = 768 } = {}) {
-    const { targetId } = await this.send('Target.createTarget', { url: 'about:blank' });
+  // A new page (tab) showing the address; `isolated`: in a browser context of its own, with
+  // storage of its own.
+  async open(url, { width = 1024, height = 768, isolated = false } = {}) {
+    const target = { url: 'about:blank' };
+    if (isolated) target.browserContextId = (await this.send('Target.createBrowserContext')).browserContextId;
+    const { targetId } = await this.send('Target.createTarget', target);
     const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
     const page = new Page(this, targetId, sessionId);
     await page.send('Runtime.enable');

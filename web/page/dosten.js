@@ -371,20 +371,25 @@
   // Setting names in a message as the address spells them.
   function addressNames(text) {
     for (const [name, setting] of Object.entries(kAddressSettings)) text = text.split(setting).join(name);
-    return text;
+    return text.split(kScriptFile).join('script');
+  }
+
+  // The menu instead of the program, with the reason.
+  function refuse(text, params) {
+    message(text);
+    showMenu();
+    if (params.get('dump') === '1') document.title = 'dosten: done';
   }
 
   async function start(name, params) {
     const known = programs().some((p) => p.name === name);
     if (!known) {
-      message('There is no program called "' + name + '"; choose one of these.');
-      showMenu();
+      refuse('There is no program called "' + name + '"; choose one of these.', params);
       return;
     }
     const settings = runSettings(params);
     if (settings.problem) {
-      message('The address: ' + settings.problem + '.');
-      showMenu();
+      refuse('The address: ' + settings.problem + '.', params);
       return;
     }
     message('');

@@ -6,9 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
-#include <functional>
 
 namespace console::detail {
 
@@ -67,8 +67,11 @@ void write_wide(DosTerminal& terminal, const std::vector<DirEntry>& entries) {
     }
 }
 
-std::string serial_number(const std::filesystem::path& root) {
-    const auto hash = static_cast<unsigned>(std::hash<std::string>{}(root.string()));
+// A drive's serial number, the same for the drive letter on every host, in every build and
+// run, as a disk that stays in the machine: the 32-bit FNV-1a hash of "X:".
+std::string serial_number(char letter) {
+    std::uint32_t hash = 2166136261u;
+    for (const char c : {letter, ':'}) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
     char text[16];
     std::snprintf(text, sizeof text, "%04X-%04X", hash >> 16, hash & 0xFFFF);
     return text;
@@ -79,7 +82,7 @@ void write_header(CommandContext& context, const Location& folder) {
     DosTerminal& out = context.terminal;
     out.write(std::string(" Volume in drive ") + letter + " has no label\n");
     out.write(" Volume Serial Number is " +
-              serial_number(context.drives.host_path({folder.drive, {}})) + "\n");
+              serial_number(letter) + "\n");
     out.write(" Directory of " + context.drives.dos_path(folder) + "\n\n");
 }
 

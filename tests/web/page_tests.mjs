@@ -1,0 +1,145 @@
+// The browser page against the native programs: every program runs on the same key script,
+// clock and empty drives natively (headless) and in the page in headless Chromium; the final
+// text grid and the sound log must agree byte for byte, the final picture pixel for pixel,
+// and the utilities' line character for character. Then the page's answers to bad input.
+//
+// node tests/web/page_tests.mjs BIN_FOLDER WWW_FOLDER
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { Browser } from './browser.mjs';
+import { readPng, firstDifference } from './png.mjs';
+import { serveFolder } from './static_server.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const source = join(here, '..', '..');
+const [binFolder, wwwFolder] = process.argv.slice(2).map((folder) => resolve(folder));
+const kClock = '1994-05-31 06:22:00';
+const kRunTimeoutMs = 120000;
+
+// Each program's script: the gallery's where it reaches the program's main paths, else one
+// of tests/web/scripts.
+const kCases = [
+  { program: 'crosszero', script: 'docs/keys/crosszero.keys' },
+  { program: 'rocket', script: 'tests/web/scripts/rocket.keys' },
+  { program: 'tennis', script: 'tests/web/scripts/tennis.keys' },
+  { program: 'painter', script: 'docs/keys/painter.keys' },
+  { program: 'roulette', script: 'tests/web/scripts/roulette.keys' },
+  { program: 'levels', script: 'docs/keys/levels.keys' },
+  { program: 'lister', script: 'tests/web/scripts/lister.keys' },
+  { program: 'worm', script: 'docs/keys/worm.keys' },
+  { program: 'dosver', utility: true, settings: { DOSTEN_DOS_VERSION: '3.30' }, address: 'dos=3.30' },
+  { program: 'pctype', utility: true, settings: { DOSTEN_BIOS: 'model=FE' }, address: 'bios=model%3DFE' },
+];
+
+// The page's answers to bad input: [what, address, the message must match].
+const kBadInput = [
+  ['an unknown program', 'program=chess', /no program called "chess"/],
+  ['a malformed key script', 'program=worm&script=' + encodeURIComponent('jump 3\n'), /script:1: unknown command "jump"/],
+  ['a malformed setting', 'program=worm&pace=fast', /pace: bad value "fast"/],
+  ['an unknown address parameter', 'program=worm&colour=red', /unknown address parameter "colour"/],
+];
+
+const scratch = mkdtempSync(join(tmpdir(), 'dosten-page-tests-'));
+let failures = 0;
+
+function report(name, problems) {
+  if (problems.length === 0) {
+    console.log('ok ' + name);
+  } else {
+    failures += 1;
+    console.log('not ok ' + name + '\n  ' + problems.join('\n  '));
+  }
+}
+
+function nativeRun(testCase) {
+  const folder = join(scratch, testCase.program);
+  const drives = {};
+  for (const drive of ['a', 'b', 'c']) {
+    drives['DOSTEN_DRIVE_' + drive.toUpperCase()] = join(folder, 'drives', drive);
+    mkdirSync(join(folder, 'drives', drive), { recursive: true });
+  }
+  const dump = join(folder, 'native');
+  mkdirSync(dump, { recursive: true });
+  const environment = {
+    PATH: process.env.PATH, HOME: folder, XDG_CONFIG_HOME: folder, XDG_DATA_HOME: folder,
+    DOSTEN_VIDEO: 'headless', DOSTEN_CLOCK: kClock, DOSTEN_DUMP: dump, ...drives, ...(testCase.settings || {}),
+  };
+  if (testCase.script) environment.DOSTEN_SCRIPT = join(source, testCase.script);
+  const run = spawnSync(join(binFolder, testCase.program), [], { cwd: join(folder, 'drives', 'c'), env: environment, timeout: kRunTimeoutMs });
+  const read = (name) => (existsSync(join(dump, name)) ? readFileSync(join(dump, name)) : null);
+  if (run.error) return { status: -1, stdout: '', stderr: String(run.error), text: null, sound: null, png: null };
+  return { status: run.status, stdout: run.stdout.toString('latin1'), stderr: run.stderr.toString(), text: read('final.txt'), sound: read('sound.log'), png: read('final.png') };
+}
+
+async function pageRun(browser, base, address) {
+  const page = await browser.open(base + '/index.html?' + address, { isolated: true });
+  const done = await page.waitFor('document.title === "dosten: done"', kRunTimeoutMs);
+  const result = await page.evaluate(`({
+    text: document.getElementById('final-text').textContent,
+    sound: document.getElementById('sound-log').textContent,
+    png: document.getElementById('final-png').getAttribute('src') || '',
+    message: document.getElementById('message').textContent,
+    line: document.getElementById('menu-output').textContent,
+    menuShown: !document.getElementById('menu').hidden,
+  })`);
+  result.done = done;
+  result.pageMessages = page.messages;
+  await page.close();
+  return result;
+}
+
+function compareProgram(testCase, native, web) {
+  const problems = [];
+  if (!web.done) problems.push('the page did not finish: ' + web.message + ' ' + web.pageMessages.join(' | '));
+  if (native.status !== 0) problems.push('the native run ended with ' + native.status + ': ' + native.stderr);
+  if (web.message) problems.push('the page says: ' + web.message);
+  if (!native.text || web.text !== native.text.toString('utf8')) problems.push('final.txt differs');
+  if (!native.sound || web.sound !== native.sound.toString('utf8')) problems.push('sound.log differs');
+  if (!native.png || !web.png.startsWith('data:image/png;base64,')) {
+    problems.push('no final picture');
+  } else {
+    const difference = firstDifference(readPng(native.png), readPng(Buffer.from(web.png.split(',')[1], 'base64')));
+    if (difference) problems.push('final.png differs at ' + difference);
+  }
+  return problems;
+}
+
+function compareUtility(testCase, native, web) {
+  const problems = [];
+  if (!web.done) problems.push('the page did not finish');
+  const line = native.stdout.replace(/\r?\n$/, '').replace(/\r$/, '');
+  const shown = web.line.replace(new RegExp('^' + testCase.program + ': '), '').replace(/\r$/, '');
+  if (native.status !== 0) problems.push('the native run ended with ' + native.status);
+  if (shown !== line) problems.push(`the page shows "${shown}", the program writes "${line}"`);
+  return problems;
+}
+
+const server = await serveFolder(wwwFolder);
+const browser = await Browser.launch();
+try {
+  const runs = kCases.map(async (testCase) => {
+    const native = nativeRun(testCase);
+    let address = 'program=' + testCase.program + '&speed=turbo&clock=' + encodeURIComponent(kClock) + '&dump=1';
+    if (testCase.script) address += '&script=' + encodeURIComponent(readFileSync(join(source, testCase.script), 'utf8'));
+    if (testCase.address) address += '&' + testCase.address;
+    const web = await pageRun(browser, server.address, address);
+    report(testCase.program + ' in the page is the native program',
+      testCase.utility ? compareUtility(testCase, native, web) : compareProgram(testCase, native, web));
+  });
+  await Promise.all(runs);
+  for (const [what, address, pattern] of kBadInput) {
+    const web = await pageRun(browser, server.address, address + '&dump=1');
+    const problems = [];
+    if (!pattern.test(web.message)) problems.push(`the message "${web.message}" does not match ${pattern}`);
+    if (!web.menuShown) problems.push('the menu is not shown');
+    report(what + ' in the address gives the menu and a message', problems);
+  }
+} finally {
+  await browser.close();
+  server.close();
+  rmSync(scratch, { recursive: true, force: true });
+}
+process.exit(failures === 0 ? 0 : 1);
