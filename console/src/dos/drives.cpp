@@ -110,10 +110,7 @@ bool Drives::select(int drive) {
 Location Drives::current_location(int drive) {
     Drive& d = m_drives[static_cast<std::size_t>(drive)];
     Location location{drive, d.parts};
-    std::error_code ec;
-    while (!location.parts.empty() &&
-           !(fs::is_directory(host_path(location), ec) && inside(drive, host_path(location))))
-        location.parts.pop_back();
+    while (!location.parts.empty() && !open_folder(location)) location.parts.pop_back();
     d.parts = location.parts;
     return location;
 }
@@ -140,15 +137,6 @@ std::string Drives::dos_path(const Location& location) const {
     return text;
 }
 
-bool Drives::inside(int drive, const fs::path& host) const {
-    std::error_code ec;
-    const fs::path resolved = fs::weakly_canonical(host, ec);
-    if (ec) return false;
-    const fs::path relative =
-        resolved.lexically_relative(m_drives[static_cast<std::size_t>(drive)].canonical_root);
-    return !relative.empty() && *relative.begin() != "..";
-}
-
 std::optional<OpenFolder> Drives::open_folder(const Location& folder) const {
     return OpenFolder::open(host_path(folder), m_drives[static_cast<std::size_t>(folder.drive)].canonical_root);
 }
@@ -156,10 +144,10 @@ std::optional<OpenFolder> Drives::open_folder(const Location& folder) const {
 std::vector<DirEntry> Drives::list(const Location& folder) const {
     std::vector<DirEntry> entries;
     const std::optional<OpenFolder> open = open_folder(folder);
-    const int copy = open ? ::fcntl(open->fd(), F_DUPFD_CLOEXEC, 0) : -1;
-    DIR* listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    const int readable = open ? ::openat(open->fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    DIR* listing = readable >= 0 ? ::fdopendir(readable) : nullptr;
     if (!listing) {
-        if (copy >= 0) ::close(copy);
+        if (readable >= 0) ::close(readable);
         return entries;
     }
     while (const dirent* item = ::readdir(listing)) {
@@ -240,7 +228,7 @@ std::optional<Location> Drives::walk(Location from, std::string_view relative,
         if (!entry || !entry->directory) return std::nullopt;
         from.parts.push_back(entry->host_name);
     }
-    if (!inside(from.drive, host_path(from))) return std::nullopt;
+    if (!open_folder(from)) return std::nullopt;
     error = PathError::none;
     return from;
 }

@@ -95,9 +95,6 @@ public:
     };
     std::optional<Split> resolve_split(std::string_view dos_path, PathError& error);
 
-    // True when the host path, its links followed, lies in the drive's folder.
-    bool inside(int drive, const std::filesystem::path& host) const;
-
     // The folder opened, none (errno set) when it cannot be opened or, its links followed
     // at the moment of the open, it does not lie in the drive's folder.
     std::optional<OpenFolder> open_folder(const Location& folder) const;

@@ -51,7 +51,9 @@ bool descriptor_inside(int fd, const fs::path& root) {
 }
 
 std::optional<OpenFolder> OpenFolder::open(const fs::path& folder, const fs::path& root) {
-    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // O_PATH: a folder the user may not read or enter is still found (and refused by the
+    // command that needs more of it).
+    FileDescriptor fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!fd.valid()) return std::nullopt;
     fs::path host = resolved_path(fd.get());
     if (host.empty() || !lies_in(host, root)) return std::nullopt;

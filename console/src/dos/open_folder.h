@@ -44,6 +44,7 @@ public:
     static std::optional<OpenFolder> open(const std::filesystem::path& folder,
                                           const std::filesystem::path& root);
 
+    // An O_PATH descriptor: for the *at calls, not for reading.
     int fd() const { return m_fd.get(); }
     // Where the folder is on the host, its links resolved.
     const std::filesystem::path& host_path() const { return m_host; }
