@@ -10,6 +10,8 @@ namespace utility_testing {
 using namespace std::chrono_literals;
 using test_support::ChildOptions;
 
+constexpr unsigned long kSizeLimitBytes = 10;
+
 UtilityRun run_utility(const std::string& program, const UtilityOptions& options) {
     const test_support::ScratchFolder folder;
     if (!options.settings_file.empty()) {
@@ -28,17 +30,24 @@ UtilityRun run_utility(const std::string& program, const UtilityOptions& options
         case OutputTarget::closed_pipe:
             child.stdout_to_closed_pipe = true;
             break;
+        case OutputTarget::size_limited:
+            child.stdout_path = folder.path() / "out";
+            child.file_size_limit_bytes = kSizeLimitBytes;
+            break;
     }
-    child.stderr_path = folder.path() / "err";
+    // Under a size limit standard error goes through a pipe, which the limit does not bind.
+    child.stderr_path = options.output == OutputTarget::size_limited ? std::filesystem::path{}
+                                                                     : folder.path() / "err";
     child.terminal =
         options.with_terminal ? ChildOptions::Terminal::pseudo : ChildOptions::Terminal::none;
 
     const test_support::ChildResult result = test_support::run_child(child, 20s);
     UtilityRun run;
     run.exit_status = result.exit_status.value_or(-1);
-    if (options.output == OutputTarget::file)
+    if (options.output == OutputTarget::file || options.output == OutputTarget::size_limited)
         run.output = test_support::read_file(folder.path() / "out");
-    run.errors = test_support::read_file(folder.path() / "err");
+    run.errors =
+        child.stderr_path.empty() ? result.errors : test_support::read_file(folder.path() / "err");
     run.terminal = result.terminal;
     return run;
 }

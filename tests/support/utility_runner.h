@@ -8,9 +8,10 @@
 namespace utility_testing {
 
 enum class OutputTarget {
-    file,         // an ordinary file
-    full_device,  // /dev/full: every write fails with "no space left"
-    closed_pipe,  // a pipe nobody reads any more
+    file,          // an ordinary file
+    full_device,   // /dev/full: every write fails with "no space left"
+    closed_pipe,   // a pipe nobody reads any more
+    size_limited,  // an ordinary file under a file size limit (RLIMIT_FSIZE) of 10 bytes
 };
 
 struct UtilityRun {

@@ -84,7 +84,8 @@ TEST(Dosver, MalformedSettingsFileEndsWithStatus2)
 
 TEST(Dosver, FailedWriteGivesTheRuntimeErrorReport)
 {
-    for (const auto target : {OutputTarget::full_device, OutputTarget::closed_pipe}) {
+    for (const auto target :
+         {OutputTarget::full_device, OutputTarget::closed_pipe, OutputTarget::size_limited}) {
         SCOPED_TRACE(static_cast<int>(target));
         UtilityOptions options;
         options.output = target;

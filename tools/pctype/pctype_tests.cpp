@@ -103,7 +103,8 @@ TEST(Pctype, MalformedSettingEndsWithStatus2AndAMessage)
 TEST(Pctype, FailedBannerWriteGivesTheReportAndStopsThere)
 {
     // The report names the banner's write: the program went no further.
-    for (const auto target : {OutputTarget::full_device, OutputTarget::closed_pipe}) {
+    for (const auto target :
+         {OutputTarget::full_device, OutputTarget::closed_pipe, OutputTarget::size_limited}) {
         SCOPED_TRACE(static_cast<int>(target));
         UtilityOptions options = with_bios("model=FC");
         options.output = target;

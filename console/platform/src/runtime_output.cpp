@@ -29,6 +29,7 @@ bool write_all(int fd, std::string_view bytes)
 RuntimeOutput::RuntimeOutput()
 {
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool RuntimeOutput::write(std::string_view bytes, std::uint16_t location)

@@ -13,8 +13,9 @@ inline constexpr int kDiskWriteError = 101;
 
 class RuntimeOutput {
 public:
-    // Ignores SIGPIPE from here on, so that writing to a closed pipe fails the write and
-    // gets the report instead of ending the program without a word.
+    // Ignores SIGPIPE and SIGXFSZ from here on, so that writing to a closed pipe or past
+    // the file size limit fails the write and gets the report instead of ending the
+    // program without a word.
     RuntimeOutput();
 
     // Writes all the bytes to standard output, unbuffered. When they do not all get
