@@ -202,6 +202,7 @@ constexpr auto kPrograms = std::to_array<Program>({
 });
 
 constexpr auto kWindowKeys = std::to_array<Item>({
+    {"Ctrl+F1", "these keys at a glance, over the program, which stands still until any key"},
     {"Alt+Enter, F11", "full screen and back"},
     {"PrintScreen, Ctrl+F5", "a screenshot: the picture as shown (4:3) and the raw one, as PNG "
                              "files in $XDG_PICTURES_DIR/dosten (or DOSTEN_SCREENSHOTS); the title "

@@ -137,6 +137,7 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
     auto state = std::make_unique<State>(info.variant, settings_map, std::string(info.name));
     state->bios = *bios;
     state->pace = settings->pace;
+    state->key_guide = KeyGuide::of(info);
     bool headless = settings->video == Settings::Video::headless;
     state->host.open(std::move(backend),
                      {.clock = settings->speed == Settings::Speed::turbo ? Host::Clock::virtual_

@@ -7,6 +7,7 @@
 #include <dosten/platform/platform_settings.h>
 
 #include "display/screen.h"
+#include "session/key_overlay.h"
 #include "sound/sound.h"
 #include "system/files.h"
 #include "system/host.h"
@@ -45,6 +46,7 @@ struct State {
     std::unique_ptr<KeySource> key_source;  // the key script, if any
     Sound sound;
     bool no_sound_device = false;  // the sound was to be heard in a window, and no device opened
+    KeyGuide key_guide;            // what the key overlay shows
     Random random;
     Files files;
     std::unique_ptr<DosInterpreter> dos;  // made by the first run_command

@@ -391,6 +391,7 @@ public:
     };
     struct Log {
         int presents = 0;
+        Picture presented;  // the last picture shown
         int waits = 0;
         std::deque<Batch> input;
         std::vector<std::string> notes;
@@ -407,7 +408,10 @@ public:
         ++m_log.waits;
         std::this_thread::sleep_until(deadline);
     }
-    void present(const Picture&) override { ++m_log.presents; }
+    void present(const Picture& picture) override {
+        ++m_log.presents;
+        m_log.presented = picture;
+    }
     bool start_audio(AudioSource&) override { return false; }
     void stop_audio() override {}
     void show_note(const std::string& note, bool) override { m_log.notes.push_back(note); }
@@ -505,6 +509,45 @@ TEST_F(HostTest, CloseEndsAPause) {
     m_log.input.push_back({{InputEvent::close()}});
     EXPECT_THROW(m_state.host.poll(m_state), ProgramExit);
     EXPECT_FALSE(m_state.host.paused());
+}
+
+// Ctrl+F1: the overlay is shown over the program, whose clock stands still as in the pause; the
+// key that closes it is spent on it, and the program's own picture comes back unchanged.
+TEST_F(HostTest, KeyOverlayFreezesTheProgramAndSpendsTheClosingKey) {
+    m_state.key_guide = {"host_test", {{"Space", "goes on"}}, {{"Ctrl+F1", "these keys"}}};
+    m_state.screen.cell(0, 0).ch = 'A';
+    m_state.host.poll(m_state);
+    const Picture program = m_log.presented;
+    ASSERT_EQ(program.width, 640);
+    ASSERT_EQ(program.height, 400);
+    Duration at_open{-1};
+    Duration while_open{-2};
+    m_log.input.push_back({{InputEvent::window_key(Hotkey::show_keys)}});
+    m_log.input.push_back({{}, [&] { at_open = m_state.host.now(); }});
+    m_log.input.push_back({{InputEvent::key("x"), InputEvent::key("y")}, [&] {
+                               while_open = m_state.host.now();
+                           }});
+    m_state.host.poll(m_state);
+    EXPECT_FALSE(m_state.host.showing_keys());
+    EXPECT_FALSE(m_state.host.paused());
+    EXPECT_EQ(while_open, at_open);
+    EXPECT_EQ(m_state.keyboard.take(), "y");
+    EXPECT_EQ(m_state.keyboard.take(), "");
+    // The overlay was shown, then the program's picture as it was.
+    EXPECT_EQ(m_log.presents, 3);
+    EXPECT_EQ(m_log.presented.pixels, program.pixels);
+    EXPECT_EQ(m_state.screen.cell(0, 0).ch, 'A');
+}
+
+TEST_F(HostTest, KeyOverlayLeavesAPauseAsItWas) {
+    m_log.input.push_back({{InputEvent::window_key(Hotkey::toggle_pause)}});
+    m_log.input.push_back({{InputEvent::window_key(Hotkey::show_keys)}});
+    m_log.input.push_back({{InputEvent::window_key(Hotkey::toggle_pause)}});  // closes the overlay only
+    m_log.input.push_back({{}, [&] { EXPECT_TRUE(m_state.host.paused()); }});
+    m_log.input.push_back({{InputEvent::window_key(Hotkey::toggle_pause)}});
+    m_state.host.poll(m_state);
+    EXPECT_FALSE(m_state.host.paused());
+    EXPECT_FALSE(m_state.host.showing_keys());
 }
 
 TEST_F(HostTest, MuteAndVolumeKeysSetTheSound) {

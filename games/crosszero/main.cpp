@@ -2,8 +2,10 @@
 
 #include <console/program.h>
 #include <suite/command_line.h>
+#include <suite/console_info.h>
 
 int main(int argc, char** argv) {
     if (const auto answered = suite::answer_arguments("crosszero", argc, argv)) return *answered;
-    return console::run_main({"crosszero", console::Variant::one}, crosszero::run);
+    const suite::ConsoleInfo program("crosszero", console::Variant::one);
+    return console::run_main(program.info(), crosszero::run);
 }

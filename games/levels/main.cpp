@@ -2,8 +2,10 @@
 
 #include <console/program.h>
 #include <suite/command_line.h>
+#include <suite/console_info.h>
 
 int main(int argc, char** argv) {
     if (const auto answered = suite::answer_arguments("levels", argc, argv)) return *answered;
-    return console::run_main({"levels", console::Variant::one}, levels::run);
+    const suite::ConsoleInfo program("levels", console::Variant::one);
+    return console::run_main(program.info(), levels::run);
 }

@@ -2,8 +2,10 @@
 
 #include <console/program.h>
 #include <suite/command_line.h>
+#include <suite/console_info.h>
 
 int main(int argc, char** argv) {
     if (const auto answered = suite::answer_arguments("roulette", argc, argv)) return *answered;
-    return console::run_main({"roulette", console::Variant::one}, roulette::run);
+    const suite::ConsoleInfo program("roulette", console::Variant::one);
+    return console::run_main(program.info(), roulette::run);
 }

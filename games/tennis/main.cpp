@@ -2,8 +2,10 @@
 
 #include <console/program.h>
 #include <suite/command_line.h>
+#include <suite/console_info.h>
 
 int main(int argc, char** argv) {
     if (const auto answered = suite::answer_arguments("tennis", argc, argv)) return *answered;
-    return console::run_main({"tennis", console::Variant::two}, tennis::run);
+    const suite::ConsoleInfo program("tennis", console::Variant::two);
+    return console::run_main(program.info(), tennis::run);
 }

@@ -5,6 +5,7 @@
 
 #include <console/program.h>
 #include <suite/command_line.h>
+#include <suite/console_info.h>
 
 #include <iostream>
 #include <string_view>
@@ -23,9 +24,9 @@ int show_menu() {
     if (!settings) return 2;
     const bool headless = launcher::runs_headless(*settings);
     launcher::MenuState state;
+    const suite::ConsoleInfo menu("dosten", console::Variant::one);
     for (;;) {
-        const int status =
-            console::run_main({"dosten", console::Variant::one}, [&](console::Console& c) { launcher::run(c, state); });
+        const int status = console::run_main(menu.info(), [&](console::Console& c) { launcher::run(c, state); });
         if (status != 0 || !state.run_chosen) return status;
         const launcher::Entry& entry = launcher::entries()[state.selected];
         if (headless) {

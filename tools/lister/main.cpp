@@ -2,8 +2,10 @@
 
 #include <console/program.h>
 #include <suite/command_line.h>
+#include <suite/console_info.h>
 
 int main(int argc, char** argv) {
     if (const auto answered = suite::answer_arguments("lister", argc, argv)) return *answered;
-    return console::run_main({"lister", console::Variant::one}, lister::run);
+    const suite::ConsoleInfo program("lister", console::Variant::one);
+    return console::run_main(program.info(), lister::run);
 }

@@ -2,8 +2,10 @@
 
 #include <console/program.h>
 #include <suite/command_line.h>
+#include <suite/console_info.h>
 
 int main(int argc, char** argv) {
     if (const auto answered = suite::answer_arguments("painter", argc, argv)) return *answered;
-    return console::run_main({"painter", console::Variant::one}, painter::run);
+    const suite::ConsoleInfo program("painter", console::Variant::one);
+    return console::run_main(program.info(), painter::run);
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,9 +14,18 @@ namespace console {
 
 using ProgramFn = std::function<void(Console&)>;
 
+// A key, or a few, and what it does: a line of the key overlay (Ctrl+F1 in the window).
+struct KeyHelp {
+    std::string_view keys;     // "Left, Right"
+    std::string_view meaning;  // "move the gun"
+};
+
 struct ProgramInfo {
     std::string_view name;  // as the user starts it: "crosszero", "lister", ...
     Variant variant;
+    // What the key overlay lists: the program's own keys, then the window's.
+    std::span<const KeyHelp> keys = {};
+    std::span<const KeyHelp> window_keys = {};
 };
 
 // Settings by name (DOSTEN_VIDEO, DOSTEN_SCRIPT, ...), as in the environment or the

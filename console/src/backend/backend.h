@@ -25,6 +25,7 @@ enum class Hotkey {
     toggle_pause,       // freezes the program, its clock and its sound, or lets them go on
     toggle_fullscreen,  // between the window and the full screen
     screenshot,         // the picture shown, saved as PNG files
+    show_keys,          // the key overlay over the frozen program, until any key
 };
 
 // One thing the user did, as a backend translates it from its platform's events.

@@ -58,6 +58,7 @@ void act_on_hotkey(Hotkey key, const HotkeyTargets& targets) {
         break;
     case Hotkey::toggle_fullscreen: backend.toggle_fullscreen(); break;
     case Hotkey::screenshot: take_screenshot(targets); break;
+    case Hotkey::show_keys: targets.show_keys(); break;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "system/host.h"
 
 #include "session/hotkeys.h"
+#include "session/key_overlay.h"
 #include "state.h"
 #include "system/errors.h"
 
@@ -98,8 +99,27 @@ void Host::sit_out_pause(State& state) {
     if (m_paused) toggle_pause(state);
 }
 
+void Host::show_keys(State& state) {
+    if (m_showing_keys) return;
+    m_showing_keys = true;
+    m_keys_presented = false;
+    m_keys_paused = !m_paused;
+    if (m_keys_paused) toggle_pause(state);
+}
+
+void Host::close_keys(State& state) {
+    m_showing_keys = false;
+    if (m_keys_paused && m_paused) toggle_pause(state);
+    m_dirty = true;  // the program's picture again
+}
+
 void Host::take_input(State& state) {
     for (InputEvent& event : m_backend->pump()) {
+        // Any key closes the key overlay, and is spent on it.
+        if (m_showing_keys && event.kind != InputEvent::Kind::close) {
+            close_keys(state);
+            continue;
+        }
         switch (event.kind) {
         case InputEvent::Kind::key:
             if (!m_paused) state.keyboard.push(std::move(event.key_string));
@@ -116,6 +136,7 @@ void Host::hotkey(State& state, Hotkey key) {
                         .sound = state.sound,
                         .no_sound_device = state.no_sound_device,
                         .toggle_pause = [&] { return toggle_pause(state); },
+                        .show_keys = [&] { show_keys(state); },
                         .shown = m_picture,
                         .screenshot_name = m_options.screenshot_name,
                         .screenshot_folder = m_options.screenshot_folder});
@@ -160,6 +181,14 @@ void Host::present_if_due(State& state) {
     m_dirty = state.screen.take_changed() || m_dirty;
     Duration t = real_now();
     if (t < m_next_frame) return;
+    if (m_showing_keys) {
+        // Over the picture last shown, which is what the user left.
+        if (m_keys_presented) return;
+        m_backend->present(draw_key_overlay(m_picture, state.key_guide));
+        m_keys_presented = true;
+        m_next_frame = t + kFramePeriod;
+        return;
+    }
     bool blink = blink_on(t);
     if (!m_dirty && (blink == m_shown_blink_on || !something_blinks(state))) return;
     render(state.screen, state.text, blink, m_picture);
@@ -171,6 +200,7 @@ void Host::present_if_due(State& state) {
 
 Duration Host::next_wake(const State& state) const {
     if (!m_options.presents) return Duration::max();
+    if (m_showing_keys) return m_keys_presented ? Duration::max() : m_next_frame;
     if (m_dirty) return m_next_frame;
     if (!something_blinks(state)) return Duration::max();
     Duration flip = (real_now() / kBlinkHalfPeriod + 1) * kBlinkHalfPeriod;

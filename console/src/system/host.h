@@ -86,6 +86,11 @@ public:
     bool toggle_pause(State& state);
     bool paused() const { return m_paused; }
 
+    // Ctrl+F1: the key overlay over the program, frozen as by the pause, until any key,
+    // which the program does not get. The program's screen is not touched.
+    void show_keys(State& state);
+    bool showing_keys() const { return m_showing_keys; }
+
 private:
     void take_signals();
     // The backend's events: keys to the keyboard (dropped while paused), Ctrl-Break and
@@ -93,6 +98,7 @@ private:
     void take_input(State& state);
     void hotkey(State& state, Hotkey key);
     void sit_out_pause(State& state);
+    void close_keys(State& state);
     // Time on the steady clock since open: presenting and blinking follow it on either
     // console clock.
     Duration real_now() const;
@@ -118,6 +124,10 @@ private:
     bool m_paused = false;
     Duration m_paused_since{0};  // on real_now
     Duration m_paused_time{0};   // of the ended pauses, kept off the real console clock
+
+    bool m_showing_keys = false;
+    bool m_keys_paused = false;     // the overlay made the pause, and ends it
+    bool m_keys_presented = false;  // the overlay is on the screen
 
     // Presenting, on real_now().
     bool m_dirty = true;  // the screen changed since the last frame

@@ -3,6 +3,8 @@
 #include "backend/backend.h"
 #include "backend/sdl/key_map.h"
 #include "backend/sdl/layout.h"
+
+#include <console/program.h>
 #include "display/render.h"
 #include "display/sharp_scale.h"
 #include "session/hotkeys.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -210,6 +213,9 @@ TEST(WindowKeys, WindowKeysAndBreakNeverReachTheProgram) {
         {"F9", {.key = PcKey::f9}, gives(ext(67))},
         {"Alt+F9", {.key = PcKey::f9, .alt = true}, gives(ext(112))},
         {"Alt+Pause", {.key = PcKey::pause, .alt = true}, {Action::toggle_pause, {}}},
+        {"Ctrl+F1", {.key = PcKey::f1, .ctrl = true}, {Action::show_keys, {}}},
+        {"held Ctrl+F1 repeating", {.key = PcKey::f1, .ctrl = true, .repeat = true}, {}},
+        {"Alt+F1", {.key = PcKey::f1, .alt = true}, gives(ext(104))},
         {"held Alt+Pause repeating", {.key = PcKey::pause, .alt = true, .repeat = true}, {}},
         // Letters without Ctrl come as typed text, in the user's layout.
         {"A", {.key = PcKey::letter, .letter = 'a'}, {}},
@@ -534,12 +540,14 @@ private:
         case Hotkey::volume_down: events.push_back("<volume -10>"); break;
         case Hotkey::volume_up: events.push_back("<volume 10>"); break;
         case Hotkey::toggle_pause: events.push_back("<pause>"); break;
+        case Hotkey::show_keys: events.push_back("<keys>"); break;
         case Hotkey::toggle_fullscreen:
         case Hotkey::screenshot: break;
         }
         act_on_hotkey(key, {.backend = backend,
                             .sound = m_sound,
                             .toggle_pause = [] { return true; },
+                            .show_keys = [] {},
                             .shown = shown,
                             .screenshot_name = "keys-test",
                             .screenshot_folder = {}});
@@ -677,6 +685,69 @@ std::string window_id(const std::string& title) {
     return id;
 }
 
+int count_colour(const ScreenShot& shot, std::uint32_t colour) {
+    return static_cast<int>(std::count(shot.rgb.begin(), shot.rgb.end(), colour));
+}
+
+// Ctrl+F1 over a running program: the overlay is on the screen, the key that closes it never
+// reaches the program, and the program's picture comes back as it was.
+TEST_F(RealWindow, KeyOverlayShowsOverTheProgramUntilAnyKey) {
+    if (!on_path("xdotool")) GTEST_SKIP() << "xdotool is needed to press keys";
+    constexpr std::uint32_t kMagenta = 0xAA00AA;  // colour 2 of mode 1's start palette
+    const KeyHelp keys[] = {{"a, b", "the test's keys"}};
+    const KeyHelp window_keys[] = {{"Ctrl+F1", "these keys"}};
+    std::vector<std::string> got;
+    ScreenShot before, during, after;
+    std::string title;
+    std::thread user;
+    auto act_as_user = [&] {
+        auto shot_when = [&](const std::function<bool(const ScreenShot&)>& ready) {
+            ScreenShot shot;
+            for (int tries = 0; tries < 100; ++tries) {
+                if (auto taken = take_screenshot(s_server->display())) shot = std::move(*taken);
+                if (ready(shot)) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            return shot;
+        };
+        std::string id = run_output("timeout 20 xdotool search --sync --name '^overlay-test'");
+        id = id.substr(0, id.find('\n'));
+        if (id.empty()) {
+            kill(getpid(), SIGTERM);  // the console takes it as the window closed
+            return;
+        }
+        run_quietly("xdotool mousemove --window " + id + " 100 100 windowfocus --sync " + id);
+        title = run_output("xdotool getwindowname " + id);
+        before = shot_when([](const ScreenShot& shot) { return count_colour(shot, kMagenta) > 100000; });
+        run_quietly("xdotool key ctrl+F1");
+        during = shot_when([](const ScreenShot& shot) { return count_colour(shot, kBlue) > 100000; });
+        run_quietly("xdotool key a");
+        after = shot_when([](const ScreenShot& shot) { return count_colour(shot, kMagenta) > 100000; });
+        run_quietly("xdotool key b");
+    };
+    auto program = [&](Console& c) {
+        c.set_screen_mode(1);
+        c.fill_box({40, 40}, {280, 160}, 2);
+        user = std::thread(act_as_user);
+        for (std::string key; key != "b";) {
+            key = c.wait_key();
+            got.push_back(key);
+        }
+    };
+    const int status = run_program({"overlay-test", Variant::one, keys, window_keys}, program,
+                                   {{"DOSTEN_VIDEO", "window"}, {"DOSTEN_AUDIO", "off"}, {"DOSTEN_SPEED", "real"}});
+    if (user.joinable()) user.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(got, (std::vector<std::string>{"b"})) << "the key that closed the overlay reached the program";
+    EXPECT_NE(title.find("Ctrl+F1: keys"), std::string::npos) << title;
+    EXPECT_EQ(count_colour(before, kBlue), 0);
+    // The blue box is on the screen; the program's magenta shows only darkened around it.
+    EXPECT_GT(count_colour(during, kBlue), 200000);
+    EXPECT_EQ(count_colour(during, kMagenta), 0);
+    EXPECT_GT(count_colour(during, 0xFFFFFF), 10000);  // the frame and the text
+    EXPECT_EQ(after.rgb, before.rgb);
+}
+
 TEST_F(RealWindow, ResizedWindowLetterboxesThePicture) {
     if (!on_path("xdotool")) GTEST_SKIP() << "xdotool is needed to resize the window";
     std::unique_ptr<Backend> backend = open_window({.title = "resize-test"});
@@ -787,6 +858,7 @@ TEST_F(KeyboardWindow, SoundAndPauseKeysStayWithTheWindow) {
         {"ctrl+F8", {"<volume -10>"}},
         {"ctrl+F9", {"<volume 10>"}},
         {"alt+Pause", {"<pause>"}},
+        {"ctrl+F1", {"<keys>"}},
         {"F7", {ext(65)}},
     });
     const std::string title = run_output("xdotool getwindowname " + window_id("keys-test"));

@@ -92,8 +92,8 @@ bool is_screenshot_key(const KeyPress& press) {
     return press.key == PcKey::print_screen || (press.ctrl && press.key == PcKey::f5);
 }
 
-// Keys the window keeps for itself beside full screen and the screenshot: Ctrl with F7 to
-// F9, which no program of the suite reads, and Alt+Pause.
+// Keys the window keeps for itself beside full screen and the screenshot: Ctrl with F1 and
+// F7 to F9, which no program of the suite reads, and Alt+Pause.
 struct WindowKeyRow {
     PcKey key;
     bool ctrl;
@@ -106,6 +106,7 @@ constexpr std::array kWindowKeys = std::to_array<WindowKeyRow>({
     {PcKey::f8, true, false, KeyTranslation::Action::volume_down},
     {PcKey::f9, true, false, KeyTranslation::Action::volume_up},
     {PcKey::pause, false, true, KeyTranslation::Action::toggle_pause},
+    {PcKey::f1, true, false, KeyTranslation::Action::show_keys},
 });
 
 std::optional<KeyTranslation> window_key(const KeyPress& press) {
@@ -170,6 +171,7 @@ std::optional<InputEvent> input_event(const KeyTranslation& translation) {
     case Action::volume_down: return InputEvent::window_key(Hotkey::volume_down);
     case Action::volume_up: return InputEvent::window_key(Hotkey::volume_up);
     case Action::toggle_pause: return InputEvent::window_key(Hotkey::toggle_pause);
+    case Action::show_keys: return InputEvent::window_key(Hotkey::show_keys);
     }
     return std::nullopt;
 }

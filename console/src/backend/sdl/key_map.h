@@ -44,6 +44,7 @@ struct KeyTranslation {
         volume_down,        // Ctrl+F8: the window's own
         volume_up,          // Ctrl+F9: the window's own
         toggle_pause,       // Alt+Pause: the window's own
+        show_keys,          // Ctrl+F1: the window's own
     } action = Action::none;
     std::string key_string;
     bool operator==(const KeyTranslation&) const = default;

@@ -102,7 +102,8 @@ WindowSize initial_window_size(const WindowOptions& options) {
 std::string window_title(const WindowOptions& options, const std::string& note) {
     const std::string name = options.title.empty() ? "dosten" : options.title;
     if (!note.empty()) return name + "  " + note;
-    return name + "  (F11: full screen, PrtSc: screenshot, Ctrl+F7/F8/F9: mute/quieter/louder, Alt+Pause: pause)";
+    return name + "  (Ctrl+F1: keys, F11: full screen, PrtSc: screenshot, Ctrl+F7/F8/F9: mute/quieter/louder, "
+                  "Alt+Pause: pause)";
 }
 
 SDL_Renderer* software_renderer(SDL_Window* window) {
