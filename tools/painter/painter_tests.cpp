@@ -16,6 +16,7 @@
 
 #include "painter.h"
 #include "picture_file.h"
+#include "child_process.h"
 #include "png_image.h"
 
 namespace {
@@ -512,6 +513,36 @@ TEST_F(PainterSession, ReplayToolReportsTheFaultsLineAndExitsWith2) {
     EXPECT_EQ(status, 2);
     EXPECT_EQ(errors, "painter-replay: bad.pcx line 3: no step command at column 3\n");
     EXPECT_FALSE(fs::exists("out.png"));
+}
+
+// A folder is no picture file, and the picture file itself, under any of its names, is no
+// place for the PNG: both are refused and the picture is left as it was.
+TEST_F(PainterSession, ReplayToolRefusesAFolderAndThePictureAsItsOutput) {
+    const std::string picture = "r1r1\r\n";
+    std::ofstream("pic.pcx", std::ios::binary) << picture;
+    fs::create_directory("folder.pcx");
+    fs::create_directory("sub");
+    fs::create_hard_link("pic.pcx", "sub/other-name.png");
+    struct Case {
+        const char* arguments;
+        int status;
+        const char* error;
+    };
+    for (const Case& c : {
+             Case{" folder.pcx out.png", 1, "painter-replay: cannot read folder.pcx: it is a folder\n"},
+             Case{" pic.pcx pic.pcx", 2, "painter-replay: will not write pic.pcx: it is the picture file itself\n"},
+             Case{" pic.pcx ./sub/../pic.pcx", 2,
+                  "painter-replay: will not write ./sub/../pic.pcx: it is the picture file itself\n"},
+             Case{" --aspect 4:3 pic.pcx sub/other-name.png", 2,
+                  "painter-replay: will not write sub/other-name.png: it is the picture file itself\n"},
+         }) {
+        int status = 0;
+        const std::string errors = command_output(std::string(PAINTER_REPLAY) + c.arguments, status);
+        EXPECT_EQ(status, c.status) << c.arguments;
+        EXPECT_EQ(errors, c.error) << c.arguments;
+        EXPECT_FALSE(fs::exists("out.png")) << c.arguments;
+        EXPECT_EQ(test_support::read_file("pic.pcx"), picture) << c.arguments;
+    }
 }
 
 TEST_F(PainterSession, ReplayToolRefusesBadArgumentsAndMissingFiles) {

@@ -1,7 +1,9 @@
 #include "picture_file.h"
 
 #include <charconv>
+#include <istream>
 #include <optional>
+#include <sstream>
 
 namespace painter {
 namespace {
@@ -61,8 +63,6 @@ std::optional<std::string> check_move_line(std::string_view line, Pen& pen) {
 }
 
 std::optional<std::string> check_stroke_line(std::string_view line, Pen& pen) {
-    if (line.size() > kLongestStrokeLine)
-        return "a stroke line of " + std::to_string(line.size()) + " characters (at most 242)";
     if (line.size() % 2 != 0) return "a stroke line of an odd number of characters";
     for (std::size_t i = 0; i < line.size(); i += 2) {
         const std::string column = std::to_string(i + 1);
@@ -88,21 +88,36 @@ std::string move_line(float x, float y) {
     return " bm" + console::number_text(x) + "," + console::number_text(y) + " ";
 }
 
-std::variant<std::vector<std::string>, PictureFault> read_picture(std::string_view bytes) {
+std::variant<std::vector<std::string>, PictureFault> read_picture(std::istream& in) {
+    // No line of the editor is longer than a full stroke line and its CR LF; a file is read
+    // no further than such a line, so that junk is refused without being read whole.
+    constexpr std::size_t kLongestLineBytes = kLongestStrokeLine + kLineEnd.size();
     std::vector<std::string> lines;
     Pen pen{static_cast<int>(kStartPoint.x), static_cast<int>(kStartPoint.y)};
-    int number = 0;
-    while (!bytes.empty()) {
-        ++number;
-        const std::size_t end = bytes.find(kLineEnd);
-        if (end == std::string_view::npos)
-            return PictureFault{number, "no CR LF at the end of the line"};
-        const std::string_view line = bytes.substr(0, end);
+    std::string line;
+    int number = 1;
+    for (; in.peek() != std::char_traits<char>::eof(); ++number) {
+        line.clear();
+        char c = 0;
+        while (!line.ends_with(kLineEnd) && line.size() < kLongestLineBytes && in.get(c)) line += c;
+        if (!line.ends_with(kLineEnd)) {
+            if (line.size() < kLongestLineBytes)
+                return PictureFault{number, "no CR LF at the end of the line"};
+            return PictureFault{number, "a line of more than " +
+                                            std::to_string(kLongestStrokeLine) +
+                                            " characters (a stroke line has at most 242)"};
+        }
+        line.resize(line.size() - kLineEnd.size());
         if (auto problem = check_line(line, pen)) return PictureFault{number, *problem};
-        lines.emplace_back(line);
-        bytes.remove_prefix(end + kLineEnd.size());
+        lines.push_back(line);
     }
+    if (in.bad()) return PictureFault{number, "the file cannot be read"};
     return lines;
+}
+
+std::variant<std::vector<std::string>, PictureFault> read_picture(std::string_view bytes) {
+    std::istringstream in{std::string(bytes)};
+    return read_picture(in);
 }
 
 void replay(console::Console& c, std::span<const std::string> lines) {

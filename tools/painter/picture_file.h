@@ -8,6 +8,7 @@
 #include <console/keys.h>
 
 #include <array>
+#include <iosfwd>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,6 +57,9 @@ struct PictureFault {
 // neither a move line nor a stroke line, a missing CR LF, or a pen position outside the
 // editor's drawing area.
 std::variant<std::vector<std::string>, PictureFault> read_picture(std::string_view bytes);
+// The same, read from a stream no further than its first fault; a line longer than any the
+// editor writes is a fault as soon as that is clear, so a huge file of junk is not read whole.
+std::variant<std::vector<std::string>, PictureFault> read_picture(std::istream& in);
 
 // Sets the 640x200 two-colour mode, puts the pen at the editor's start point and draws
 // the lines in order.

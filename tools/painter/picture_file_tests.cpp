@@ -1,7 +1,10 @@
 #include <console/testing.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <istream>
 #include <ostream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -80,7 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "a stroke line of an odd number of characters"},
         FaultCase{"odd_length", "r1r\r\n", 1, "a stroke line of an odd number of characters"},
         FaultCase{"too_long", steps("r1", 122) + "\r\n", 1,
-                  "a stroke line of 244 characters (at most 242)"},
+                  "a line of more than 242 characters (a stroke line has at most 242)"},
+        FaultCase{"too_long_after_good_lines",
+                  " bm 0, 0 \r\n" + steps("r1", 121) + "\r\nr1" + steps("r1", 200), 3,
+                  "a line of more than 242 characters (a stroke line has at most 242)"},
+        FaultCase{"longest_line_then_no_line_end", steps("r1", 121) + "\r\nr1", 2,
+                  "no CR LF at the end of the line"},
         FaultCase{"move_without_blank", " bm 160,100 \r\n", 1,
                   "not a move line of the form \" bm X, Y \""},
         FaultCase{"move_with_sign", " bm -1, 100 \r\n", 1,
@@ -98,6 +106,36 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"steps_from_the_start_point", steps("u1", 101) + "\r\n", 1,
                   "the step at column 201 leaves the drawing area at (160, -1)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A stream of junk that never ends, counting what is read of it.
+class EndlessJunk : public std::streambuf {
+public:
+    std::size_t bytes_read() const { return m_chunks * sizeof m_chunk; }
+
+protected:
+    int_type underflow() override {
+        m_chunk.fill('x');
+        setg(m_chunk.data(), m_chunk.data(), m_chunk.data() + m_chunk.size());
+        ++m_chunks;
+        return traits_type::to_int_type(m_chunk[0]);
+    }
+
+private:
+    std::array<char, 64> m_chunk{};
+    std::size_t m_chunks = 0;
+};
+
+// Junk is refused at its first line, however long the file: it is not read whole.
+TEST(PictureFile, JunkIsRefusedWithoutBeingReadWhole) {
+    EndlessJunk junk;
+    std::istream in(&junk);
+    auto picture = painter::read_picture(in);
+    const auto* fault = std::get_if<painter::PictureFault>(&picture);
+    ASSERT_NE(fault, nullptr);
+    EXPECT_EQ(fault->line, 1);
+    EXPECT_EQ(fault->message, "a line of more than 242 characters (a stroke line has at most 242)");
+    EXPECT_LE(junk.bytes_read(), 244u + 64u);
+}
 
 std::vector<std::string> g_lines;
 

@@ -1,12 +1,13 @@
 #include "replay.h"
 
-#include "picture_file.h"
-
 #include <console/program.h>
 
+#include <sstream>
 #include <stdexcept>
 #include <variant>
 #include <vector>
+
+#include "picture_file.h"
 
 namespace painter {
 namespace {
@@ -43,7 +44,13 @@ void draw_and_save(console::Console& c) {
 
 int replay_to_png(std::string_view picture_bytes, const std::filesystem::path& png, bool monitor_aspect,
                   std::string& error) {
-    auto picture = read_picture(picture_bytes);
+    std::istringstream picture{std::string(picture_bytes)};
+    return replay_to_png(picture, png, monitor_aspect, error);
+}
+
+int replay_to_png(std::istream& in, const std::filesystem::path& png, bool monitor_aspect,
+                  std::string& error) {
+    auto picture = read_picture(in);
     if (const auto* fault = std::get_if<PictureFault>(&picture)) {
         error = "line " + std::to_string(fault->line) + ": " + fault->message;
         return 2;

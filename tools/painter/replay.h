@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,9 @@ namespace painter {
 // monitor showed them, 640x480. The status: 0 done; 1 the PNG cannot be written; 2 a
 // malformed picture file; with the reason in `error` ("line 3: ..." for a fault).
 int replay_to_png(std::string_view picture_bytes, const std::filesystem::path& png, bool monitor_aspect,
+                  std::string& error);
+// The same for a picture file read from a stream, no further than its first fault.
+int replay_to_png(std::istream& picture, const std::filesystem::path& png, bool monitor_aspect,
                   std::string& error);
 
 }  // namespace painter

@@ -3,29 +3,39 @@
 // they are, or with --aspect 4:3 as a monitor showed them, 640x480.
 // Exit status: 0 done, 1 a file could not be read or written, 2 bad arguments or a
 // malformed picture file (reported with its line number).
-#include "replay.h"
-
 #include <suite/command_line.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "replay.h"
 
 namespace {
 
 constexpr std::string_view kName = "painter-replay";
 
-std::optional<std::string> read_file(const char* path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    if (!file) return std::nullopt;
-    return bytes.str();
+struct Refusal {
+    int status;
+    std::string message;
+};
+
+// Why the picture file cannot be drawn into `out`, if it cannot: it is a folder (status 1,
+// it cannot be read), or `out` is that very file, by identity, so that another name for it
+// counts too (status 2, bad arguments: the picture is never overwritten).
+std::optional<Refusal> refusal(const std::filesystem::path& source,
+                               const std::filesystem::path& out) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(source, ec))
+        return Refusal{1, "cannot read " + source.string() + ": it is a folder"};
+    if (std::filesystem::equivalent(source, out, ec))
+        return Refusal{2, "will not write " + out.string() + ": it is the picture file itself"};
+    return std::nullopt;
 }
 
 }  // namespace
@@ -42,17 +52,23 @@ int main(int argc, char** argv) {
         std::cerr << "usage: " << kName << " [--aspect 4:3] FILE OUT.png\n";
         return 2;
     }
-    const std::string source(arguments[0]);
+    const std::filesystem::path source(arguments[0]);
+    const std::filesystem::path out(arguments[1]);
+    if (const auto problem = refusal(source, out)) {
+        std::cerr << kName << ": " << problem->message << '\n';
+        return problem->status;
+    }
     errno = 0;
-    const std::optional<std::string> bytes = read_file(source.c_str());
-    if (!bytes) {
-        std::cerr << kName << ": cannot read " << source << ": " << std::strerror(errno) << '\n';
+    std::ifstream picture(source, std::ios::binary);
+    if (!picture) {
+        std::cerr << kName << ": cannot read " << source.string() << ": " << std::strerror(errno)
+                  << '\n';
         return 1;
     }
     std::string error;
-    const int status = painter::replay_to_png(*bytes, std::string(arguments[1]), monitor_aspect, error);
+    const int status = painter::replay_to_png(picture, out, monitor_aspect, error);
     if (status == 2) {
-        std::cerr << kName << ": " << source << " " << error << '\n';
+        std::cerr << kName << ": " << source.string() << " " << error << '\n';
     } else if (status != 0 && !error.empty()) {
         std::cerr << kName << ": " << error << '\n';
     }
