@@ -13,7 +13,7 @@ State::State(Variant variant, SettingsMap settings, std::string program_name)
       program_name(std::move(program_name)),
       screen(variant) {}
 
-State::~State() { host.shutdown(); }
+State::~State() = default;
 
 }  // namespace detail
 

@@ -78,9 +78,9 @@ bool start_sound(State& state, const Settings& settings) {
         return false;
     }
     if (settings.audio == Settings::Audio::on && settings.speed == Settings::Speed::real) {
-        const bool device = state.host.backend().start_audio(sound.audio_source());
+        const bool device = state.audio.start(state.session.backend(), sound.audio_source());
         sound.use_audio_callback(device);
-        state.no_sound_device = !device && state.host.shows_picture();
+        state.no_sound_device = !device && state.presenter.shows_picture();
         if (state.no_sound_device)
             write_error_line(state.program_name + ": no sound device, so no sound; the program keeps its timing");
     }
@@ -139,16 +139,19 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
     state->pace = settings->pace;
     state->key_guide = KeyGuide::of(info);
     bool headless = settings->video == Settings::Video::headless;
-    state->host.open(std::move(backend),
-                     {.clock = settings->speed == Settings::Speed::turbo ? Host::Clock::virtual_
-                                                                         : Host::Clock::real,
-                      .start_of_day = settings->clock.value_or(real_local_time()),
-                      .presents = !headless,
-                      .screenshot_name = info.name.empty() ? "dosten" : std::string(info.name),
-                      .screenshot_folder = settings->window.screenshot_folder});
+    state->session.open(std::move(backend),
+                        {.clock = settings->speed == Settings::Speed::turbo ? ConsoleClock::Kind::virtual_
+                                                                            : ConsoleClock::Kind::real,
+                         .start_of_day = settings->clock.value_or(real_local_time()),
+                         .presents = !headless,
+                         .screenshot_name = info.name.empty() ? "dosten" : std::string(info.name),
+                         .screenshot_folder = settings->window.screenshot_folder});
     // A headless run without a script gets an empty one: its first empty read ends it.
     if (steps) {
-        schedule_timed_snaps(*steps, state->host);
+        State& run = *state;
+        schedule_timed_snaps(*steps, run.waiter, [&run](const std::string& name) {
+            if (run.dumper) run.dumper->snap(run, name);
+        });
         state->key_source = std::make_unique<KeyScript>(std::move(*steps));
     }
     if (settings->dump || options.capture) {
@@ -156,13 +159,13 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
         state->sound.logging = true;
     }
     if (!start_sound(*state, *settings)) return 2;
-    const WindowMemory start{state->host.backend().window_shape(), settings->volume_percent};
+    const WindowMemory start{state->session.backend().window_shape(), settings->volume_percent};
 
     Console console(std::move(state));
     const int status = run_on_console(console, program);
     if (remembers) {
         State& ended = state_of(console);
-        const WindowMemory end{ended.host.backend().window_shape(),
+        const WindowMemory end{ended.session.backend().window_shape(),
                                static_cast<int>(std::lround(ended.sound.volume() * 100.0f))};
         if (!save_window_memory(*options.window_memory, remembered, start, end))
             write_error_line(std::string(info.name) + ": cannot keep the window as it was left in " +

@@ -10,7 +10,10 @@
 #include "session/key_overlay.h"
 #include "sound/sound.h"
 #include "system/files.h"
-#include "system/host.h"
+#include "session/session.h"
+#include "system/clock.h"
+#include "system/presenter.h"
+#include "system/waiter.h"
 #include "system/random.h"
 #include "text/keyboard.h"
 #include "text/text_state.h"
@@ -27,9 +30,10 @@ class Dumper;          // backend/headless/dumper.h
 
 struct State {
     // Screen and every other area start in their program start-up state; run_program opens
-    // the host afterwards.
+    // the session afterwards.
     State(Variant variant, SettingsMap settings, std::string program_name);
-    // Stops the backend's audio before the sound goes away.
+    // Members go in reverse order: the audio output stops before the sound goes, the
+    // backend (in the session) after both.
     ~State();
     State(const State&) = delete;
     State& operator=(const State&) = delete;
@@ -39,12 +43,16 @@ struct State {
     std::string program_name;
     dosten::platform::BiosData bios;  // DOSTEN_BIOS, read at start
     double pace = 1.0;                // DOSTEN_PACE: pause() lasts 1 / pace as long
-    Host host;
+    ConsoleClock clock;
+    Presenter presenter;
+    Waiter waiter;
+    Session session{*this};  // the backend, the input, the end
     Screen screen;
     TextState text;
     Keyboard keyboard;
     std::unique_ptr<KeySource> key_source;  // the key script, if any
     Sound sound;
+    AudioOutput audio;  // after the sound: it stops pulling samples before the sound goes
     bool no_sound_device = false;  // the sound was to be heard in a window, and no device opened
     KeyGuide key_guide;            // what the key overlay shows
     Random random;
@@ -53,8 +61,6 @@ struct State {
     std::unique_ptr<Dumper> dumper;       // with DOSTEN_DUMP
     std::vector<std::function<void()>> end_handlers;
     CallSite call_site{0};   // of the program's latest call of an operation that can fail
-    bool ending = false;     // end_program has begun
-    int end_steps_done = 0;  // of end_program's steps, each done once
 };
 
 }  // namespace console::detail

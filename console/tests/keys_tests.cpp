@@ -171,9 +171,9 @@ TEST(WaitKey, SleepsAClockTickBetweenEmptyReads) {
     std::string key;
     Duration waited{};
     run("polls 3\ntype q", [&](Console& c) {
-        const Duration start = state_of(c).host.now();
+        const Duration start = state_of(c).clock.now();
         key = c.wait_key();
-        waited = state_of(c).host.now() - start;
+        waited = state_of(c).clock.now() - start;
     });
     EXPECT_EQ(key, "q");
     EXPECT_GE(waited, 3 * kClockTick);

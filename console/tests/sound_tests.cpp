@@ -151,7 +151,7 @@ TEST(SoundEngine, StopDropsEverything) {
 
 // --- Sound on the console clock --------------------------------------------------------------
 
-// What Host::wait does on the virtual clock: sleep exactly what is asked, ask again.
+// What Waiter::wait does on the virtual clock: sleep exactly what is asked, ask again.
 Duration wait_on_clock(Sound& sound, WaitFor condition, Duration now) {
     for (int rounds = 0; auto left = sound.time_until(condition, now); ++rounds) {
         EXPECT_GT(*left, Duration{0});
@@ -683,10 +683,10 @@ Duration g_start{0};
 
 void start_marks(Console& c) {
     g_marks.clear();
-    g_start = state_of(c).host.now();
+    g_start = state_of(c).clock.now();
 }
 void mark(Console& c) {
-    g_marks.push_back(static_cast<double>((state_of(c).host.now() - g_start).count()) /
+    g_marks.push_back(static_cast<double>((state_of(c).clock.now() - g_start).count()) /
                       static_cast<double>(kEngineTick.count()));
 }
 

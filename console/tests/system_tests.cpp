@@ -423,22 +423,22 @@ private:
 class HostTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_state.host.open(std::make_unique<FakeBackend>(m_log),
-                          {.clock = Host::Clock::real, .presents = true});
+        m_state.session.open(std::make_unique<FakeBackend>(m_log),
+                             {.clock = ConsoleClock::Kind::real, .presents = true});
     }
     FakeBackend::Log m_log;
     State m_state{Variant::one, {}, "host_test"};
 };
 
 TEST_F(HostTest, PresentsOnlyWhatChanged) {
-    m_state.host.poll(m_state);
+    m_state.waiter.poll();
     EXPECT_EQ(m_log.presents, 1);  // the first picture
-    for (int i = 0; i < 100; ++i) m_state.host.poll(m_state);
+    for (int i = 0; i < 100; ++i) m_state.waiter.poll();
     EXPECT_EQ(m_log.presents, 1);
     m_state.screen.cell(0, 0).ch = 'A';
-    m_state.host.sleep_for(m_state, 40ms);  // a frame is due within 1/60 s
+    m_state.waiter.sleep_for(40ms);  // a frame is due within 1/60 s
     EXPECT_EQ(m_log.presents, 2);
-    m_state.host.sleep_for(m_state, 40ms);
+    m_state.waiter.sleep_for(40ms);
     EXPECT_EQ(m_log.presents, 2);
 }
 
@@ -446,22 +446,22 @@ TEST_F(HostTest, PresentsOnlyWhatChanged) {
 // between them rather than polling.
 TEST_F(HostTest, BlinkingCursorWakesTheWaitOnlyForItsPhases) {
     m_state.text.cursor_visible = true;
-    m_state.host.sleep_for(m_state, 600ms);
+    m_state.waiter.sleep_for(600ms);
     EXPECT_EQ(m_log.presents, 3);  // at the start, at 0.27 s and at 0.54 s
     EXPECT_LT(m_log.waits, 10);
 }
 
 TEST_F(HostTest, InputReachesTheKeyboardAndTheBreakFlag) {
     m_log.input.push_back({{InputEvent::key("a"), InputEvent::key(extended_key(kScanUp))}});
-    m_state.host.poll(m_state);
+    m_state.waiter.poll();
     EXPECT_EQ(m_state.keyboard.take(), "a");
     EXPECT_EQ(m_state.keyboard.take(), extended_key(kScanUp));
-    EXPECT_FALSE(m_state.host.break_requested());
+    EXPECT_FALSE(m_state.session.break_requested());
     m_log.input.push_back({{InputEvent::break_key()}});
-    m_state.host.poll(m_state);
-    EXPECT_TRUE(m_state.host.break_requested());
-    m_state.host.clear_break();
-    EXPECT_FALSE(m_state.host.break_requested());
+    m_state.waiter.poll();
+    EXPECT_TRUE(m_state.session.break_requested());
+    m_state.session.clear_break();
+    EXPECT_FALSE(m_state.session.break_requested());
 }
 
 TEST_F(HostTest, CloseEndsTheProgramAtOnceThroughTheEndHandlers) {
@@ -470,13 +470,13 @@ TEST_F(HostTest, CloseEndsTheProgramAtOnceThroughTheEndHandlers) {
     m_log.input.push_back({{InputEvent::close()}});
     int status = -1;
     try {
-        m_state.host.sleep_for(m_state, 24h);
+        m_state.waiter.sleep_for(24h);
     } catch (const ProgramExit& exit) {
         status = exit.status;
     }
     EXPECT_EQ(status, 0);
     EXPECT_EQ(handler_runs, 1);
-    EXPECT_TRUE(m_state.ending);
+    EXPECT_TRUE(m_state.session.ending());
 }
 
 // Alt+Pause: the program stays in poll(), sleeping in the backend, its clock standing still
@@ -488,27 +488,27 @@ TEST_F(HostTest, PauseHoldsTheProgramAndItsClockUntilPressedAgain) {
     const InputEvent pause = InputEvent::window_key(Hotkey::toggle_pause);
     m_log.input.push_back({{pause}});
     m_log.input.push_back({{InputEvent::key("x")}, [&] {
-                               paused_at_first_pump = m_state.host.paused();
-                               at_pause = m_state.host.now();
+                               paused_at_first_pump = m_state.session.paused();
+                               at_pause = m_state.clock.now();
                            }});
-    m_log.input.push_back({{pause, InputEvent::key("y")}, [&] { in_pause = m_state.host.now(); }});
+    m_log.input.push_back({{pause, InputEvent::key("y")}, [&] { in_pause = m_state.clock.now(); }});
     const int waits_before = m_log.waits;
-    m_state.host.poll(m_state);
+    m_state.waiter.poll();
     EXPECT_TRUE(paused_at_first_pump);
     EXPECT_EQ(in_pause, at_pause);
     EXPECT_EQ(m_log.waits - waits_before, 2) << "one sleep in the backend per pump";
-    EXPECT_FALSE(m_state.host.paused());
+    EXPECT_FALSE(m_state.session.paused());
     EXPECT_EQ(m_state.keyboard.take(), "y");
     EXPECT_EQ(m_state.keyboard.take(), "");
-    EXPECT_GE(m_state.host.now(), at_pause);
+    EXPECT_GE(m_state.clock.now(), at_pause);
     EXPECT_EQ(m_log.notes, (std::vector<std::string>{"(paused: Alt+Pause goes on)", ""}));
 }
 
 TEST_F(HostTest, CloseEndsAPause) {
     m_log.input.push_back({{InputEvent::window_key(Hotkey::toggle_pause)}});
     m_log.input.push_back({{InputEvent::close()}});
-    EXPECT_THROW(m_state.host.poll(m_state), ProgramExit);
-    EXPECT_FALSE(m_state.host.paused());
+    EXPECT_THROW(m_state.waiter.poll(), ProgramExit);
+    EXPECT_FALSE(m_state.session.paused());
 }
 
 // Ctrl+F1: the overlay is shown over the program, whose clock stands still as in the pause; the
@@ -516,20 +516,20 @@ TEST_F(HostTest, CloseEndsAPause) {
 TEST_F(HostTest, KeyOverlayFreezesTheProgramAndSpendsTheClosingKey) {
     m_state.key_guide = {"host_test", {{"Space", "goes on"}}, {{"Ctrl+F1", "these keys"}}};
     m_state.screen.cell(0, 0).ch = 'A';
-    m_state.host.poll(m_state);
+    m_state.waiter.poll();
     const Picture program = m_log.presented;
     ASSERT_EQ(program.width, 640);
     ASSERT_EQ(program.height, 400);
     Duration at_open{-1};
     Duration while_open{-2};
     m_log.input.push_back({{InputEvent::window_key(Hotkey::show_keys)}});
-    m_log.input.push_back({{}, [&] { at_open = m_state.host.now(); }});
+    m_log.input.push_back({{}, [&] { at_open = m_state.clock.now(); }});
     m_log.input.push_back({{InputEvent::key("x"), InputEvent::key("y")}, [&] {
-                               while_open = m_state.host.now();
+                               while_open = m_state.clock.now();
                            }});
-    m_state.host.poll(m_state);
-    EXPECT_FALSE(m_state.host.showing_keys());
-    EXPECT_FALSE(m_state.host.paused());
+    m_state.waiter.poll();
+    EXPECT_FALSE(m_state.session.showing_keys());
+    EXPECT_FALSE(m_state.session.paused());
     EXPECT_EQ(while_open, at_open);
     EXPECT_EQ(m_state.keyboard.take(), "y");
     EXPECT_EQ(m_state.keyboard.take(), "");
@@ -543,11 +543,11 @@ TEST_F(HostTest, KeyOverlayLeavesAPauseAsItWas) {
     m_log.input.push_back({{InputEvent::window_key(Hotkey::toggle_pause)}});
     m_log.input.push_back({{InputEvent::window_key(Hotkey::show_keys)}});
     m_log.input.push_back({{InputEvent::window_key(Hotkey::toggle_pause)}});  // closes the overlay only
-    m_log.input.push_back({{}, [&] { EXPECT_TRUE(m_state.host.paused()); }});
+    m_log.input.push_back({{}, [&] { EXPECT_TRUE(m_state.session.paused()); }});
     m_log.input.push_back({{InputEvent::window_key(Hotkey::toggle_pause)}});
-    m_state.host.poll(m_state);
-    EXPECT_FALSE(m_state.host.paused());
-    EXPECT_FALSE(m_state.host.showing_keys());
+    m_state.waiter.poll();
+    EXPECT_FALSE(m_state.session.paused());
+    EXPECT_FALSE(m_state.session.showing_keys());
 }
 
 TEST_F(HostTest, MuteAndVolumeKeysSetTheSound) {
@@ -571,7 +571,7 @@ TEST_F(HostTest, MuteAndVolumeKeysSetTheSound) {
     for (const auto& step : steps) {
         if (step.from) m_state.sound.set_volume(*step.from);
         m_log.input.push_back({{InputEvent::window_key(step.press)}});
-        m_state.host.poll(m_state);
+        m_state.waiter.poll();
         ASSERT_FALSE(m_log.notes.empty());
         EXPECT_EQ(m_log.notes.back(), step.note);
         EXPECT_FLOAT_EQ(m_state.sound.volume(), step.volume);
@@ -584,7 +584,7 @@ TEST_F(HostTest, WithoutASoundDeviceTheSoundKeysSaySo) {
     m_state.sound.set_volume(0.5f);
     for (const Hotkey press : {Hotkey::volume_up, Hotkey::volume_down, Hotkey::toggle_mute}) {
         m_log.input.push_back({{InputEvent::window_key(press)}});
-        m_state.host.poll(m_state);
+        m_state.waiter.poll();
         ASSERT_FALSE(m_log.notes.empty());
         EXPECT_EQ(m_log.notes.back(), "(no sound device)");
         EXPECT_FLOAT_EQ(m_state.sound.volume(), 0.5f);
@@ -594,21 +594,21 @@ TEST_F(HostTest, WithoutASoundDeviceTheSoundKeysSaySo) {
 
 TEST(VirtualClock, MovesOnlyByTheWaits) {
     State state(Variant::one, {}, "clock_test");
-    state.host.open(make_headless_backend(),
-                    {.clock = Host::Clock::virtual_, .start_of_day = at("2024-05-01 10:00:00"),
-                     .presents = false});
-    EXPECT_EQ(state.host.now(), 0ns);
-    for (int i = 0; i < 100; ++i) state.host.poll(state);
-    EXPECT_EQ(state.host.now(), 0ns);
-    state.host.sleep_for(state, 1500ms);
-    EXPECT_EQ(state.host.now(), 1500ms);
+    state.session.open(make_headless_backend(),
+                       {.clock = ConsoleClock::Kind::virtual_, .start_of_day = at("2024-05-01 10:00:00"),
+                        .presents = false});
+    EXPECT_EQ(state.clock.now(), 0ns);
+    for (int i = 0; i < 100; ++i) state.waiter.poll();
+    EXPECT_EQ(state.clock.now(), 0ns);
+    state.waiter.sleep_for(1500ms);
+    EXPECT_EQ(state.clock.now(), 1500ms);
     int asked = 0;
-    state.host.wait(state, [&]() -> std::optional<Duration> {
+    state.waiter.wait([&]() -> std::optional<Duration> {
         if (++asked == 4) return std::nullopt;
         return 10ms;
     });
-    EXPECT_EQ(state.host.now(), 1530ms);
-    EXPECT_EQ(time_text_at(state.host.time_of_day()), "10:00:01");
+    EXPECT_EQ(state.clock.now(), 1530ms);
+    EXPECT_EQ(time_text_at(state.clock.time_of_day()), "10:00:01");
 }
 
 // end_program in variant 1 puts back the start-up text mode after the final screen is
@@ -627,7 +627,7 @@ TEST(EndProgram, PutsBackTheStartModeInVariantOneOnly) {
     };
     for (const auto& c : cases) {
         State state(c.variant, {}, "end_test");
-        state.host.open(make_headless_backend(), {});
+        state.session.open(make_headless_backend(), {});
         select_mode(state, c.mode, c.colour_switch);
         int status = -1;
         try {

@@ -103,7 +103,7 @@ class MonkeyKeys : public KeySource {
 public:
     Answer on_empty_read(State& state) override {
         Figures& f = g_figures;
-        const Duration now = state.host.now();
+        const Duration now = state.clock.now();
         const Duration stretch = now - m_last_read;
         f.longest_stretch = std::max(f.longest_stretch, stretch);
         m_last_read = now;

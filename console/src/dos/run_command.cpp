@@ -34,9 +34,9 @@ public:
     std::string read_line() override { return detail::read_line(detail::state_of(m_console)); }
     bool take_break() override {
         State& state = detail::state_of(m_console);
-        state.host.poll(state);
-        if (!state.host.break_requested()) return false;
-        state.host.clear_break();
+        state.waiter.poll();
+        if (!state.session.break_requested()) return false;
+        state.session.clear_break();
         return true;
     }
 

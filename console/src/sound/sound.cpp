@@ -47,18 +47,18 @@ std::int64_t samples_at(Duration time, int rate) {
 }  // namespace
 
 void Sound::queue(State& state, const SoundEntry& entry) {
-    while (!try_queue(entry, state.host.now())) {
+    while (!try_queue(entry, state.clock.now())) {
         wait_for(state, WaitFor::room);
     }
 }
 
 void Sound::wait_for(State& state, WaitFor condition) {
-    state.host.wait(state, [&] { return time_until(condition, state.host.now()); });
+    state.waiter.wait([&] { return time_until(condition, state.clock.now()); });
 }
 
 bool Sound::finish(State& state) {
     wait_for(state, WaitFor::idle);
-    return stop(state.host.now());
+    return stop(state.clock.now());
 }
 
 void Sound::silence() {

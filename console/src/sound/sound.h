@@ -4,7 +4,7 @@
 // callback when the backend pulls samples, and otherwise (headless, no device, a WAV file)
 // lazily by the console clock: every query and queue operation first brings it up to the
 // clock's time, in whole engine ticks. The program thread waits for it only through
-// Host::wait, with the exact time the awaited condition needs.
+// Waiter::wait, with the exact time the awaited condition needs.
 #pragma once
 
 #include "backend/backend.h"

@@ -1,12 +1,11 @@
-// The fatal run-time error report and the ways a program ends.
+// The run-time errors: their numbers, the operations that raise them, the exit that
+// unwinds a program, and the one way to standard error.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace console::detail {
-
-struct State;
 
 // The run-time error numbers of this console's report: 5 for a call with an argument it
 // cannot take, the 50s to 70s for what goes wrong with files and paths.
@@ -41,24 +40,6 @@ std::string_view error_message(ErrorCode code);
 struct ProgramExit {
     int status;
 };
-
-// Writes the report (variant 1: on the screen, "Error" + number_text(code) + " at pgm-ctr:"
-// + number_text(location), the location being the source line of the failing call; variant
-// 2: a message of its own with that line), one line on standard error (with the host's
-// message, if any), then ends the program with the error number as status.
-[[noreturn]] void fatal_error(State& state, ErrorCode code, Op where,
-                              const std::string& host_message = {});
-
-enum class EndKind {
-    normal,  // end_program: waits until the queued sound has played
-    closed,  // window closed, Ctrl-C, a signal: silences the sound at once
-};
-
-// The end of every program, in order: the end handlers (once), the sound (waited for or
-// silenced), the files closed, the final dumps, the start-up text mode put back (variant 1);
-// then throws ProgramExit{status}. Called again while ending (a handler that fails, a close
-// request during the sound wait), it skips what has already been done.
-[[noreturn]] void end_program(State& state, int status, EndKind kind = EndKind::normal);
 
 // Every line the console writes to standard error goes through here (a newline is added),
 // so that run_scripted can capture it.

@@ -15,15 +15,15 @@
 
 namespace console {
 
-float Console::timer_seconds() { return detail::timer_seconds_at(m->host.time_of_day()); }
+float Console::timer_seconds() { return detail::timer_seconds_at(m->clock.time_of_day()); }
 
 float Console::random_number(std::optional<float> x) { return m->random.next(x.value_or(1.0f)); }
 
 void Console::seed_random(float x) { m->random.seed(x); }
 
-std::string Console::date_text() { return detail::date_text_at(m->host.time_of_day()); }
+std::string Console::date_text() { return detail::date_text_at(m->clock.time_of_day()); }
 
-std::string Console::time_text() { return detail::time_text_at(m->host.time_of_day()); }
+std::string Console::time_text() { return detail::time_text_at(m->clock.time_of_day()); }
 
 int Console::peek_byte(float segment, float offset, CallSite site) {
     m->call_site = site;
@@ -38,7 +38,7 @@ void Console::end_program() { detail::end_program(*m, 0); }
 
 void Console::pause(std::chrono::microseconds duration) {
     const std::chrono::duration<double, std::nano> paced = duration / m->pace;
-    m->host.sleep_for(*m, std::chrono::round<detail::Duration>(paced));
+    m->waiter.sleep_for(std::chrono::round<detail::Duration>(paced));
 }
 
 Console::FileNumber Console::open_output(const std::filesystem::path& path, CallSite site) {

@@ -143,9 +143,9 @@ void write_text(State& state, std::string_view bytes) {
 void new_line(State& state) { new_line(state.screen, state.text); }
 
 std::string read_key(State& state) {
-    state.host.poll(state);
-    if (state.host.break_requested()) {
-        state.host.clear_break();
+    state.waiter.poll();
+    if (state.session.break_requested()) {
+        state.session.clear_break();
         end_program(state, 0);
     }
     if (state.keyboard.has_waiting()) return state.keyboard.take();
@@ -158,8 +158,8 @@ std::string read_key(State& state) {
         case KeySource::Answer::keys_queued:
             break;
     }
-    if (state.host.break_requested()) {
-        state.host.clear_break();
+    if (state.session.break_requested()) {
+        state.session.clear_break();
         end_program(state, 0);
     }
     return state.keyboard.take();
@@ -169,10 +169,10 @@ std::string wait_key(State& state) {
     for (;;) {
         std::string key = read_key(state);
         if (!key.empty()) return key;
-        const Duration until = state.host.now() + kClockTick;
-        state.host.wait(state, [&]() -> std::optional<Duration> {
-            if (state.keyboard.has_waiting() || state.host.break_requested()) return std::nullopt;
-            const Duration left = until - state.host.now();
+        const Duration until = state.clock.now() + kClockTick;
+        state.waiter.wait([&]() -> std::optional<Duration> {
+            if (state.keyboard.has_waiting() || state.session.break_requested()) return std::nullopt;
+            const Duration left = until - state.clock.now();
             if (left <= Duration::zero()) return std::nullopt;
             return left;
         });

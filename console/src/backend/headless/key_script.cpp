@@ -238,13 +238,12 @@ std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view text,
     return steps;
 }
 
-void schedule_timed_snaps(const std::vector<ScriptStep>& steps, Host& host) {
+void schedule_timed_snaps(const std::vector<ScriptStep>& steps, Waiter& waiter,
+                          const std::function<void(const std::string&)>& snap) {
     for (const ScriptStep& step : steps) {
         const auto* timed = std::get_if<ScriptTimedSnap>(&step);
         if (!timed) continue;
-        host.at_time(timed->at, [name = timed->name](State& state) {
-            if (state.dumper) state.dumper->snap(state, name);
-        });
+        waiter.at_time(timed->at, [snap, name = timed->name] { snap(name); });
     }
 }
 

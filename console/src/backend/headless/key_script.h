@@ -12,6 +12,7 @@
 //   # ...          a comment; blank lines are skipped as well
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,7 +24,7 @@
 
 namespace console::detail {
 
-class Host;
+class Waiter;
 
 struct ScriptKeys {
     std::vector<std::string> keys;  // key strings, in order
@@ -61,7 +62,8 @@ using ScriptStep = std::variant<ScriptKeys, ScriptBreak, ScriptPolls, ScriptSnap
 bool hand_over(const ScriptKeys& line, std::size_t& next, Keyboard& keyboard);
 
 // Gives the script's timed snapshots to the console clock.
-void schedule_timed_snaps(const std::vector<ScriptStep>& steps, Host& host);
+void schedule_timed_snaps(const std::vector<ScriptStep>& steps, Waiter& waiter,
+                          const std::function<void(const std::string&)>& snap);
 
 class KeyScript : public KeySource {
 public:

@@ -1,0 +1,216 @@
+#include "session/session.h"
+
+#include "backend/headless/dumper.h"
+#include "display/display_ops.h"
+#include "session/hotkeys.h"
+#include "session/key_overlay.h"
+#include "state.h"
+#include "text/text_ops.h"
+
+#include <iterator>
+
+namespace console::detail {
+namespace {
+
+// The report on the screen, on a row of its own in light grey on black.
+void show_report(State& state, const std::string& line) {
+    state.text.foreground = 7;
+    state.text.background = 0;
+    state.text.blink = false;
+    if (state.text.column != 1) new_line(state);
+    write_text(state, line);
+}
+
+// end_program's steps, in order; each runs once however often the end is entered.
+void run_end_handlers(State& state, EndKind) {
+    for (const auto& handler : state.end_handlers) handler();
+}
+
+void stop_sound(State& state, EndKind kind) {
+    if (kind != EndKind::normal) {
+        state.sound.silence();
+    } else if (!state.sound.finish(state)) {
+        write_error_line(state.program_name + ": cannot write the sound to " + state.sound.wav_path().string());
+    }
+}
+
+void close_files(State& state, EndKind) {
+    if (auto failure = state.files.close_all())
+        write_error_line(state.program_name + ": closing a file: " + failure->message);
+}
+
+void write_final_dumps(State& state, EndKind) {
+    if (state.dumper) state.dumper->final(state);
+}
+
+// The PC's start-up screen is mode 0 with the colour switch on; variant 1 puts it back.
+void restore_start_mode(State& state, EndKind) {
+    if (state.variant == Variant::one) select_mode(state, 0, 1);
+}
+
+// Variant 2 leaves its last screen standing, as the PC did under the DOS prompt; a window
+// that closed at once would take it away unseen ("Thank you for play!!!", an error report).
+// So the window keeps it for a few seconds, or until a key.
+void leave_last_screen(State& state, EndKind kind) {
+    constexpr Duration kLastScreenTime = std::chrono::seconds{3};
+    if (state.variant != Variant::two || kind != EndKind::normal || !state.presenter.shows_picture())
+        return;
+    const Duration until = state.clock.now() + kLastScreenTime;
+    state.waiter.wait([&]() -> std::optional<Duration> {
+        if (state.keyboard.has_waiting() || state.session.break_requested()) return std::nullopt;
+        const Duration left = until - state.clock.now();
+        if (left <= Duration{0}) return std::nullopt;
+        return left;
+    });
+}
+
+constexpr void (*kEndSteps[])(State&, EndKind) = {
+    run_end_handlers, stop_sound,         close_files,
+    write_final_dumps, restore_start_mode, leave_last_screen,
+};
+
+}  // namespace
+
+bool Session::ScreenPicture::take_changed() { return m_state.screen.take_changed(); }
+
+bool Session::ScreenPicture::blinks() const {
+    const State& state = m_state;
+    if (state.text.cursor_visible) return true;
+    const ModeInfo& mode = state.screen.mode();
+    if (!mode.text) return false;
+    for (int row = 0; row < mode.rows; ++row)
+        for (int column = 0; column < mode.columns; ++column)
+            if (state.screen.cell(row, column).attribute & 0x80) return true;
+    return false;
+}
+
+void Session::ScreenPicture::render(bool blink_on, Picture& out) const {
+    detail::render(m_state.screen, m_state.text, blink_on, out);
+}
+
+Session::Session(State& state) : m_state(state), m_picture(state) {}
+
+void Session::open(std::unique_ptr<Backend> backend, const Options& options) {
+    m_backend = std::move(backend);
+    m_options = options;
+    m_state.clock.start(options.clock, options.start_of_day);
+    m_state.presenter.open(*m_backend, m_state.clock, m_picture, options.presents);
+    m_state.waiter.open(*m_backend, m_state.clock, m_state.presenter, [this] { poll(); });
+    m_signals.install();
+}
+
+bool Session::paused() const { return m_state.clock.paused(); }
+
+bool Session::toggle_pause() {
+    const bool paused = !m_state.clock.paused();
+    m_state.clock.set_paused(paused);
+    m_state.sound.set_paused(paused);
+    return paused;
+}
+
+void Session::sit_out_pause() {
+    while (paused() && !m_close && !m_break && !m_signals.requested()) {
+        m_state.presenter.present_if_due();
+        m_state.waiter.sleep_for_input();
+        take_input();
+    }
+    // Ending the program, or breaking into it, ends the pause.
+    if (paused()) toggle_pause();
+}
+
+void Session::show_keys() {
+    if (m_showing_keys) return;
+    m_showing_keys = true;
+    m_state.presenter.show_overlay(
+        [&guide = m_state.key_guide](const Picture& shown) { return draw_key_overlay(shown, guide); });
+    m_keys_paused = !paused();
+    if (m_keys_paused) toggle_pause();
+}
+
+void Session::close_keys() {
+    m_showing_keys = false;
+    if (m_keys_paused && paused()) toggle_pause();
+    m_state.presenter.end_overlay();
+}
+
+void Session::take_input() {
+    for (InputEvent& event : m_backend->pump()) {
+        // Any key closes the key overlay, and is spent on it.
+        if (m_showing_keys && event.kind != InputEvent::Kind::close) {
+            close_keys();
+            continue;
+        }
+        switch (event.kind) {
+        case InputEvent::Kind::key:
+            if (!paused()) m_state.keyboard.push(std::move(event.key_string));
+            break;
+        case InputEvent::Kind::break_key: m_break = true; break;
+        case InputEvent::Kind::close: m_close = true; break;
+        case InputEvent::Kind::hotkey: hotkey(event.hotkey); break;
+        }
+    }
+}
+
+void Session::hotkey(Hotkey key) {
+    act_on_hotkey(key, {.backend = *m_backend,
+                        .sound = m_state.sound,
+                        .no_sound_device = m_state.no_sound_device,
+                        .toggle_pause = [&] { return toggle_pause(); },
+                        .show_keys = [&] { show_keys(); },
+                        .shown = m_state.presenter.shown(),
+                        .screenshot_name = m_options.screenshot_name,
+                        .screenshot_folder = m_options.screenshot_folder});
+}
+
+void Session::poll() {
+    take_input();
+    if (paused()) sit_out_pause();
+    m_state.waiter.run_due_actions();
+    if (m_signals.requested()) m_close = true;
+    if (m_close) {
+        if (!m_ending) end(0, EndKind::closed);
+        // Already ending: cut end_program's wait for the sound short.
+        m_state.sound.silence();
+    }
+    m_state.presenter.present_if_due();
+}
+
+void Session::end(int status, EndKind kind) {
+    m_ending = true;
+    constexpr int kStepCount = static_cast<int>(std::size(kEndSteps));
+    while (m_end_steps_done < kStepCount) kEndSteps[m_end_steps_done++](m_state, kind);
+    throw ProgramExit{status};
+}
+
+bool AudioOutput::start(Backend& backend, AudioSource& source) {
+    stop();
+    if (!backend.start_audio(source)) return false;
+    m_backend = &backend;
+    return true;
+}
+
+void AudioOutput::stop() {
+    if (m_backend) m_backend->stop_audio();
+    m_backend = nullptr;
+}
+
+void fatal_error(State& state, ErrorCode code, Op where, const std::string& host_message) {
+    const int location = state.call_site.line;
+    std::string detail = std::string(error_message(code)) + " in " + std::string(op_name(where));
+    if (state.variant == Variant::two) detail += " at line " + std::to_string(location);
+    if (!host_message.empty()) detail += ": " + host_message;
+    if (state.variant == Variant::one) {
+        std::string report = "Error" + number_text(static_cast<float>(code)) + " at pgm-ctr:" +
+                             number_text(static_cast<float>(location));
+        show_report(state, report);
+        write_error_line(state.program_name + ": " + report + " (" + detail + ")");
+    } else {
+        show_report(state, detail);
+        write_error_line(state.program_name + ": " + detail);
+    }
+    end_program(state, code);
+}
+
+void end_program(State& state, int status, EndKind kind) { state.session.end(status, kind); }
+
+}  // namespace console::detail

@@ -1,0 +1,24 @@
+// SIGINT, SIGTERM and SIGHUP taken as requests to close the program, while installed.
+#pragma once
+
+namespace console::detail {
+
+class StopSignals {
+public:
+    StopSignals() = default;
+    ~StopSignals() { restore(); }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    // Catches the signals from now on; a signal before was not asked for.
+    void install();
+    // Puts the handlers of before install() back.
+    void restore();
+    // A signal came since install().
+    bool requested() const;
+
+private:
+    bool m_installed = false;
+};
+
+}  // namespace console::detail
