@@ -173,7 +173,8 @@ std::string desktop_entry(const Program& program) {
            "Exec=" + std::string(program.name) + "\n"
            "Icon=" + icon_name(program) + "\n"
            "Terminal=false\n"
-           "Categories=" + std::string(program.categories) + "\n";
+           "Categories=" + std::string(program.categories) + "\n"
+           "Keywords=DOS;retro;" + std::string(program.title) + ";\n";
 }
 
 namespace {
