@@ -112,10 +112,16 @@ constexpr auto kReplayFiles = std::to_array<Item>({
     {"NAME.pcx", "a picture file of painter, as it writes it"},
 });
 
-constexpr auto kMenuFiles = std::to_array<Item>({
-    {"$XDG_CONFIG_HOME/dosten/dosten.conf", "the settings file of every program (by default "
-                                            "~/.config/dosten/dosten.conf); dosten --config writes it"},
-});
+constexpr Item kSettingsFile = {
+    "$XDG_CONFIG_HOME/dosten/dosten.conf",
+    "the settings file of every program (by default ~/.config/dosten/dosten.conf), one NAME=VALUE "
+    "a line; the environment wins over it; dosten --config writes it"};
+
+constexpr Item kWindowStateFile = {
+    "$XDG_STATE_HOME/dosten/window",
+    "the window as it was left: its size, full screen and the volume (by default "
+    "~/.local/state/dosten/window), taken at the next start; the settings and the environment "
+    "win over it"};
 
 constexpr auto kMenuOptions = std::to_array<Item>({
     {"--list", "lists the programs of the menu and their descriptions on standard output"},
@@ -197,7 +203,7 @@ constexpr auto kPrograms = std::to_array<Program>({
      "directory shell (lister) and two one-line system-information utilities (dosver, pctype), "
      "each in a window of its own with the PC's text screen in code page 866, its CGA and EGA "
      "graphics shown at the monitor's 4:3, its keyboard and the sound of its speaker.",
-     "[--list | --config]", kMenuOptions, Kind::menu, "Game;", kMenuKeys, kMenuFiles, kWindowExits,
+     "[--list | --config]", kMenuOptions, Kind::menu, "Game;", kMenuKeys, {}, kWindowExits,
      {"dosten --config", "writes the settings file with every setting at its default"}},
 });
 
@@ -255,6 +261,10 @@ int manual_section(const Program& program) {
 }
 
 std::span<const Item> window_keys() { return kWindowKeys; }
+
+Item settings_file() { return kSettingsFile; }
+
+Item window_state_file() { return kWindowStateFile; }
 
 std::string_view version() { return kVersion; }
 

@@ -126,6 +126,8 @@ TEST(Documents, ManualPagesEscapeRoffAndName) {
         EXPECT_TRUE(std::ranges::all_of(page, [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }));
     }
     const std::string menu = suite::docs::manual_page(*suite::find_program("dosten"));
+    EXPECT_NE(menu.find(".B $XDG_STATE_HOME/dosten/window\n"), std::string::npos);
+    EXPECT_NE(menu.find(".B $XDG_CONFIG_HOME/dosten/dosten.conf\n"), std::string::npos);
     EXPECT_NE(menu.find(".B DOSTEN_SCALE\n"), std::string::npos);
     EXPECT_NE(menu.find(".BR worm (6)"), std::string::npos);
     EXPECT_NE(menu.find(".BR dosver (1)"), std::string::npos);
@@ -185,6 +187,25 @@ TEST(Changelog, TheFirstEntryGivesTheRelease) {
         EXPECT_EQ(release->version, c.version);
         EXPECT_EQ(release->date, c.date);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Documents, TheMetainfoShowsPicturesOfTheGallery) {
+    const std::string xml = suite::docs::metainfo("https://example.org/gallery", {"0.1", "2026-12-24"});
+    const std::string_view open = "<image>https://example.org/gallery/";
+    int pictures = 0;
+    for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
+        const std::size_t name = at + open.size();
+        const std::string file = xml.substr(name, xml.find('<', name) - name);
+        EXPECT_TRUE(fs::exists(fs::path(SOURCE_DIR) / "docs/gallery" / file)) << file;
+        ++pictures;
+    }
+    EXPECT_GT(pictures, 0);
+    EXPECT_NE(xml.find("<launchable type=\"desktop-id\">dosten.desktop</launchable>"), std::string::npos);
+    EXPECT_NE(xml.find("<release version=\"0.1\" date=\"2026-12-24\"/>"), std::string::npos);
 }
 
 }  // namespace

@@ -142,10 +142,10 @@ std::string manual_page(const Program& program) {
     options(out, program);
     keys(out, program);
     settings(out, program);
-    if (!program.files.empty()) {
-        section(out, "FILES");
-        tagged_list(out, program.files);
-    }
+    section(out, "FILES");
+    tagged_list(out, program.files);
+    if (program.kind != Kind::helper) tagged(out, settings_file().term, settings_file().text);
+    if (has_window(program)) tagged(out, window_state_file().term, window_state_file().text);
     section(out, "EXIT STATUS");
     tagged_list(out, program.exit_statuses);
     section(out, "EXAMPLE");

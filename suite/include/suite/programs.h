@@ -63,6 +63,11 @@ int manual_section(const Program& program);
 // The keys of the window, the same in every windowed program.
 std::span<const Item> window_keys();
 
+// The files every program but painter-replay reads besides its own: the settings file, and
+// for a windowed program the window as it was left.
+Item settings_file();
+Item window_state_file();
+
 // The project's version, as CMake and the package give it.
 std::string_view version();
 
