@@ -30,7 +30,8 @@ int dosver::run()
     using namespace dosten::platform;
     DosVersion version;
     try {
-        version = dos_version_from(read_host_settings());
+        version = read_checked_settings(
+            [](const Settings& settings) { return dos_version_from(settings); });
     } catch (const SettingsError& error) {
         std::fprintf(stderr, "dosver: %s\n", error.what());
         return 2;

@@ -57,6 +57,36 @@ TEST(Dosver, ReadsTheSettingsFileUnderTheEnvironment)
     EXPECT_EQ(run_dosver(options).output, std::string(kBanner) + "3.30\r\n");
 }
 
+// The settings file is checked as the console programs check it: a misspelt DOSTEN_ name is
+// refused, a bad value is named with its file line, and the console's own settings and other
+// names pass.
+TEST(Dosver, SettingsFileIsCheckedAsTheConsoleProgramsCheckIt)
+{
+    const struct {
+        const char* file;
+        int status;
+        const char* error;  // a part of it; "" for none at all
+    } cases[] = {
+        {"# machine\nDOSTEN_DOS_VERSION=5.0\nDOSTEN_VIDEO=headless\nOTHER_NAME=1\n", 0, ""},
+        {"DOSTEN_DOS_VERSION=5.0\nDOSTEN_DOS_VERSON=5.0\n", 2, "dosten.conf line 2: DOSTEN_DOS_VERSON: no such setting\n"},
+        {"# machine\n\nDOSTEN_DOS_VERSION=six\n", 2, "dosten.conf line 3: DOSTEN_DOS_VERSION=six: expected MAJOR.MINOR"},
+    };
+    for (const auto& [file, status, error] : cases) {
+        SCOPED_TRACE(file);
+        UtilityOptions options;
+        options.settings_file = file;
+        const auto run = run_dosver(options);
+        EXPECT_EQ(run.exit_status, status);
+        if (*error == '\0') {
+            EXPECT_EQ(run.errors, "");
+        } else {
+            EXPECT_EQ(run.output, "");
+            EXPECT_TRUE(run.errors.starts_with("dosver: ")) << run.errors;
+            EXPECT_NE(run.errors.find(error), std::string::npos) << run.errors;
+        }
+    }
+}
+
 TEST(Dosver, MalformedSettingEndsWithStatus2AndAMessage)
 {
     for (const char* setting : {"6", "six.22", "6.256", "6.22.1", "-6.22", "6,22"}) {

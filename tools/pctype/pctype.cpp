@@ -43,7 +43,8 @@ int pctype::run()
     using namespace dosten::platform;
     BiosData bios;
     try {
-        bios = bios_data_from(read_host_settings());
+        bios = read_checked_settings(
+            [](const Settings& settings) { return bios_data_from(settings); });
     } catch (const SettingsError& error) {
         std::fprintf(stderr, "pctype: %s\n", error.what());
         return 2;

@@ -74,6 +74,36 @@ TEST(Pctype, ReadsTheModelFromTheSettingsFile)
     EXPECT_EQ(run_pctype(options).output, std::string(kBanner) + "XT\r\n");
 }
 
+// The settings file is checked as the console programs check it: a misspelt DOSTEN_ name is
+// refused, a bad value is named with its file line, and the console's own settings and other
+// names pass.
+TEST(Pctype, SettingsFileIsCheckedAsTheConsoleProgramsCheckIt)
+{
+    const struct {
+        const char* file;
+        int status;
+        const char* error;  // a part of it; "" for none at all
+    } cases[] = {
+        {"# machine\nDOSTEN_BIOS=model=FE\nDOSTEN_VIDEO=headless\nOTHER_NAME=1\n", 0, ""},
+        {"DOSTEN_BIOS=model=FE\nDOSTEN_DOS_VERSON=5.0\n", 2, "dosten.conf line 2: DOSTEN_DOS_VERSON: no such setting\n"},
+        {"# machine\n\nDOSTEN_BIOS=model=FG\n", 2, "dosten.conf line 3: DOSTEN_BIOS=model=FG: \"FG\" for model is not a hexadecimal number"},
+    };
+    for (const auto& [file, status, error] : cases) {
+        SCOPED_TRACE(file);
+        UtilityOptions options;
+        options.settings_file = file;
+        const auto run = run_pctype(options);
+        EXPECT_EQ(run.exit_status, status);
+        if (*error == '\0') {
+            EXPECT_EQ(run.errors, "");
+        } else {
+            EXPECT_EQ(run.output, "");
+            EXPECT_TRUE(run.errors.starts_with("pctype: ")) << run.errors;
+            EXPECT_NE(run.errors.find(error), std::string::npos) << run.errors;
+        }
+    }
+}
+
 TEST(Pctype, MalformedSettingEndsWithStatus2AndAMessage)
 {
     const struct {

@@ -1,5 +1,7 @@
 #include <dosten/platform/settings_file.h>
 
+#include <dosten/platform/settings_table.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -97,6 +99,21 @@ Settings read_host_settings(SettingOrigins* origins)
             origins->erase(name);
     }
     return settings;
+}
+
+std::optional<std::string> unknown_setting(const SettingOrigins& origins) {
+    for (const auto& [name, origin] : origins) {
+        if (name.starts_with("DOSTEN_") && !is_setting(name))
+            return origin + ": " + name + ": no such setting";
+    }
+    return std::nullopt;
+}
+
+std::string with_origin(const SettingOrigins& origins, std::string_view message) {
+    const auto name_end = message.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
+    const auto origin = origins.find(message.substr(0, name_end));
+    if (origin == origins.end()) return std::string(message);
+    return origin->second + ": " + std::string(message);
 }
 
 }  // namespace dosten::platform

@@ -203,24 +203,13 @@ std::optional<std::string> bad_value(const SettingsMap& map) {
     return std::nullopt;
 }
 
-// The setting a message is about: the name it starts with.
-std::string_view named_setting(std::string_view message) {
-    const auto end = message.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
-    return message.substr(0, end);
-}
-
 }  // namespace
 
 std::optional<std::string> settings_problem(const SettingsMap& map, const dosten::platform::SettingOrigins& origins) {
-    // A misspelt DOSTEN_ name would otherwise be ignored without a word.
-    for (const auto& [name, origin] : origins) {
-        if (name.starts_with("DOSTEN_") && !is_setting(name)) return origin + ": " + name + ": no such setting";
-    }
+    if (auto unknown = dosten::platform::unknown_setting(origins)) return unknown;
     auto problem = bad_value(map);
     if (!problem) return std::nullopt;
-    const auto origin = origins.find(named_setting(*problem));
-    if (origin != origins.end()) return origin->second + ": " + *problem;
-    return problem;
+    return dosten::platform::with_origin(origins, *problem);
 }
 
 constexpr int kFirstYear = 1980;

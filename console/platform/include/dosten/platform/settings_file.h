@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace dosten::platform {
@@ -31,5 +32,29 @@ Settings read_settings_file(const std::filesystem::path& path, SettingOrigins* o
 // Every DOSTEN_* environment variable over the settings file's contents. With `origins`,
 // the file line of each setting that the environment leaves as the file has it.
 Settings read_host_settings(SettingOrigins* origins = nullptr);
+
+// The first DOSTEN_ name of the settings file that is no setting of the suite, as
+// "FILE line N: NAME: no such setting": a misspelt name would otherwise be ignored.
+std::optional<std::string> unknown_setting(const SettingOrigins& origins);
+
+// A message about a setting (it starts with the setting's name) after the file line the
+// setting came from, if it came from the settings file.
+std::string with_origin(const SettingOrigins& origins, std::string_view message);
+
+// What a program that reads only the platform's settings (the utilities) takes from the
+// host settings, `take(settings)`, checked as the console programs check theirs: a
+// malformed settings file, an unknown DOSTEN_ name in it or a bad value (after the file
+// line it came from) throws SettingsError.
+template <typename Take>
+auto read_checked_settings(Take take) -> decltype(take(Settings{})) {
+    SettingOrigins origins;
+    const Settings settings = read_host_settings(&origins);
+    if (auto unknown = unknown_setting(origins)) throw SettingsError(*unknown);
+    try {
+        return take(settings);
+    } catch (const SettingsError& error) {
+        throw SettingsError(with_origin(origins, error.what()));
+    }
+}
 
 }  // namespace dosten::platform

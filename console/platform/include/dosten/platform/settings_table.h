@@ -1,0 +1,21 @@
+// Every setting a program of the suite reads, with its default and meaning: the one list
+// behind the documented settings file and the check for misspelt names, shared by the
+// console programs and the utilities.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace dosten::platform {
+
+struct SettingInfo {
+    std::string_view name;
+    std::string_view default_value;  // as written in the file; empty: none, or worked out
+    std::string_view meaning;        // one or more lines
+};
+
+std::span<const SettingInfo> setting_table();
+
+bool is_setting(std::string_view name);
+
+}  // namespace dosten::platform
