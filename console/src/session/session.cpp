@@ -29,7 +29,7 @@ void run_end_handlers(State& state, EndKind) {
 void stop_sound(State& state, EndKind kind) {
     if (kind != EndKind::normal) {
         state.sound.silence();
-    } else if (!state.sound.finish(state)) {
+    } else if (!state.sound.finish(state.waiter)) {
         write_error_line(state.program_name + ": cannot write the sound to " + state.sound.wav_path().string());
     }
 }

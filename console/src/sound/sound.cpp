@@ -1,6 +1,6 @@
 #include "sound/sound.h"
 
-#include "state.h"
+#include "system/waiter.h"
 
 #include <algorithm>
 #include <array>
@@ -46,19 +46,19 @@ std::int64_t samples_at(Duration time, int rate) {
 
 }  // namespace
 
-void Sound::queue(State& state, const SoundEntry& entry) {
-    while (!try_queue(entry, state.clock.now())) {
-        wait_for(state, WaitFor::room);
+void Sound::queue(Waiter& waiter, const SoundEntry& entry) {
+    while (!try_queue(entry, waiter.clock().now())) {
+        wait_for(waiter, WaitFor::room);
     }
 }
 
-void Sound::wait_for(State& state, WaitFor condition) {
-    state.waiter.wait([&] { return time_until(condition, state.clock.now()); });
+void Sound::wait_for(Waiter& waiter, WaitFor condition) {
+    waiter.wait([&] { return time_until(condition, waiter.clock().now()); });
 }
 
-bool Sound::finish(State& state) {
-    wait_for(state, WaitFor::idle);
-    return stop(state.clock.now());
+bool Sound::finish(Waiter& waiter) {
+    wait_for(waiter, WaitFor::idle);
+    return stop(waiter.clock().now());
 }
 
 void Sound::silence() {

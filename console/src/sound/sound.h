@@ -25,7 +25,7 @@
 
 namespace console::detail {
 
-struct State;
+class Waiter;
 
 class Sound final : public AudioSource {
 public:
@@ -36,16 +36,16 @@ public:
     // --- The program thread ---
 
     // Queues the entry; blocks (in the host's wait) while kQueueCapacity entries wait.
-    void queue(State& state, const SoundEntry& entry);
+    void queue(Waiter& waiter, const SoundEntry& entry);
     // Blocks until the condition holds.
-    void wait_for(State& state, WaitFor condition);
+    void wait_for(Waiter& waiter, WaitFor condition);
     // end_program's wait: until every queued entry has been played; then silence. False
     // when the WAV file could not be written.
-    [[nodiscard]] bool finish(State& state);
+    [[nodiscard]] bool finish(Waiter& waiter);
     // Silence at once, dropping what is queued (a closed window).
     void silence();
 
-    // The same on an explicit console time, for the State forms above and for tests.
+    // The same on an explicit console time, for the waiting forms above and for tests.
     // try_queue never blocks: false when the queue is full.
     [[nodiscard]] bool try_queue(const SoundEntry& entry, Duration now);
     // nullopt when the condition holds at `now`; else how long it takes if nothing more

@@ -129,7 +129,7 @@ void reset_text(State& state) {
 
 void write_char(State& state, std::uint8_t ch) {
     if (ch == kBell) {
-        state.sound.queue(state, kBeep);
+        state.sound.queue(state.waiter, kBeep);
         return;
     }
     if (act_on_control(state.screen, state.text, ch)) return;
