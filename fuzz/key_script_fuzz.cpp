@@ -1,5 +1,5 @@
 // Key scripts (DOSTEN_SCRIPT): any text, as a user or a test may hand one over.
-#include "backend/headless/key_script.h"
+#include "scripted/key_script.h"
 
 #include <cstdint>
 #include <string>

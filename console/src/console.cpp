@@ -1,6 +1,6 @@
 #include "state.h"
 
-#include "backend/headless/dumper.h"
+#include "scripted/dumper.h"
 #include "dos/interpreter.h"
 
 namespace console {

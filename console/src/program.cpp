@@ -1,8 +1,8 @@
 #include <console/program.h>
 #include <dosten/platform/settings_file.h>
 
-#include "backend/headless/dumper.h"
-#include "backend/headless/key_script.h"
+#include "scripted/dumper.h"
+#include "scripted/key_script.h"
 #include "session/window_memory.h"
 #include "testing/console_state.h"
 #include "system/errors.h"
@@ -149,13 +149,15 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
     // A headless run without a script gets an empty one: its first empty read ends it.
     if (steps) {
         State& run = *state;
-        schedule_timed_snaps(*steps, run.waiter, [&run](const std::string& name) {
-            if (run.dumper) run.dumper->snap(run, name);
-        });
-        state->key_source = std::make_unique<KeyScript>(std::move(*steps));
+        const KeyScript::Snap snap = [&run](const std::string& name) {
+            if (run.dumper) run.dumper->snap(name);
+        };
+        schedule_timed_snaps(*steps, run.waiter, snap);
+        state->key_source = std::make_unique<KeyScript>(std::move(*steps), snap);
     }
     if (settings->dump || options.capture) {
-        state->dumper = std::make_unique<Dumper>(settings->dump, options.capture);
+        state->dumper = std::make_unique<Dumper>(settings->dump, options.capture,
+                                                 DumpSource{state->screen, state->text, state->sound.log});
         state->sound.logging = true;
     }
     if (!start_sound(*state, *settings)) return 2;

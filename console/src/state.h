@@ -26,7 +26,7 @@
 namespace console::detail {
 
 class DosInterpreter;  // dos/interpreter.h
-class Dumper;          // backend/headless/dumper.h
+class Dumper;          // scripted/dumper.h
 
 struct State {
     // Screen and every other area start in their program start-up state; run_program opens

@@ -1,6 +1,6 @@
 #include <console/testing.h>
 
-#include "backend/headless/dumper.h"
+#include "scripted/dumper.h"
 #include "system/errors.h"
 #include "system/runner.h"
 

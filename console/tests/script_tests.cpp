@@ -1,5 +1,5 @@
-#include "backend/headless/key_script.h"
-#include "state.h"
+#include "scripted/key_script.h"
+#include "text/keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -118,27 +118,31 @@ class KeyScriptRun : public ::testing::Test {
 protected:
     using Answer = KeySource::Answer;
 
-    KeyScript script(std::string_view text) { return KeyScript(parsed(text)); }
+    KeyScript script(std::string_view text) {
+        return KeyScript(parsed(text), [this](const std::string& name) { m_snaps.push_back(name); });
+    }
 
     // What each of `reads` empty reads gets: the answer and the keys then waiting.
     std::vector<std::string> answers(KeyScript& s, int reads) {
         std::vector<std::string> out;
         for (int i = 0; i < reads; ++i) {
-            Answer a = s.on_empty_read(m_state);
+            Answer a = s.on_empty_read(m_keyboard);
             std::string text = a == Answer::keys_queued ? "keys:" : a == Answer::no_key ? "none" : "end";
-            while (m_state.keyboard.has_waiting()) text += m_state.keyboard.take();
+            while (m_keyboard.has_waiting()) text += m_keyboard.take();
             out.push_back(text);
         }
         return out;
     }
 
-    State m_state{Variant::one, {}, "script_test"};
+    Keyboard m_keyboard;
+    std::vector<std::string> m_snaps;  // the snapshots the script asked for
 };
 
 TEST_F(KeyScriptRun, LinesRunUpToTheNextThatQueuesOrAnswers) {
     KeyScript s = script("# start\ntype ab\npolls 3\nsnap here\nkey esc\n");
     std::vector<std::string> want = {"keys:ab", "none", "none", "none", "keys:\x1b", "end", "end"};
     EXPECT_EQ(answers(s, 7), want);
+    EXPECT_EQ(m_snaps, std::vector<std::string>{"here"});
 }
 
 // A line longer than the keyboard holds is handed over as the keyboard empties.

@@ -19,7 +19,7 @@
 #include "worm.h"
 
 #include "testing/console_state.h"
-#include "backend/headless/key_script.h"
+#include "scripted/key_script.h"
 #include "system/runner.h"
 #include "text/keyboard.h"
 
@@ -39,7 +39,6 @@ namespace {
 
 using console::detail::Duration;
 using console::detail::KeySource;
-using console::detail::State;
 
 // The longest a program may go on, in console time, between two keyboard reads. The
 // programs poll the keyboard in every pass of their loops; the longest things they do
@@ -101,9 +100,10 @@ Script g_script;
 // and samples memory.
 class MonkeyKeys : public KeySource {
 public:
-    Answer on_empty_read(State& state) override {
+    explicit MonkeyKeys(const console::detail::ConsoleClock& clock) : m_clock(clock) {}
+    Answer on_empty_read(console::detail::Keyboard& keyboard) override {
         Figures& f = g_figures;
-        const Duration now = state.clock.now();
+        const Duration now = m_clock.now();
         const Duration stretch = now - m_last_read;
         f.longest_stretch = std::max(f.longest_stretch, stretch);
         m_last_read = now;
@@ -115,14 +115,14 @@ public:
             f.watchdog = true;
             return Answer::exhausted;
         }
-        return play(state);
+        return play(keyboard);
     }
     ~MonkeyKeys() override { g_figures.virtual_seconds += std::chrono::duration<double>(m_last_read).count(); }
 
 private:
-    static Answer play(State& state) {
+    static Answer play(console::detail::Keyboard& keyboard) {
         Script& s = g_script;
-        if (s.line && console::detail::hand_over(*s.line, s.line_next, state.keyboard))
+        if (s.line && console::detail::hand_over(*s.line, s.line_next, keyboard))
             return Answer::keys_queued;
         if (s.polls_left > 0) {
             --s.polls_left;
@@ -133,7 +133,7 @@ private:
             if (const auto* keys = std::get_if<console::detail::ScriptKeys>(&step)) {
                 s.line = keys;
                 s.line_next = 0;
-                if (console::detail::hand_over(*s.line, s.line_next, state.keyboard))
+                if (console::detail::hand_over(*s.line, s.line_next, keyboard))
                     return Answer::keys_queued;
                 continue;
             }
@@ -146,13 +146,15 @@ private:
         return Answer::exhausted;
     }
 
+    const console::detail::ConsoleClock& m_clock;
     Duration m_last_read{0};
 };
 
 // The program with the monkey's keys in place of the run's own key script.
 console::ProgramFn watched(console::ProgramFn program) {
     return [program](console::Console& c) {
-        console::detail::state_of(c).key_source = std::make_unique<MonkeyKeys>();
+        console::detail::State& state = console::detail::state_of(c);
+        state.key_source = std::make_unique<MonkeyKeys>(state.clock);
         program(c);
     };
 }

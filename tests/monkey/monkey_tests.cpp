@@ -4,7 +4,7 @@
 // fail.
 #include "monkey_script.h"
 
-#include "backend/headless/key_script.h"
+#include "scripted/key_script.h"
 
 #include "child_process.h"
 

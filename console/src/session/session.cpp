@@ -1,6 +1,6 @@
 #include "session/session.h"
 
-#include "backend/headless/dumper.h"
+#include "scripted/dumper.h"
 #include "display/display_ops.h"
 #include "session/hotkeys.h"
 #include "session/key_overlay.h"
@@ -40,7 +40,7 @@ void close_files(State& state, EndKind) {
 }
 
 void write_final_dumps(State& state, EndKind) {
-    if (state.dumper) state.dumper->final(state);
+    if (state.dumper) state.dumper->final();
 }
 
 // The PC's start-up screen is mode 0 with the colour switch on; variant 1 puts it back.

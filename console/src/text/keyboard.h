@@ -59,8 +59,6 @@ private:
 
 namespace console::detail {
 
-struct State;
-
 // Consulted when a keyboard read finds nothing waiting: the key script of a scripted run.
 class KeySource {
 public:
@@ -70,7 +68,7 @@ public:
         exhausted,    // nothing more to give: the read acts as Ctrl-Break
     };
     virtual ~KeySource() = default;
-    virtual Answer on_empty_read(State& state) = 0;
+    virtual Answer on_empty_read(Keyboard& keyboard) = 0;
 };
 
 }  // namespace console::detail

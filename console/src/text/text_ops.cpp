@@ -150,7 +150,7 @@ std::string read_key(State& state) {
     }
     if (state.keyboard.has_waiting()) return state.keyboard.take();
     if (!state.key_source) return {};
-    switch (state.key_source->on_empty_read(state)) {
+    switch (state.key_source->on_empty_read(state.keyboard)) {
         case KeySource::Answer::no_key:
             return {};
         case KeySource::Answer::exhausted:

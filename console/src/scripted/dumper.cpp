@@ -1,7 +1,8 @@
-#include "backend/headless/dumper.h"
+#include "scripted/dumper.h"
 
 #include "display/render.h"
-#include "state.h"
+#include "display/screen.h"
+#include "sound/engine.h"
 #include "system/errors.h"
 #include "system/png.h"
 
@@ -37,8 +38,8 @@ constexpr int kTextCellHeight = 16;
 
 }  // namespace
 
-testing::Snapshot take_snapshot(const State& state) {
-    const ModeInfo& mode = state.screen.mode();
+testing::Snapshot take_snapshot(const Screen& screen) {
+    const ModeInfo& mode = screen.mode();
     testing::Snapshot s;
     s.mode = mode.number;
     if (mode.text) {
@@ -47,12 +48,12 @@ testing::Snapshot take_snapshot(const State& state) {
     } else {
         s.width = mode.width;
         s.height = mode.height;
-        s.pixels = state.screen.pixels();
+        s.pixels = screen.pixels();
     }
     for (int row = 0; row < mode.rows; ++row) {
         std::string line;
         for (int column = 0; column < mode.columns; ++column) {
-            const TextCell& cell = state.screen.cell(row, column);
+            const TextCell& cell = screen.cell(row, column);
             line += static_cast<char>(cell.ch);
             if (mode.text) s.attributes.push_back(cell.attribute);
         }
@@ -78,25 +79,25 @@ std::string sound_log_text(const std::vector<testing::SoundLogEntry>& entries) {
     return out;
 }
 
-Dumper::Dumper(std::optional<std::filesystem::path> folder, RunCapture* capture)
-    : m_folder(std::move(folder)), m_capture(capture) {
+Dumper::Dumper(std::optional<std::filesystem::path> folder, RunCapture* capture, DumpSource source)
+    : m_folder(std::move(folder)), m_capture(capture), m_source(source) {
     if (!m_folder) return;
     std::error_code ec;
     std::filesystem::create_directories(*m_folder, ec);
     if (ec) write_error_line("DOSTEN_DUMP: cannot make " + m_folder->string() + ": " + ec.message());
 }
 
-void Dumper::snap(const State& state, std::string_view name) {
-    testing::Snapshot snapshot = take_snapshot(state);
-    write_snapshot_files(state, snapshot, name);
+void Dumper::snap(std::string_view name) {
+    testing::Snapshot snapshot = take_snapshot(m_source.screen);
+    write_snapshot_files(snapshot, name);
     if (m_capture) m_capture->snaps.emplace_back(std::string(name), std::move(snapshot));
 }
 
-void Dumper::final(const State& state) {
-    testing::Snapshot snapshot = take_snapshot(state);
+void Dumper::final() {
+    testing::Snapshot snapshot = take_snapshot(m_source.screen);
     std::vector<testing::SoundLogEntry> sound;
-    for (const SoundEntry& e : state.sound.log) sound.push_back({e.divisor, e.duration, e.gap});
-    write_snapshot_files(state, snapshot, "final");
+    for (const SoundEntry& e : m_source.sound_log) sound.push_back({e.divisor, e.duration, e.gap});
+    write_snapshot_files(snapshot, "final");
     write_text_file("sound.log", sound_log_text(sound));
     if (m_capture) {
         m_capture->final_screen = std::move(snapshot);
@@ -104,11 +105,10 @@ void Dumper::final(const State& state) {
     }
 }
 
-void Dumper::write_snapshot_files(const State& state, const testing::Snapshot& snapshot,
-                                  std::string_view name) {
+void Dumper::write_snapshot_files(const testing::Snapshot& snapshot, std::string_view name) {
     if (!m_folder) return;
     Picture picture;
-    render(state.screen, state.text, true, picture);
+    render(m_source.screen, m_source.text, true, picture);
     std::string error;
     if (!write_png_file(*m_folder / (std::string(name) + ".png"), picture, error))
         write_error_line("DOSTEN_DUMP: " + error);

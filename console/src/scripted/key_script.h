@@ -67,11 +67,14 @@ void schedule_timed_snaps(const std::vector<ScriptStep>& steps, Waiter& waiter,
 
 class KeyScript : public KeySource {
 public:
-    explicit KeyScript(std::vector<ScriptStep> steps) : m_steps(std::move(steps)) {}
-    Answer on_empty_read(State& state) override;
+    // `snap` writes a "snap NAME" line's snapshot.
+    using Snap = std::function<void(const std::string& name)>;
+    KeyScript(std::vector<ScriptStep> steps, Snap snap) : m_steps(std::move(steps)), m_snap(std::move(snap)) {}
+    Answer on_empty_read(Keyboard& keyboard) override;
 
 private:
     std::vector<ScriptStep> m_steps;
+    Snap m_snap;
     std::size_t m_next = 0;
     const ScriptKeys* m_line = nullptr;  // the line whose keys are being handed over
     std::size_t m_line_next = 0;

@@ -1,7 +1,6 @@
-#include "backend/headless/key_script.h"
+#include "scripted/key_script.h"
 
-#include "backend/headless/dumper.h"
-#include "state.h"
+#include "system/waiter.h"
 
 #include <algorithm>
 #include <charconv>
@@ -254,8 +253,8 @@ bool hand_over(const ScriptKeys& line, std::size_t& next, Keyboard& keyboard) {
     return count > 0;
 }
 
-KeySource::Answer KeyScript::on_empty_read(State& state) {
-    if (m_line && hand_over(*m_line, m_line_next, state.keyboard)) return Answer::keys_queued;
+KeySource::Answer KeyScript::on_empty_read(Keyboard& keyboard) {
+    if (m_line && hand_over(*m_line, m_line_next, keyboard)) return Answer::keys_queued;
     if (m_polls_left > 0) {
         --m_polls_left;
         return Answer::no_key;
@@ -265,7 +264,7 @@ KeySource::Answer KeyScript::on_empty_read(State& state) {
         if (const auto* keys = std::get_if<ScriptKeys>(&step)) {
             m_line = keys;
             m_line_next = 0;
-            if (hand_over(*m_line, m_line_next, state.keyboard)) return Answer::keys_queued;
+            if (hand_over(*m_line, m_line_next, keyboard)) return Answer::keys_queued;
             continue;
         }
         if (const auto* polls = std::get_if<ScriptPolls>(&step)) {
@@ -273,7 +272,7 @@ KeySource::Answer KeyScript::on_empty_read(State& state) {
             return Answer::no_key;
         }
         if (const auto* snap = std::get_if<ScriptSnap>(&step)) {
-            if (state.dumper) state.dumper->snap(state, snap->name);
+            m_snap(snap->name);
             continue;
         }
         if (std::holds_alternative<ScriptTimedSnap>(step)) continue;  // on the clock's time

@@ -12,7 +12,9 @@
 
 namespace console::detail {
 
-struct State;
+class Screen;
+struct SoundEntry;
+struct TextState;
 
 // What run_scripted keeps in memory of a run.
 struct RunCapture {
@@ -22,7 +24,7 @@ struct RunCapture {
 };
 
 // The screen as the program left it: mode, size, pixels (graphics) and the character grid.
-testing::Snapshot take_snapshot(const State& state);
+testing::Snapshot take_snapshot(const Screen& screen);
 
 // The character grid as UTF-8, one line (ending in a newline) per row, every column.
 std::string text_dump(const testing::Snapshot& snapshot);
@@ -30,24 +32,31 @@ std::string text_dump(const testing::Snapshot& snapshot);
 // One "divisor duration gap" line per queued entry.
 std::string sound_log_text(const std::vector<testing::SoundLogEntry>& entries);
 
+// What the dumps show: the screen with its text cursor, and the sound's log.
+struct DumpSource {
+    const Screen& screen;
+    const TextState& text;
+    const std::vector<SoundEntry>& sound_log;
+};
+
 class Dumper {
 public:
     // Files go to `folder` (DOSTEN_DUMP; made if missing), snapshots to `capture`; either
     // may be absent.
-    Dumper(std::optional<std::filesystem::path> folder, RunCapture* capture);
+    Dumper(std::optional<std::filesystem::path> folder, RunCapture* capture, DumpSource source);
 
     // "snap NAME": NAME.png and NAME.txt.
-    void snap(const State& state, std::string_view name);
+    void snap(std::string_view name);
     // At end_program, before a mode is put back: final.png, final.txt and sound.log.
-    void final(const State& state);
+    void final();
 
 private:
-    void write_snapshot_files(const State& state, const testing::Snapshot& snapshot,
-                              std::string_view name);
+    void write_snapshot_files(const testing::Snapshot& snapshot, std::string_view name);
     void write_text_file(std::string_view file_name, const std::string& text);
 
     std::optional<std::filesystem::path> m_folder;
     RunCapture* m_capture;
+    DumpSource m_source;
 };
 
 }  // namespace console::detail
