@@ -13,8 +13,6 @@
 
 namespace console::detail {
 
-namespace fs = std::filesystem;
-
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }

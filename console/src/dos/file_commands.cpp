@@ -17,8 +17,6 @@
 
 namespace console::detail {
 
-namespace fs = std::filesystem;
-
 namespace {
 
 // Renames an entry within the folder; unless `may_replace`, an entry of the new name is kept
