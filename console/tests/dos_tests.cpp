@@ -115,6 +115,25 @@ TEST(DosNames, ShortNamesGiveEveryEntryADistinctName) {
     EXPECT_EQ(short_names(host), want);
 }
 
+// Many long names of two stems that share five letters: each takes the smallest free
+// number, and from ~10 on the two stems' aliases meet.
+TEST(DosNames, ManyAliasesOfOneStem) {
+    std::vector<std::string> host = {"LONGFI~3.TXT"};
+    std::vector<std::string> want = {"LONGFI~3.TXT"};
+    for (char letter = 'a'; letter <= 'j'; ++letter) {
+        host.push_back(std::string("longfile_") + letter + ".txt");
+        host.push_back(std::string("longfx__") + letter + ".txt");
+    }
+    // LONGFI skips the ~3 that is taken; from ~10 on both stems share "LONGF".
+    for (int fi = 1, fx = 1; fx <= 8; ++fi, ++fx) {
+        if (fi == 3) ++fi;
+        want.push_back("LONGFI~" + std::to_string(fi) + ".TXT");
+        want.push_back("LONGFX~" + std::to_string(fx) + ".TXT");
+    }
+    want.insert(want.end(), {"LONGF~10.TXT", "LONGFX~9.TXT", "LONGF~11.TXT", "LONGF~12.TXT"});
+    EXPECT_EQ(short_names(host), want);
+}
+
 TEST(DosNames, AnAliasNeverTakesAnEightThreeName) {
     EXPECT_EQ(short_names({"longername.txt", "LONGER~1.TXT"}),
               (std::vector<std::string>{"LONGER~2.TXT", "LONGER~1.TXT"}));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <set>
 
 namespace console::detail {
@@ -129,10 +130,17 @@ std::vector<std::string> short_names(const std::vector<std::string>& host_names)
         std::string name = to_upper_ascii(host_names[i]);
         if (used.insert(name).second) names[i] = std::move(name);
     }
+    // Names whose aliases agree for every number share the search: each starts after the
+    // number the last of them took, as every number up to that one is taken already. So a
+    // folder of many long names of one stem is named in one pass.
+    std::map<std::string, int> last_number;
     for (std::size_t i = 0; i < host_names.size(); ++i) {
         if (!names[i].empty()) continue;
-        for (int number = 1;; ++number) {
-            std::string alias = make_alias(host_names[i], number);
+        const NameParts parts = split_extension(host_names[i]);
+        int& number = last_number[alias_chars(parts.base, kMaxBase - 2) + '.' +
+                                  alias_chars(parts.extension, kMaxExtension)];
+        for (;;) {
+            std::string alias = make_alias(host_names[i], ++number);
             if (used.insert(alias).second) {
                 names[i] = std::move(alias);
                 break;

@@ -177,8 +177,7 @@ std::vector<DirEntry> Drives::list(const Location& folder) const {
     return entries;
 }
 
-std::optional<DirEntry> Drives::find(const Location& folder, std::string_view name) const {
-    const std::vector<DirEntry> entries = list(folder);
+std::optional<DirEntry> find_entry(const std::vector<DirEntry>& entries, std::string_view name) {
     const auto by = [&](auto same) -> std::optional<DirEntry> {
         const auto it = std::find_if(entries.begin(), entries.end(), same);
         return it == entries.end() ? std::nullopt : std::optional<DirEntry>(*it);
@@ -187,6 +186,10 @@ std::optional<DirEntry> Drives::find(const Location& folder, std::string_view na
     if (auto hit = by([&](const DirEntry& e) { return equal_ignoring_case(e.host_name, name); }))
         return hit;
     return by([&](const DirEntry& e) { return equal_ignoring_case(e.dos_name, name); });
+}
+
+std::optional<DirEntry> Drives::find(const Location& folder, std::string_view name) const {
+    return find_entry(list(folder), name);
 }
 
 std::optional<int> Drives::take_drive_prefix(std::string_view& dos_path, PathError& error) {

@@ -57,6 +57,10 @@ struct DirEntry {
     std::time_t modified = 0;
 };
 
+// The entry of a listing that a name names: by host name (exact first, then ignoring case)
+// or by the DOS name shown for it.
+std::optional<DirEntry> find_entry(const std::vector<DirEntry>& entries, std::string_view name);
+
 enum class PathError { none, invalid_drive, not_found };
 
 class Drives {
@@ -80,7 +84,7 @@ public:
     // Sorted, folders first. Entries that are neither folders nor plain files, and links
     // that lead out of the drive's folder, are left out.
     std::vector<DirEntry> list(const Location& folder) const;
-    // By host name (exact first, then ignoring case) or by the DOS name shown for it.
+    // find_entry over the folder's listing.
     std::optional<DirEntry> find(const Location& folder, std::string_view name) const;
 
     // "A:\GAMES", "..\..", "sub", "\", "a:/games": an existing folder inside the drive.

@@ -135,6 +135,9 @@ struct CopyTarget {
     Location folder;
     std::string name;  // empty or a pattern: the source's own name, as DOS does
     Device device = Device::none;
+    // The target folder's entries before the copy: what the copy may overwrite. The files
+    // the copy makes are in `written` instead.
+    std::vector<DirEntry> entries;
 };
 
 std::optional<CopyTarget> copy_target(CommandContext& context, const Arguments& arguments) {
@@ -182,7 +185,7 @@ CopyResult copy_one(CommandContext& context, const CopySource& source, const Cop
     // source itself.
     if (same_folder && (equal_ignoring_case(name, entry.host_name) || equal_ignoring_case(name, entry.dos_name)))
         return CopyResult::onto_itself;
-    if (std::optional<DirEntry> existing = context.drives.find(target.folder, name)) {
+    if (std::optional<DirEntry> existing = find_entry(target.entries, name)) {
         if (existing->directory) return CopyResult::failed;
         // Overwrite that file whatever its capitals, unless this copy made it.
         if (!written.contains(existing->host_name)) name = existing->host_name;
@@ -240,8 +243,9 @@ void copy_command(CommandContext& context, const Arguments& arguments) {
         out.write(count_line(0, "copied"));
         return;
     }
-    const std::optional<CopyTarget> target = copy_target(context, arguments);
+    std::optional<CopyTarget> target = copy_target(context, arguments);
     if (!target) return out.write(count_line(0, "copied"));
+    if (target->device == Device::none) target->entries = context.drives.list(target->folder);
     if (files.size() > 1 && !target->name.empty() && !has_wildcards(target->name) &&
         target->device == Device::none) {
         out.write("Cannot copy several files into one file\n" + count_line(0, "copied"));
@@ -309,10 +313,12 @@ void ren_command(CommandContext& context, const Arguments& arguments) {
     const std::vector<DirEntry> files = set ? plain_files(*set) : std::vector<DirEntry>{};
     const std::optional<OpenFolder> folder = files.empty() ? std::nullopt : context.drives.open_folder(set->folder);
     if (!folder) return report_path_error(out, error, "Duplicate file name or file not found");
+    // The folder's entries, kept up to date as the files are renamed one after the other.
+    std::vector<DirEntry> entries = context.drives.list(set->folder);
     for (const DirEntry& file : files) {
         const std::string target =
             has_wildcards(new_name) ? apply_name_pattern(new_name, file.host_name) : new_name;
-        const std::optional<DirEntry> existing = context.drives.find(set->folder, target);
+        const std::optional<DirEntry> existing = find_entry(entries, target);
         const bool taken = existing ? existing->host_name != file.host_name
                                     : folder->own_status(target).has_value();
         if (!valid_new_name(target) || device_named(target) != Device::none || taken) {
@@ -320,9 +326,16 @@ void ren_command(CommandContext& context, const Arguments& arguments) {
             continue;
         }
         // A name in other capitals only is the same entry; any other is never replaced.
-        if (rename_in(folder->fd(), file.host_name, target, existing.has_value()) != 0)
+        if (rename_in(folder->fd(), file.host_name, target, existing.has_value()) != 0) {
             out.write(errno == EEXIST ? "Duplicate file name or file not found\n"
                                       : "Access denied - " + shown_name(file) + "\n");
+            continue;
+        }
+        for (DirEntry& entry : entries) {
+            if (entry.host_name != file.host_name) continue;
+            entry.host_name = target;
+            entry.dos_name = fits_8_3(target) ? to_upper_ascii(target) : entry.dos_name;
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 
 namespace console::detail {
 
@@ -23,10 +25,14 @@ bool lies_in(const fs::path& path, const fs::path& root) {
 
 // Where the host resolved an open descriptor; empty when it cannot tell or the file is gone.
 fs::path resolved_path(int fd) {
-    std::error_code ec;
-    const fs::path path = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
-    if (ec || !path.is_absolute() || path.string().ends_with(" (deleted)")) return {};
-    return path;
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[PATH_MAX];
+    const ssize_t size = ::readlink(link, target, sizeof target);
+    if (size <= 0 || static_cast<std::size_t>(size) == sizeof target || target[0] != '/') return {};
+    const std::string_view path(target, static_cast<std::size_t>(size));
+    if (path.ends_with(" (deleted)")) return {};
+    return fs::path(path);
 }
 
 }  // namespace
