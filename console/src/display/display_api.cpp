@@ -33,7 +33,8 @@ namespace {
 
 using detail::fatal_error;
 using detail::kIllegalFunctionCall;
-using detail::Op;
+namespace Op = detail::Op;
+using detail::Operation;
 using detail::PixelPoint;
 using detail::Screen;
 using detail::State;
@@ -43,26 +44,26 @@ constexpr int kColourMax = 32767;  // the PC's integer range; above max_colour i
 constexpr float kFullTurn = static_cast<float>(2 * std::numbers::pi);
 
 // Drawing needs a graphics mode; the text screen has no pixels.
-Screen& graphics(State& state, Op op) {
+Screen& graphics(State& state, Operation op) {
     if (state.screen.mode().text) fatal_error(state, kIllegalFunctionCall, op);
     return state.screen;
 }
 
-PixelPoint to_pixel(State& state, Point p, Op op) {
+PixelPoint to_pixel(State& state, Point p, Operation op) {
     auto x = detail::round_coordinate(p.x);
     auto y = detail::round_coordinate(p.y);
     if (!x || !y) fatal_error(state, kIllegalFunctionCall, op);
     return {*x, *y};
 }
 
-std::uint8_t to_colour(State& state, std::optional<float> colour, Op op) {
+std::uint8_t to_colour(State& state, std::optional<float> colour, Operation op) {
     if (!colour) return static_cast<std::uint8_t>(state.screen.mode().max_colour);
     auto whole = detail::round_in_range(*colour, 0, kColourMax);
     if (!whole) fatal_error(state, kIllegalFunctionCall, op);
     return state.screen.reduce_colour(*whole);
 }
 
-int to_whole(State& state, std::optional<float> value, int lo, int hi, Op op) {
+int to_whole(State& state, std::optional<float> value, int lo, int hi, Operation op) {
     auto whole = detail::round_in_range(value.value_or(static_cast<float>(lo)), lo, hi);
     if (!whole) fatal_error(state, kIllegalFunctionCall, op);
     return *whole;

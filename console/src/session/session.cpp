@@ -194,7 +194,7 @@ void AudioOutput::stop() {
     m_backend = nullptr;
 }
 
-void fatal_error(State& state, ErrorCode code, Op where, const std::string& host_message) {
+void fatal_error(State& state, ErrorCode code, Operation where, const std::string& host_message) {
     const int location = state.call_site.line;
     std::string detail = std::string(error_message(code)) + " in " + std::string(op_name(where));
     if (state.variant == Variant::two) detail += " at line " + std::to_string(location);

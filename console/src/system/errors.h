@@ -19,19 +19,55 @@ enum ErrorCode : int {
     kPathNotFound = 76,
 };
 
-// The console operation that raised a run-time error, named in the report's message; the
-// location of the failing statement is the program's call site (State::call_site).
-enum class Op : int {
-    set_screen_mode = 1, set_colors, plot_point, erase_point, draw_line, draw_box, fill_box,
-    draw_circle, flood_fill, draw_path, save_block, put_block,
-    clear_screen, locate, print_text, print_number, print_using, print_newline, print_spaces,
-    tab_to, screen_char, input_line, read_key, set_key_text, timer_seconds, random_number,
-    seed_random, date_text, time_text, peek_byte, run_command, end_program, tone, play_tune,
-    open_output, write_line,
+// A console operation that can raise a run-time error, named in the report's message as the
+// console's API spells it; the location of the failing statement is the program's call site
+// (State::call_site).
+struct Operation {
+    std::string_view name;
 };
 
+// Every such operation: Op::draw_path.
+namespace Op {
+inline constexpr Operation set_screen_mode{"set_screen_mode"};
+inline constexpr Operation set_colors{"set_colors"};
+inline constexpr Operation plot_point{"plot_point"};
+inline constexpr Operation erase_point{"erase_point"};
+inline constexpr Operation draw_line{"draw_line"};
+inline constexpr Operation draw_box{"draw_box"};
+inline constexpr Operation fill_box{"fill_box"};
+inline constexpr Operation draw_circle{"draw_circle"};
+inline constexpr Operation flood_fill{"flood_fill"};
+inline constexpr Operation draw_path{"draw_path"};
+inline constexpr Operation save_block{"save_block"};
+inline constexpr Operation put_block{"put_block"};
+inline constexpr Operation clear_screen{"clear_screen"};
+inline constexpr Operation locate{"locate"};
+inline constexpr Operation print_text{"print_text"};
+inline constexpr Operation print_number{"print_number"};
+inline constexpr Operation print_using{"print_using"};
+inline constexpr Operation print_newline{"print_newline"};
+inline constexpr Operation print_spaces{"print_spaces"};
+inline constexpr Operation tab_to{"tab_to"};
+inline constexpr Operation screen_char{"screen_char"};
+inline constexpr Operation input_line{"input_line"};
+inline constexpr Operation read_key{"read_key"};
+inline constexpr Operation set_key_text{"set_key_text"};
+inline constexpr Operation timer_seconds{"timer_seconds"};
+inline constexpr Operation random_number{"random_number"};
+inline constexpr Operation seed_random{"seed_random"};
+inline constexpr Operation date_text{"date_text"};
+inline constexpr Operation time_text{"time_text"};
+inline constexpr Operation peek_byte{"peek_byte"};
+inline constexpr Operation run_command{"run_command"};
+inline constexpr Operation end_program{"end_program"};
+inline constexpr Operation tone{"tone"};
+inline constexpr Operation play_tune{"play_tune"};
+inline constexpr Operation open_output{"open_output"};
+inline constexpr Operation write_line{"write_line"};
+}  // namespace Op
+
 // The operation's name as the console's API spells it ("draw_path").
-std::string_view op_name(Op op);
+std::string_view op_name(Operation op);
 // "Illegal function call", "Disk full", ...
 std::string_view error_message(ErrorCode code);
 

@@ -24,7 +24,7 @@ double modulo(double x, double m) {
 }
 
 // A whole number of any size; only NaN and the infinities are refused.
-double checked_whole(detail::State& state, float value, detail::Op where) {
+double checked_whole(detail::State& state, float value, detail::Operation where) {
     if (!std::isfinite(value)) detail::fatal_error(state, detail::kIllegalFunctionCall, where);
     return detail::round_half_even(value);
 }

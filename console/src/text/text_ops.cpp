@@ -98,7 +98,7 @@ std::string read_line(State& state) {
     return line;
 }
 
-int whole_in_range(State& state, float value, int lo, int hi, Op where) {
+int whole_in_range(State& state, float value, int lo, int hi, Operation where) {
     const auto whole = round_in_range(value, lo, hi);
     if (!whole) fatal_error(state, kIllegalFunctionCall, where);
     return *whole;

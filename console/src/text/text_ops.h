@@ -15,11 +15,11 @@
 namespace console::detail {
 
 struct State;
-enum class Op : int;
+struct Operation;
 
 // The argument rounded to a whole number (halves to even) if that lies in lo..hi; otherwise
 // an illegal function call at `where`.
-int whole_in_range(State& state, float value, int lo, int hi, Op where);
+int whole_in_range(State& state, float value, int lo, int hi, Operation where);
 
 // set_colors in text mode: foreground 0..15, or 16..31 for colour f - 16 blinking;
 // background 0..15 (shown modulo 8); border 0..15. Anything else is an illegal function call.
