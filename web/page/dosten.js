@@ -21,14 +21,15 @@
   // The kinds of input the module's backend takes (web_backend.cpp's PageInput).
   const Input = { none: 0, key: 1, breakButton: 2, close: 3, pauseButton: 4, resized: 5 };
   const Flag = { shift: 1, ctrl: 2, alt: 4, numLock: 8, repeat: 16 };
-  // Samples are scheduled this far ahead at the start and after a gap.
-  const kAudioStartLead = 0.01;
-  // More than this queued means the page's clock ran ahead of the audio's: drop a chunk.
-  const kAudioMostQueued = 0.08;
+  // Seconds of samples kept queued ahead of the speaker: enough to cover the module's wakes
+  // (every 5 ms while sound plays) and a late timer.
+  const kAudioLead = 0.01;
+  const kAudioSleepAfterMs = 1000;
 
   let module = null;
   let running = null;           // the name of the running program
   let pushedHistory = false;    // the program was opened from the menu (Back returns there)
+  let shownFrame = false;       // the run has presented its first picture
   let storageProblem = '';
   const input = [];
   let wake = null;              // ends the module's sleep early
@@ -72,6 +73,10 @@
   // Sharp scaling, as the window does it: whole factors without smoothing, then smoothly
   // to the frame.
   function present(pointer, width, height, frameX, frameY, frameWidth, frameHeight, scaledWidth, scaledHeight) {
+    if (!shownFrame) {
+      shownFrame = true;
+      performance.mark('dosten-first-frame');
+    }
     native.width = width;
     native.height = height;
     native.getContext('2d').putImageData(imageData(pointer, width, height), 0, 0);
@@ -136,7 +141,8 @@
       yieldDone = done;
       yieldChannel.port2.postMessage(0);
     } else {
-      timer = setTimeout(done, ms);
+      // Never early: a timer cut to whole milliseconds would leave the rest to spin.
+      timer = setTimeout(done, Math.ceil(ms));
     }
   }
 
@@ -165,6 +171,11 @@
   let audio = null;
   let gain = null;
   let audioNext = 0;
+  let audioAheadMost = 0;  // seconds: the most queued ahead of the speaker in this run
+  let audioWallClock = 0;  // seconds on the page's clock of the last samples made while silent
+  let audioSilentSince = 0;  // ms on the page's clock
+  let audioAsleep = false;   // suspended by the page after a silence (not by the browser)
+  let audioWaking = false;   // resumed by the page, not yet running
 
   function openAudio() {
     const AudioContextType = window.AudioContext || window.webkitAudioContext;
@@ -180,24 +191,64 @@
       applyVolume();
     }
     audioNext = 0;
+    audioWallClock = 0;
+    audioSilentSince = 0;
     showAudioHint();
     return audio.sampleRate;
   }
 
   // Browsers start the sound only after a key or a click on the page.
   function startAudio() {
-    if (audio && audio.state !== 'running') audio.resume().then(showAudioHint, showAudioHint);
+    if (audio && audio.state !== 'running' && !audioAsleep) audio.resume().then(showAudioHint, showAudioHint);
   }
 
   function showAudioHint() {
-    $('audio-hint').hidden = !running || !audio || audio.state === 'running';
+    $('audio-hint').hidden = !running || !audio || audio.state === 'running' || audioAsleep;
   }
 
-  function playSamples(pointer, count) {
-    if (!audio || audio.state !== 'running') return;
+  // How many samples the module should make now: up to kAudioLead past the speaker's clock;
+  // before the sound may start, as many as the page's clock has moved on (they are dropped),
+  // so that the program's sound keeps its time all the same.
+  function samplesWanted() {
+    if (!audio) return 0;
+    if (audio.state !== 'running') {
+      const now = performance.now() / 1000;
+      const wanted = audioWallClock ? Math.round((now - audioWallClock) * audio.sampleRate) : 0;
+      if (wanted > 0 || !audioWallClock) audioWallClock = now;
+      return wanted;
+    }
+    audioWallClock = 0;
+    const start = Math.max(audioNext, audio.currentTime);
+    return Math.max(0, Math.round((audio.currentTime + kAudioLead - start) * audio.sampleRate));
+  }
+
+  // The samples come after the last ones; silence only takes its time. A second of silence
+  // puts the audio to sleep, as a running context keeps a core busy rendering nothing; the
+  // next sound wakes it.
+  function playSamples(pointer, count, silent) {
+    if (!audio) return;
+    if (silent) {
+      if (!audioSilentSince) audioSilentSince = performance.now();
+      if (audio.state === 'running' && performance.now() - audioSilentSince > kAudioSleepAfterMs) {
+        audioAsleep = true;
+        audio.suspend();
+      }
+    } else {
+      audioSilentSince = 0;
+      if (audioAsleep) {
+        audioAsleep = false;
+        audioWaking = true;
+        audio.resume().finally(() => { audioWaking = false; });
+      }
+    }
+    if (audio.state !== 'running' && !audioWaking) return;
     const now = audio.currentTime;
-    if (audioNext < now) audioNext = now + kAudioStartLead;
-    if (audioNext - now > kAudioMostQueued) return;
+    if (audioNext < now) audioNext = now;
+    if (silent) {
+      audioNext += count / audio.sampleRate;
+      return;
+    }
+    audioAheadMost = Math.max(audioAheadMost, audioNext - now);
     const buffer = audio.createBuffer(1, count, audio.sampleRate);
     buffer.copyToChannel(module.HEAPF32.subarray(pointer >> 2, (pointer >> 2) + count), 0);
     const source = audio.createBufferSource();
@@ -405,7 +456,16 @@
     fitCanvas();
     canvas.focus();
     showAudioHint();
+    shownFrame = false;
+    audioAheadMost = 0;
+    performance.mark('dosten-run-start');
     const status = await module.ccall('dosten_run', 'number', ['string', 'string'], [name, settings.text], { async: true });
+    // For the benchmarks: how long the run took and how far its sound was ahead of the
+    // speaker at most (the latency from a queued note to the ear, with the output's own).
+    performance.mark('dosten-run-end', { detail: {
+      audioAheadMostMs: audioAheadMost * 1000,
+      outputLatencyMs: audio ? (audio.outputLatency || audio.baseLatency || 0) * 1000 : 0,
+    } });
     running = null;
     showAudioHint();
     await syncStorage(false);
@@ -501,6 +561,7 @@
     dostenPresent: present,
     dostenEncodePng: encodePng,
     dostenAudioOpen: openAudio,
+    dostenAudioWanted: samplesWanted,
     dostenAudioPlay: playSamples,
     dostenAudioClose: () => { audioNext = 0; },
     dostenNote: note,

@@ -2,7 +2,8 @@
 // the key listeners and Web Audio; this side translates what it collects into the console's
 // input events and hands it pictures and samples. There is no second thread: waits sleep
 // through Asyncify, and the samples are pulled on the program's own thread whenever it
-// polls or sleeps, on the real clock, so the program's timing never waits for the audio.
+// polls or sleeps, as many as the page wants (by the audio's clock, or by the page's own
+// before the browser lets the sound start), so the program never waits for the audio.
 #include "backend/backend.h"
 #include "backend/sdl/layout.h"
 #include "backend/web/web_keys.h"
@@ -21,12 +22,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// While the sound plays, the samples are made at most this far ahead of the clock and a
-// wait wakes at least this often to make more: together under the 50 ms a player notices.
-constexpr auto kAudioLead = 20ms;
-constexpr auto kAudioSlice = 10ms;
+// While the sound plays, a wait wakes at least this often to make the samples the page
+// wants (it keeps a few milliseconds queued ahead of the speaker): a queued note reaches
+// the speaker within this, the page's lead and the output's own latency.
+constexpr auto kAudioSlice = 5ms;
 // A program kept from polling longer than this loses that sound rather than playing it late.
-constexpr auto kLongestCatchUp = 100ms;
+constexpr int kLongestCatchUpMs = 100;
 // Every yield to the browser costs a timer's granularity; a short wait (a turbo run's)
 // yields only once a frame, so that the page still paints and takes input.
 constexpr auto kShortestYield = 2ms;
@@ -59,7 +60,10 @@ EM_JS(void, web_present,
                                scaled_width, scaled_height);
       });
 EM_JS(int, web_audio_open, (), { return Module.dostenAudioOpen(); });
-EM_JS(void, web_audio_play, (const float* samples, int count), { Module.dostenAudioPlay(samples, count); });
+EM_JS(int, web_audio_wanted, (), { return Module.dostenAudioWanted(); });
+EM_JS(void, web_audio_play, (const float* samples, int count, int silent), {
+    Module.dostenAudioPlay(samples, count, silent);
+});
 EM_JS(void, web_audio_close, (), { Module.dostenAudioClose(); });
 EM_JS(void, web_show_note, (const char* note, int passing), { Module.dostenNote(UTF8ToString(note), passing); });
 EM_JS(void, web_toggle_fullscreen, (), { Module.dostenToggleFullscreen(); });
@@ -121,8 +125,6 @@ public:
         m_audio_rate = web_audio_open();
         if (m_audio_rate <= 0) return false;
         m_audio_source = &source;
-        m_audio_start = Clock::now();
-        m_samples_made = 0;
         return true;
     }
 
@@ -176,20 +178,16 @@ private:
                     layout.frame.width, layout.frame.height, layout.scaled_width, layout.scaled_height);
     }
 
-    // The samples from the last ones made up to kAudioLead past the clock.
+    // The samples the page wants now; of silence the page only counts the length.
     void make_samples() {
         if (!m_audio_source) return;
-        const auto elapsed = Clock::now() - m_audio_start + kAudioLead;
-        const auto due = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() *
-                         m_audio_rate / 1'000'000'000;
-        const auto longest = std::chrono::duration_cast<std::chrono::milliseconds>(kLongestCatchUp).count() *
-                             m_audio_rate / 1000;
-        if (due - m_samples_made > longest) m_samples_made = due - longest;
-        if (due <= m_samples_made) return;
-        m_samples.resize(static_cast<std::size_t>(due - m_samples_made));
+        const int wanted = std::min(web_audio_wanted(), m_audio_rate * kLongestCatchUpMs / 1000);
+        if (wanted <= 0) return;
+        m_samples.resize(static_cast<std::size_t>(wanted));
         m_audio_source->render(m_samples, m_audio_rate);
-        web_audio_play(m_samples.data(), static_cast<int>(m_samples.size()));
-        m_samples_made = due;
+        const bool silent =
+            std::all_of(m_samples.begin(), m_samples.end(), [](float sample) { return sample == 0.0f; });
+        web_audio_play(m_samples.data(), wanted, silent);
     }
 
     WindowOptions m_options;
@@ -198,8 +196,6 @@ private:
 
     AudioSource* m_audio_source = nullptr;
     int m_audio_rate = 0;
-    Clock::time_point m_audio_start;
-    std::int64_t m_samples_made = 0;
     std::vector<float> m_samples;
 };
 
