@@ -1,6 +1,6 @@
 // Whole Console calls on a headless console: what a program's loop pays per operation,
 // argument checks, colour reduction and the host's poll included.
-#include "state.h"
+#include "session/state.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,6 +2,7 @@
 #include "bench_screens.h"
 
 #include "display/render.h"
+#include "text/text_render.h"
 #include "text/text_output.h"
 
 namespace dosten::bench {

@@ -1,8 +1,9 @@
 #include <console/testing.h>
 
-#include "display/display_ops.h"
+#include "session/display_ops.h"
 #include "display/render.h"
-#include "testing/console_state.h"
+#include "text/text_render.h"
+#include "session/console_state.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "testing/console_state.h"
+#include "session/console_state.h"
 #include "text/keyboard.h"
 #include "text/line_input.h"
 

@@ -3,7 +3,7 @@
 #include "sound/synth.h"
 #include "sound/drive_mode.h"
 #include "sound/wav_writer.h"
-#include "testing/console_state.h"
+#include "session/console_state.h"
 
 #include <console/testing.h>
 

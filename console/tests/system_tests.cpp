@@ -1,6 +1,6 @@
 #include "backend/backend.h"
-#include "display/display_ops.h"
-#include "state.h"
+#include "session/display_ops.h"
+#include "session/state.h"
 #include "system/errors.h"
 #include "system/files.h"
 #include "system/random.h"

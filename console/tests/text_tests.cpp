@@ -8,7 +8,7 @@
 
 #include "display/render.h"
 #include "display/screen.h"
-#include "testing/console_state.h"
+#include "session/console_state.h"
 #include "text/font.h"
 #include "text/number_format.h"
 #include "text/text_output.h"

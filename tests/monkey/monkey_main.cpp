@@ -18,7 +18,7 @@
 #include "tennis.h"
 #include "worm.h"
 
-#include "testing/console_state.h"
+#include "session/console_state.h"
 #include "scripted/key_script.h"
 #include "system/runner.h"
 #include "text/keyboard.h"

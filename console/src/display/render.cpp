@@ -1,7 +1,6 @@
 #include "display/render.h"
 
 #include "display/screen.h"
-#include "text/text_render.h"
 
 #include <array>
 
@@ -36,11 +35,7 @@ std::uint32_t standard_colour(int index) {
     return kStandardColours[static_cast<std::size_t>(index & 15)];
 }
 
-void render(const Screen& screen, const TextState& text, bool blink_on, Picture& out) {
-    if (screen.mode().text) {
-        render_text_screen(screen, text, blink_on, out);
-        return;
-    }
+void render_graphics(const Screen& screen, Picture& out) {
     const auto colours = colours_of(screen);
     out.width = screen.mode().width;
     out.height = screen.mode().height;

@@ -7,7 +7,6 @@
 namespace console::detail {
 
 class Screen;
-struct TextState;
 
 // 0x00RRGGBB pixels, row by row: the mode's own size, or 640x400 for the text screen.
 struct Picture {
@@ -19,7 +18,8 @@ struct Picture {
 // The RGB value of each of the 16 standard PC colours.
 std::uint32_t standard_colour(int index);
 
-// blink_on: the phase of blinking characters and of the text cursor.
-void render(const Screen& screen, const TextState& text, bool blink_on, Picture& out);
+// A graphics mode's screen, one picture pixel a screen pixel. The text screen is the text
+// side's (render in text/text_render.h).
+void render_graphics(const Screen& screen, Picture& out);
 
 }  // namespace console::detail

@@ -1,6 +1,7 @@
 #include "scripted/dumper.h"
 
 #include "display/render.h"
+#include "text/text_render.h"
 #include "display/screen.h"
 #include "sound/engine.h"
 #include "system/errors.h"

@@ -1,11 +1,12 @@
 #include "session/session.h"
 
 #include "scripted/dumper.h"
-#include "display/display_ops.h"
+#include "session/display_ops.h"
 #include "session/hotkeys.h"
 #include "session/key_overlay.h"
-#include "state.h"
-#include "text/text_ops.h"
+#include "session/state.h"
+#include "session/text_ops.h"
+#include "text/text_render.h"
 
 #include <iterator>
 

@@ -57,4 +57,12 @@ void render_text_screen(const Screen& screen, const TextState& text, bool blink_
     if (text.cursor_visible && blink_on) draw_cursor(screen, text, out);
 }
 
+void render(const Screen& screen, const TextState& text, bool blink_on, Picture& out) {
+    if (screen.mode().text) {
+        render_text_screen(screen, text, blink_on, out);
+        return;
+    }
+    render_graphics(screen, out);
+}
+
 }  // namespace console::detail

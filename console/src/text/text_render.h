@@ -13,4 +13,8 @@ struct Picture;
 // cell while it is on.
 void render_text_screen(const Screen& screen, const TextState& text, bool blink_on, Picture& out);
 
+// The screen in any mode: the text screen as above, a graphics mode as it is. blink_on: the
+// phase of blinking characters and of the text cursor.
+void render(const Screen& screen, const TextState& text, bool blink_on, Picture& out);
+
 }  // namespace console::detail

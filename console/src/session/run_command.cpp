@@ -1,9 +1,9 @@
 // Console::run_command: the interpreter writing on the console screen in its own colours.
-#include "testing/console_state.h"
+#include "session/console_state.h"
 
 #include "dos/interpreter.h"
 #include "system/errors.h"
-#include "text/text_ops.h"
+#include "session/text_ops.h"
 
 
 namespace console {

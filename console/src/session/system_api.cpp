@@ -4,9 +4,10 @@
 #include <dosten/platform/platform_settings.h>
 
 #include "display/render.h"
+#include "text/text_render.h"
 #include "display/rounding.h"
 #include "display/sharp_scale.h"
-#include "state.h"
+#include "session/state.h"
 #include "system/errors.h"
 #include "system/png.h"
 #include "system/time_of_day.h"

@@ -1,5 +1,5 @@
 // Console::tone and Console::play_tune.
-#include "state.h"
+#include "session/state.h"
 #include "system/errors.h"
 
 namespace console {

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "display/rounding.h"
-#include "state.h"
+#include "session/state.h"
 #include "system/errors.h"
 #include "text/number_format.h"
-#include "text/text_ops.h"
+#include "session/text_ops.h"
 #include "text/text_output.h"
 
 namespace console {

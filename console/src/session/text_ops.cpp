@@ -1,9 +1,9 @@
-#include "text/text_ops.h"
+#include "session/text_ops.h"
 
 #include <algorithm>
 
 #include "display/rounding.h"
-#include "state.h"
+#include "session/state.h"
 #include "system/errors.h"
 #include "text/line_input.h"
 #include "text/text_output.h"

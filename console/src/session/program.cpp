@@ -4,7 +4,7 @@
 #include "scripted/dumper.h"
 #include "scripted/key_script.h"
 #include "session/window_memory.h"
-#include "testing/console_state.h"
+#include "session/console_state.h"
 #include "system/errors.h"
 #include "system/runner.h"
 #include "system/settings.h"

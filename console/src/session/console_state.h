@@ -4,7 +4,7 @@
 
 #include <console/console.h>
 
-#include "state.h"
+#include "session/state.h"
 
 namespace console::detail {
 

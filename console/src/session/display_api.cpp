@@ -1,13 +1,13 @@
 // The display operations of Console: checking and rounding the arguments, then the
 // primitives on the screen.
 #include "display/blocks.h"
-#include "display/display_ops.h"
+#include "session/display_ops.h"
 #include "display/path.h"
 #include "display/primitives.h"
 #include "display/rounding.h"
-#include "state.h"
+#include "session/state.h"
 #include "system/errors.h"
-#include "text/text_ops.h"
+#include "session/text_ops.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,4 +1,4 @@
-#include "state.h"
+#include "session/state.h"
 
 #include "scripted/dumper.h"
 #include "dos/interpreter.h"
