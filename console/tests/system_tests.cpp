@@ -1,4 +1,5 @@
 #include "backend/backend.h"
+#include "session/console_state.h"
 #include "session/display_ops.h"
 #include "session/state.h"
 #include "system/errors.h"
@@ -435,11 +436,32 @@ TEST_F(HostTest, PresentsOnlyWhatChanged) {
     EXPECT_EQ(m_log.presents, 1);  // the first picture
     for (int i = 0; i < 100; ++i) m_state.waiter.poll();
     EXPECT_EQ(m_log.presents, 1);
-    m_state.screen.cell(0, 0).ch = 'A';
+    m_state.screen.writable_cell(0, 0).ch = 'A';
     m_state.waiter.sleep_for(40ms);  // a frame is due within 1/60 s
     EXPECT_EQ(m_log.presents, 2);
     m_state.waiter.sleep_for(40ms);
     EXPECT_EQ(m_log.presents, 2);
+}
+
+// Reading a character off the screen is no change: a program that only reads it (worm
+// looking for a crash) shows no new picture; one that writes does.
+TEST(ScreenChar, ReadingShowsNoNewPicture) {
+    FakeBackend::Log log;
+    auto state = std::make_unique<State>(Variant::one, SettingsMap{}, "screen_char");
+    state->session.open(std::make_unique<FakeBackend>(log),
+                        {.clock = ConsoleClock::Kind::real, .presents = true});
+    Console console(std::move(state));
+    State& s = state_of(console);
+    s.waiter.poll();
+    ASSERT_EQ(log.presents, 1);  // the first picture
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(console.screen_char(1, 1), ' ');
+        s.waiter.sleep_for(40ms);  // a frame would be due within 1/60 s
+    }
+    EXPECT_EQ(log.presents, 1);
+    console.print_text("A");
+    s.waiter.sleep_for(40ms);
+    EXPECT_EQ(log.presents, 2);
 }
 
 // A blinking cursor is shown anew at each phase change, 0.27 s apart, and the wait sleeps
@@ -515,7 +537,7 @@ TEST_F(HostTest, CloseEndsAPause) {
 // key that closes it is spent on it, and the program's own picture comes back unchanged.
 TEST_F(HostTest, KeyOverlayFreezesTheProgramAndSpendsTheClosingKey) {
     m_state.key_guide = {"host_test", {{"Space", "goes on"}}, {{"Ctrl+F1", "these keys"}}};
-    m_state.screen.cell(0, 0).ch = 'A';
+    m_state.screen.writable_cell(0, 0).ch = 'A';
     m_state.waiter.poll();
     const Picture program = m_log.presented;
     ASSERT_EQ(program.width, 640);

@@ -63,11 +63,12 @@ public:
 
     // The character grid, rows and columns from 0. In text mode it is the screen; in the
     // graphics modes it records the characters written, for screen_char and text dumps.
-    TextCell& cell(int row, int column) {
-        m_changed = true;
+    // Reading a cell changes nothing; writable_cell marks the screen changed.
+    const TextCell& cell(int row, int column) const {
         return m_cells[static_cast<std::size_t>(row * m_mode.columns + column)];
     }
-    const TextCell& cell(int row, int column) const {
+    TextCell& writable_cell(int row, int column) {
+        m_changed = true;
         return m_cells[static_cast<std::size_t>(row * m_mode.columns + column)];
     }
 

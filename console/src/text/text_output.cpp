@@ -30,12 +30,14 @@ void draw_glyph(Screen& screen, int row, int column, std::uint8_t ch) {
 }
 
 void blank_cell_row(Screen& screen, int row, std::uint8_t attribute) {
-    for (int c = 0; c < screen.mode().columns; ++c) screen.cell(row - 1, c) = {' ', attribute};
+    for (int c = 0; c < screen.mode().columns; ++c)
+        screen.writable_cell(row - 1, c) = {' ', attribute};
 }
 
 void move_cell_rows_up(Screen& screen, int first_row, int last_row) {
     for (int r = first_row; r < last_row; ++r) {
-        for (int c = 0; c < screen.mode().columns; ++c) screen.cell(r - 1, c) = screen.cell(r, c);
+        for (int c = 0; c < screen.mode().columns; ++c)
+            screen.writable_cell(r - 1, c) = screen.cell(r, c);
     }
 }
 
@@ -75,10 +77,10 @@ void tab(Screen& screen, TextState& text) {
 
 void put_char(Screen& screen, const TextState& text, int row, int column, std::uint8_t ch) {
     if (screen.mode().text) {
-        screen.cell(row - 1, column - 1) = {ch, text.attribute()};
+        screen.writable_cell(row - 1, column - 1) = {ch, text.attribute()};
         return;
     }
-    screen.cell(row - 1, column - 1) = {ch, kGraphicsCellAttribute};
+    screen.writable_cell(row - 1, column - 1) = {ch, kGraphicsCellAttribute};
     draw_glyph(screen, row, column, ch);
 }
 
