@@ -5,13 +5,13 @@
 //
 // node tests/web/page_tests.mjs BIN_FOLDER WWW_FOLDER
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, existsSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Browser } from './browser.mjs';
 import { readPng, firstDifference } from './png.mjs';
-import { serveFolder } from './static_server.mjs';
+import { serveFolder } from '../../web/serve.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const source = join(here, '..', '..');
@@ -41,6 +41,79 @@ const kBadInput = [
   ['a malformed setting', 'program=worm&pace=fast', /pace: bad value "fast"/],
   ['an unknown address parameter', 'program=worm&colour=red', /unknown address parameter "colour"/],
 ];
+
+// A file of the page's drives as IndexedDB holds it (the drives' store), or null.
+function storedFile(page, path) {
+  return page.evaluate(`new Promise((resolve) => {
+    const opened = indexedDB.open('/dosten');
+    opened.onerror = () => resolve(null);
+    opened.onsuccess = () => {
+      const db = opened.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) { resolve(null); return; }
+      const got = db.transaction('FILE_DATA').objectStore('FILE_DATA').get(${JSON.stringify(path)});
+      got.onsuccess = () => resolve(got.result && got.result.contents ? Array.from(got.result.contents) : null);
+      got.onerror = () => resolve(null);
+    };
+  })`).then((bytes) => (bytes ? Buffer.from(bytes).toString('latin1') : null));
+}
+
+// The page's own behaviour: files kept across a reload, what a reload does to a drawing in
+// progress, the missing host shell, and a painter picture downloaded as PNG.
+async function pageBehaviour(browser, base) {
+  const painterScript = readFileSync(join(source, 'docs/keys/painter.keys'), 'utf8');
+  {
+    const page = await browser.open(base + '/index.html?program=painter&speed=turbo&dump=1&script=' + encodeURIComponent(painterScript), { isolated: true });
+    await page.waitFor('document.title === "dosten: done"', kRunTimeoutMs);
+    await page.send('Page.reload');
+    const listed = await page.waitFor('document.getElementById("pictures").textContent.includes("house.pcx")', 20000);
+    const stored = await storedFile(page, '/dosten/c/house.pcx');
+    const problems = [];
+    if (!listed) problems.push('after the reload the menu does not list house.pcx');
+    if (!stored || !stored.startsWith(' bm ')) problems.push('IndexedDB does not hold the picture: ' + JSON.stringify(stored && stored.slice(0, 40)));
+    report('painter\'s picture outlives a reload of the page', problems);
+
+    // The PNG download is painter-replay's picture of the file.
+    const downloads = join(scratch, 'downloads');
+    mkdirSync(downloads, { recursive: true });
+    await browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, browserContextId: page.browserContextId });
+    await page.evaluate('[...document.querySelectorAll("#pictures button")].find((b) => b.textContent === "as PNG").click()');
+    const downloaded = join(downloads, 'house.png');
+    for (let i = 0; i < 100 && !existsSync(downloaded); ++i) await new Promise((r) => setTimeout(r, 100));
+    const pcx = join(scratch, 'house.pcx');
+    writeFileSync(pcx, Buffer.from(stored || '', 'latin1'));
+    const replayed = join(scratch, 'house-native.png');
+    const replay = spawnSync(join(binFolder, 'painter-replay'), [pcx, replayed]);
+    const pngProblems = [];
+    if (!existsSync(downloaded)) pngProblems.push('no house.png was downloaded');
+    else if (replay.status !== 0) pngProblems.push('painter-replay failed: ' + replay.stderr);
+    else {
+      const difference = firstDifference(readPng(readFileSync(replayed)), readPng(readFileSync(downloaded)));
+      if (difference) pngProblems.push('the PNG differs from painter-replay\'s at ' + difference);
+    }
+    report('a painter picture downloads as painter-replay draws it', pngProblems);
+    await page.close();
+  }
+  {
+    // Reloaded while drawing: the pen's pending steps are written first.
+    const script = 'type pic\\r\nkey right right right\ntype -\nkey space\nkey down down\npolls 2000000000\n';
+    const page = await browser.open(base + '/index.html?program=painter&speed=turbo&script=' + encodeURIComponent(script), { isolated: true });
+    await page.waitFor('document.title === "dosten: painter"', 20000);
+    await new Promise((r) => setTimeout(r, 1000));
+    await page.send('Page.navigate', { url: base + '/index.html' });
+    await page.waitFor('!document.getElementById("menu").hidden', 20000);
+    const stored = await storedFile(page, '/dosten/c/pic.pcx');
+    const want = 'r1r1r1\r\n bm 163, 100 \r\nd1d1\r\n';
+    report('a reload while painter draws writes the pending steps first',
+      stored === want ? [] : ['the picture file holds ' + JSON.stringify(stored) + ', not ' + JSON.stringify(want)]);
+    await page.close();
+  }
+  {
+    const script = 'type r\ntype \\r\ntype ls\\r\n';
+    const web = await pageRun(browser, base, 'program=lister&speed=turbo&dump=1&script=' + encodeURIComponent(script));
+    report('a command for the host shell answers "Bad command or file name"',
+      web.text.includes('Bad command or file name') ? [] : ['the final screen does not say so']);
+  }
+}
 
 const scratch = mkdtempSync(join(tmpdir(), 'dosten-page-tests-'));
 let failures = 0;
@@ -130,6 +203,7 @@ try {
       testCase.utility ? compareUtility(testCase, native, web) : compareProgram(testCase, native, web));
   });
   await Promise.all(runs);
+  await pageBehaviour(browser, server.address);
   for (const [what, address, pattern] of kBadInput) {
     const web = await pageRun(browser, server.address, address + '&dump=1');
     const problems = [];

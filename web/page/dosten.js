@@ -31,6 +31,7 @@
   let pushedHistory = false;    // the program was opened from the menu (Back returns there)
   let shownFrame = false;       // the run has presented its first picture
   let storageProblem = '';
+  let storageSynced = 0;        // ms on the page's clock when the last sync began
   const input = [];
   let wake = null;              // ends the module's sleep early
   let errorLines = [];
@@ -267,11 +268,37 @@
   function syncStorage(load) {
     return new Promise((resolve) => {
       if (storageProblem) { resolve(); return; }
+      const started = Date.now();
       module.FS.syncfs(load, (error) => {
         if (error) showStorageProblem('the browser does not keep the files (' + error + ')');
+        else storageSynced = started;
         resolve();
       });
     });
+  }
+
+  // The page is going away: a full sync would not get past opening its cursor, so the files
+  // changed since the last sync go straight into the store of the database already open,
+  // committed at once. (Files deleted meanwhile come back at the next visit.)
+  function storeChangesNow() {
+    const IDBFS = module.IDBFS;
+    const db = IDBFS.dbs && IDBFS.dbs[kStorage];
+    if (!db || storageProblem) return;
+    const transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+    const store = transaction.objectStore(IDBFS.DB_STORE_NAME);
+    const visit = (path) => {
+      for (const name of module.FS.readdir(path)) {
+        if (name === '.' || name === '..') continue;
+        const child = path + '/' + name;
+        const stat = module.FS.stat(child);
+        if (stat.mtime.getTime() >= storageSynced) {
+          IDBFS.loadLocalEntry(child, (error, entry) => { if (!error) IDBFS.storeRemoteEntry(store, child, entry, () => {}); });
+        }
+        if (module.FS.isDir(stat.mode)) visit(child);
+      }
+    };
+    visit(kStorage);
+    if (transaction.commit) transaction.commit();
   }
 
   function showStorageProblem(text) {
@@ -546,7 +573,7 @@
   // what it has not written yet), and the files go to storage.
   window.addEventListener('pagehide', () => {
     if (running) pushInput({ kind: Input.close });
-    if (module && !storageProblem) module.FS.syncfs(false, () => {});
+    if (module) storeChangesNow();
   });
 
   // --- Start ----------------------------------------------------------------------------
