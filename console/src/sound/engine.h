@@ -11,7 +11,7 @@
 namespace console::detail {
 
 struct SoundEntry {
-    std::uint16_t divisor;   // pitch: 1193182 / divisor Hz; 36 and below is silence
+    std::uint16_t divisor;   // pitch: kPitHz / divisor Hz; 36 and below is silence
     std::uint32_t duration;  // engine ticks of sound
     std::uint16_t gap;       // engine ticks of silence after it
     bool operator==(const SoundEntry&) const = default;

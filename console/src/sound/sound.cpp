@@ -19,9 +19,10 @@ constexpr double kSpeakerCutoffHz = 4000;
 // A callback silent this long means the device is gone.
 constexpr std::chrono::milliseconds kCallbackStall{500};
 
-// Engine tick = 2048 / 1193182 s, so a tick lasts 2048 * rate / 1193182 samples.
-constexpr std::int64_t kTickNumerator = 2048;
-constexpr std::int64_t kTickDenominator = 1193182;
+// An engine tick lasts kPitCyclesPerEngineTick / kPitCyclesPerSecond s, that many times the
+// rate in samples.
+constexpr std::int64_t kTickNumerator = kPitCyclesPerEngineTick;
+constexpr std::int64_t kTickDenominator = kPitCyclesPerSecond;
 
 // a * b / c without overflow for the large a of long runs (b * c stays small).
 std::int64_t mul_div(std::int64_t a, std::int64_t b, std::int64_t c, bool round_up) {

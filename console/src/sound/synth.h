@@ -6,7 +6,7 @@
 
 namespace console::detail {
 
-// A square wave at 1193182 / divisor Hz. Its edges are smoothed with PolyBLEP, so that the
+// A square wave at kPitHz / divisor Hz. Its edges are smoothed with PolyBLEP, so that the
 // high notes do not alias, and its loudness follows a short ramp whenever a note starts or
 // stops, so that note edges do not click. Frequency changes keep the phase.
 class SquareSynth {

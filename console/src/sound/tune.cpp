@@ -1,5 +1,7 @@
 #include "sound/tune.h"
 
+#include "system/time.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -27,9 +29,6 @@ constexpr int kMaxOctave = 6;
 // Larger than every range; a longer run of digits saturates here instead of overflowing.
 constexpr long kNumberCeiling = 1'000'000;
 
-constexpr std::uint32_t kPitHzV1 = 1193182;
-constexpr std::uint32_t kPitHzV2 = 1193180;
-
 struct TuneError {};
 
 std::uint16_t note_divisor(Variant variant, int octave, int semitone) {
@@ -39,7 +38,7 @@ std::uint16_t note_divisor(Variant variant, int octave, int semitone) {
     int shift = kMaxOctave - octave;
     int hz = shift == 0 ? kOctave8Hz[semitone]
                         : (kOctave8Hz[semitone] + (1 << (shift - 1))) >> shift;
-    return static_cast<std::uint16_t>(kPitHzV2 / static_cast<std::uint32_t>(hz));
+    return static_cast<std::uint16_t>(kPitCyclesPerSecondRounded / static_cast<std::uint32_t>(hz));
 }
 
 // A length plus its dots: each dot adds half of the previous addition.
@@ -244,8 +243,9 @@ std::optional<SoundEntry> tone_entry(Variant variant, float frequency_hz,
             return std::nullopt;
         }
         auto engine_ticks = std::max(1.0f, std::nearbyint(ticks * 32));
-        return SoundEntry{static_cast<std::uint16_t>(kPitHzV1 / static_cast<std::uint32_t>(hz)),
-                          static_cast<std::uint32_t>(engine_ticks), 0};
+        return SoundEntry{
+            static_cast<std::uint16_t>(kPitCyclesPerSecond / static_cast<std::uint32_t>(hz)),
+            static_cast<std::uint32_t>(engine_ticks), 0};
     }
     if (hz != 0 && hz < 37) {
         return std::nullopt;
@@ -253,7 +253,7 @@ std::optional<SoundEntry> tone_entry(Variant variant, float frequency_hz,
     auto units = static_cast<long>(std::min(std::nearbyint(ticks * 22), float(kMaxEngineTicks16)));
     std::uint16_t divisor =
         hz == 0 ? kSilentDivisor
-                : static_cast<std::uint16_t>(kPitHzV1 / static_cast<std::uint32_t>(hz));
+                : static_cast<std::uint16_t>(kPitCyclesPerSecond / static_cast<std::uint32_t>(hz));
     return SoundEntry{divisor, static_cast<std::uint32_t>(units + units / 2), 0};
 }
 

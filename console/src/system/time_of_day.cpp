@@ -18,16 +18,19 @@ std::string two_digits(long value) {
 }  // namespace
 
 float timer_seconds_at(LocalTime time) {
-    // The BIOS counts at 1193182 / 65536 Hz and starts again at midnight after
-    // kClockTicksPerDay ticks, a fraction of a second before the day is over.
+    // The BIOS counts at kPitCyclesPerSecond / kPitCyclesPerClockTick Hz and starts again at
+    // midnight after kClockTicksPerDay ticks, a fraction of a second before the day is over.
     // Exactly, in 64 bits: whole seconds and nanoseconds apart, the PIT cycles of the
     // nanoseconds' fraction dropped (they are less than one, so no tick is lost).
     Duration t = since_midnight(time);
     long long seconds = std::chrono::duration_cast<std::chrono::seconds>(t).count();
     long long nanoseconds = (t - std::chrono::seconds{seconds}).count();
-    long long pit_cycles = seconds * 1193182 + nanoseconds * 1193182 / 1'000'000'000;
-    long long ticks = std::min<long long>(pit_cycles / 65536, kClockTicksPerDay - 1);
-    return static_cast<float>(static_cast<double>(ticks) * 65536.0 / 1193180.0);
+    long long pit_cycles =
+        seconds * kPitCyclesPerSecond + nanoseconds * kPitCyclesPerSecond / 1'000'000'000;
+    long long ticks =
+        std::min<long long>(pit_cycles / kPitCyclesPerClockTick, kClockTicksPerDay - 1);
+    return static_cast<float>(static_cast<double>(ticks) * kPitCyclesPerClockTick /
+                              static_cast<double>(kPitCyclesPerSecondRounded));
 }
 
 std::string date_text_at(LocalTime time) {
