@@ -1,6 +1,7 @@
 // Faults of a desktop session, on an Xvfb server of the test's own: no audio device (the
-// program says so once and runs silently on unchanged timing) and the window closed by the
-// window manager (an orderly end_program that writes the painter's pending stroke).
+// program says so once and runs silently on unchanged timing), the window closed by the
+// window manager (an orderly end_program that writes the painter's pending stroke) and the
+// display connection lost (the pending stroke written all the same).
 #include "child_process.h"
 
 #include <console/program.h>
@@ -50,6 +51,8 @@ public:
     }
 
     const std::string& display() const { return m_display; }
+    // The X server goes away, as a crashed or ended session takes it.
+    void stop_server() { m_server.reset(); }
 
     // xdotool's answer, its first line.
     std::string xdotool(std::vector<std::string> arguments) const {
@@ -371,6 +374,53 @@ TEST_F(WindowFaults, ClosingThePainterWindowWritesItsPendingStroke) {
     ASSERT_FALSE(result.signal) << result.errors;
     EXPECT_EQ(result.exit_status, 0) << result.errors;
     EXPECT_EQ(test_support::read_file(picture), "r1r1r1\r\n bm 163, 100 \r\nd1d1\r\n");
+}
+
+// The display connection lost, by the window system killing the window (XKillClient, as
+// xkill does) or by the X server going away: the painter's pending steps are written all the
+// same, as when the window is closed.
+TEST_F(WindowFaults, LostDisplayConnectionWritesThePaintersPendingStroke) {
+    for (const bool server_goes : {false, true}) {
+        SCOPED_TRACE(server_goes ? "the server goes away" : "the window is killed");
+        // A server of the case's own when it is to go away.
+        std::unique_ptr<Desktop> own;
+        Desktop* desktop = s_desktop.get();
+        if (server_goes) {
+            own = std::make_unique<Desktop>();
+            ASSERT_FALSE(own->display().empty()) << "Xvfb did not start";
+            desktop = own.get();
+        }
+        ScratchFolder folder;
+        const fs::path script = folder.path() / "keys";
+        std::ofstream(script) << "type pic\\r\nkey right right right\ntype -\nkey space\nkey down down\n"
+                                 "polls 2000000000\n";
+        Child painter({.argv = {PAINTER_PROGRAM},
+                       .environment = test_support::environment_with(
+                           {"DISPLAY=" + desktop->display(), "DOSTEN_VIDEO=window", "DOSTEN_SPEED=turbo",
+                            "DOSTEN_AUDIO=off", "DOSTEN_SCRIPT=" + script.string(),
+                            "XDG_CONFIG_HOME=" + folder.path().string(), "XDG_STATE_HOME=" + folder.path().string()}),
+                       .folder = folder.path(),
+                       .stderr_path = {}});
+        const fs::path picture = folder.path() / "pic.pcx";
+        if (!painter.wait_for_output(picture, std::string_view("r1r1r1\r\n bm 163, 100 \r\n").size(), 20s))
+            FAIL() << "no picture file; the painter said: " << painter.wait(1s).errors;
+        const std::string window = desktop->xdotool({"search", "--sync", "--pid", std::to_string(painter.pid())});
+        ASSERT_FALSE(window.empty());
+        std::this_thread::sleep_for(300ms);  // the two pending steps, as in the close test
+        if (server_goes) {
+            own->stop_server();
+        } else {
+            desktop->output_of({"/usr/bin/xkill", "-id", window});
+        }
+        const auto result = painter.wait(20s);
+        ASSERT_FALSE(result.timed_out);
+        ASSERT_FALSE(result.signal) << result.errors;
+        EXPECT_EQ(result.exit_status, 1) << result.errors;
+        EXPECT_NE(result.errors.find("painter: the connection to the display is lost; the program ends\n"),
+                  std::string::npos)
+            << result.errors;
+        EXPECT_EQ(test_support::read_file(picture), "r1r1r1\r\n bm 163, 100 \r\nd1d1\r\n");
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -97,6 +98,11 @@ public:
     // Called at start-up and at the end, to keep the window as the user left it for the
     // next run; nothing from a backend without a window.
     virtual std::optional<WindowShape> window_shape() const { return std::nullopt; }
+    // Called once after opening: `lost` is what to do when the connection to the display
+    // breaks (the display server goes away, or the window system kills the window) inside
+    // a platform call that cannot return to the program; `lost` does not return. A backend
+    // whose platform cannot lose its display leaves it.
+    virtual void on_display_lost(std::function<void()> /*lost*/) {}
 };
 
 std::unique_ptr<Backend> make_headless_backend();

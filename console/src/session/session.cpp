@@ -8,6 +8,8 @@
 #include "session/text_ops.h"
 #include "text/text_render.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 
 namespace console::detail {
@@ -65,9 +67,14 @@ void leave_last_screen(State& state, EndKind kind) {
     });
 }
 
-constexpr void (*kEndSteps[])(State&, EndKind) = {
-    run_end_handlers, stop_sound,         close_files,
-    write_final_dumps, restore_start_mode, leave_last_screen,
+struct EndStep {
+    void (*run)(State&, EndKind);
+    bool shows;  // shows something, which needs the display
+};
+
+constexpr EndStep kEndSteps[] = {
+    {run_end_handlers, false},  {stop_sound, false},        {close_files, false},
+    {write_final_dumps, false}, {restore_start_mode, true}, {leave_last_screen, true},
 };
 
 }  // namespace
@@ -98,6 +105,7 @@ void Session::open(std::unique_ptr<Backend> backend, const Options& options) {
     m_state.presenter.open(*m_backend, m_state.clock, m_picture, options.presents);
     m_state.waiter.open(*m_backend, m_state.clock, m_state.presenter, [this] { poll(); });
     m_signals.install();
+    m_backend->on_display_lost([this] { end_without_display(); });
 }
 
 bool Session::paused() const { return m_state.clock.paused(); }
@@ -179,8 +187,22 @@ void Session::poll() {
 void Session::end(int status, EndKind kind) {
     m_ending = true;
     constexpr int kStepCount = static_cast<int>(std::size(kEndSteps));
-    while (m_end_steps_done < kStepCount) kEndSteps[m_end_steps_done++](m_state, kind);
+    while (m_end_steps_done < kStepCount) kEndSteps[m_end_steps_done++].run(m_state, kind);
     throw ProgramExit{status};
+}
+
+void Session::end_without_display() {
+    constexpr int kLostDisplayStatus = 1;
+    write_error_line(m_state.program_name +
+                     ": the connection to the display is lost; the program ends");
+    m_ending = true;
+    constexpr int kStepCount = static_cast<int>(std::size(kEndSteps));
+    while (m_end_steps_done < kStepCount) {
+        const EndStep& step = kEndSteps[m_end_steps_done++];
+        if (!step.shows) step.run(m_state, EndKind::closed);
+    }
+    std::fflush(nullptr);
+    std::_Exit(kLostDisplayStatus);
 }
 
 bool AudioOutput::start(Backend& backend, AudioSource& source) {

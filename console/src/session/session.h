@@ -73,6 +73,11 @@ public:
     // ProgramExit{status}. Entered again while ending (a handler that fails, a close request
     // during the sound wait), it skips the steps already done.
     [[noreturn]] void end(int status, EndKind kind);
+    // The display connection is gone inside a platform call, from which no way leads back to
+    // the program: ends it on the spot as a closed window ends it (the end handlers, the
+    // sound silenced, the files closed, the final dumps) but for the steps that show
+    // something, and exits the process with status 1.
+    [[noreturn]] void end_without_display();
 
 private:
     // The backend's events: keys to the keyboard (dropped while paused), Ctrl-Break and

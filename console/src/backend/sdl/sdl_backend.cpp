@@ -1,20 +1,20 @@
 // The window backend: an SDL window showing the picture, the keyboard as PC key strings, and
 // the sound card pulling samples from the sound engine.
-#include "backend/backend.h"
-#include "backend/sdl/key_map.h"
-#include "backend/sdl/sdl_keys.h"
-#include "backend/sdl/sdl_view.h"
-
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string_view>
 
-#include <dlfcn.h>
+#include "backend/backend.h"
+#include "backend/sdl/key_map.h"
+#include "backend/sdl/sdl_keys.h"
+#include "backend/sdl/sdl_view.h"
 
 namespace console::detail {
 
@@ -39,6 +39,30 @@ void silence_alsa() {
     if (auto set_handler = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) {
         set_handler(&quiet_alsa_handler);
     }
+}
+
+// The X11 library's fatal-I/O-error hook: called when the connection to the X server breaks
+// (the server went away, or the window was killed with XKillClient), in the middle of an X
+// call. The library ends the process when the hook returns, so the hook must end the
+// program itself; it is set on the library SDL loaded, looked up at run time as SDL looks up
+// everything of it, so that nothing of X11 is linked here.
+std::function<void()> g_display_lost;
+
+int on_x_connection_broken(void* /*display*/) {
+    if (g_display_lost) g_display_lost();
+    return 0;
+}
+
+void catch_x_connection_loss() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::string_view(driver) != "x11") return;
+    void* const x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x11) return;
+    using IoErrorHandler = int (*)(void*);
+    using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
+    if (auto set_handler = reinterpret_cast<SetIoErrorHandler>(dlsym(x11, "XSetIOErrorHandler")))
+        set_handler(&on_x_connection_broken);
+    dlclose(x11);  // SDL keeps the library loaded
 }
 
 // DOSTEN_TRACE=FILE, for the whole-process measurements: a line "key NS" for every key
@@ -112,6 +136,10 @@ public:
     void show_note(const std::string& note, bool passing) override;
     void toggle_fullscreen() override { m_view->toggle_fullscreen(); }
     std::optional<WindowShape> window_shape() const override { return m_view->shape(); }
+    void on_display_lost(std::function<void()> lost) override {
+        g_display_lost = std::move(lost);
+        catch_x_connection_loss();
+    }
 
 private:
     void handle(const SDL_Event& event, std::vector<InputEvent>& events, bool& redraw);
