@@ -1,13 +1,13 @@
 #include "replay.h"
 
+#include "picture_file.h"
+
 #include <console/program.h>
 
 #include <sstream>
 #include <stdexcept>
 #include <variant>
 #include <vector>
-
-#include "picture_file.h"
 
 namespace painter {
 namespace {

@@ -3,6 +3,8 @@
 // they are, or with --aspect 4:3 as a monitor showed them, 640x480.
 // Exit status: 0 done, 1 a file could not be read or written, 2 bad arguments or a
 // malformed picture file (reported with its line number).
+#include "replay.h"
+
 #include <suite/command_line.h>
 
 #include <cerrno>
@@ -13,8 +15,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "replay.h"
 
 namespace {
 

@@ -12,15 +12,15 @@
 //   # ...          a comment; blank lines are skipped as well
 #pragma once
 
+#include "system/time.h"
+#include "text/keyboard.h"
+
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
-
-#include "system/time.h"
-#include "text/keyboard.h"
 
 namespace console::detail {
 

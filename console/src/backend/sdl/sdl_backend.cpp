@@ -1,7 +1,11 @@
 // The window backend: an SDL window showing the picture, the keyboard as PC key strings, and
 // the sound card pulling samples from the sound engine.
+#include "backend/backend.h"
+#include "backend/sdl/key_map.h"
+#include "backend/sdl/sdl_keys.h"
+#include "backend/sdl/sdl_view.h"
+
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <climits>
@@ -11,10 +15,7 @@
 #include <optional>
 #include <string_view>
 
-#include "backend/backend.h"
-#include "backend/sdl/key_map.h"
-#include "backend/sdl/sdl_keys.h"
-#include "backend/sdl/sdl_view.h"
+#include <dlfcn.h>
 
 namespace console::detail {
 
