@@ -115,6 +115,48 @@ async function pageBehaviour(browser, base) {
   }
 }
 
+// A key pressed on the page as the keyboard would: its code, what it types, its modifiers.
+async function press(page, code, key, { ctrl = false, virtualKey = 0 } = {}) {
+  const typed = key.length === 1 && !ctrl;
+  const event = { code, key, modifiers: ctrl ? 2 : 0, windowsVirtualKeyCode: virtualKey || key.toUpperCase().charCodeAt(0) };
+  await page.send('Input.dispatchKeyEvent', { type: typed ? 'keyDown' : 'rawKeyDown', text: typed ? key : undefined, ...event });
+  await page.send('Input.dispatchKeyEvent', { type: 'keyUp', ...event });
+}
+
+// Keys typed on the page reach the program as the key script's do, and the keys the
+// programs use never reach the browser.
+async function keyboard(browser, base) {
+  const keys = [['Space', ' '], ['Digit1', '1'], ['Enter', 'Enter', 13], ['Digit2', '2'], ['Enter', 'Enter', 13],
+    ['Digit5', '5'], ['Enter', 'Enter', 13], ['Digit3', '3'], ['Enter', 'Enter', 13], ['Digit9', '9'], ['Enter', 'Enter', 13]];
+  const page = await browser.open(base + '/index.html?program=crosszero&speed=turbo&dump=1&clock=' + encodeURIComponent(kClock), { isolated: true });
+  await page.waitFor('document.title === "dosten: crosszero"', 20000);
+  await page.evaluate('document.getElementById("screen").focus(); true');
+  for (const [code, key, virtualKey] of keys) await press(page, code, key, { virtualKey });
+  await press(page, 'KeyC', 'c', { ctrl: true, virtualKey: 67 });
+  await page.waitFor('document.title === "dosten: done"', kRunTimeoutMs);
+  const text = await page.evaluate('document.getElementById("final-text").textContent');
+  await page.close();
+
+  // lister's menu passes over every key but its letters.
+  const browserKeys = [['F1', 112], ['F5', 116], ['F10', 121], ['ArrowUp', 38], ['ArrowLeft', 37], ['Home', 36], ['End', 35],
+    ['PageUp', 33], ['PageDown', 34], ['Escape', 27], ['Backspace', 8], ['Tab', 9]];
+  const lister = await browser.open(base + '/index.html?program=lister', { isolated: true });
+  await lister.waitFor('document.title === "dosten: lister"', 20000);
+  await lister.evaluate(`window.prevented = []; document.addEventListener('keydown', (e) => prevented.push(e.code + ':' + e.defaultPrevented)); document.getElementById('screen').focus(); true`);
+  for (const [code, virtualKey] of browserKeys) await lister.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', code, key: code, windowsVirtualKeyCode: virtualKey });
+  const prevented = await lister.evaluate('prevented');
+  await lister.close();
+  const script = join(scratch, 'crosszero-keys.keys');
+  writeFileSync(script, 'key space\ntype 1\\r\ntype 2\\r\ntype 5\\r\ntype 3\\r\ntype 9\\r\n');
+  const native = nativeRun({ program: 'crosszero', scriptPath: script });
+  const problems = [];
+  if (!native.text || text !== native.text.toString('utf8')) problems.push('the final screen differs from the script\'s');
+  const reached = prevented.filter((entry) => entry.endsWith(':false'));
+  if (reached.length > 0) problems.push('these reached the browser: ' + reached.join(' '));
+  if (prevented.length !== browserKeys.length) problems.push('not every key was seen: ' + prevented.join(' '));
+  report('keys typed on the page are the key script\'s, and none of them reaches the browser', problems);
+}
+
 const scratch = mkdtempSync(join(tmpdir(), 'dosten-page-tests-'));
 let failures = 0;
 
@@ -141,6 +183,7 @@ function nativeRun(testCase) {
     DOSTEN_VIDEO: 'headless', DOSTEN_CLOCK: kClock, DOSTEN_DUMP: dump, ...drives, ...(testCase.settings || {}),
   };
   if (testCase.script) environment.DOSTEN_SCRIPT = join(source, testCase.script);
+  if (testCase.scriptPath) environment.DOSTEN_SCRIPT = testCase.scriptPath;
   const run = spawnSync(join(binFolder, testCase.program), [], { cwd: join(folder, 'drives', 'c'), env: environment, timeout: kRunTimeoutMs });
   const read = (name) => (existsSync(join(dump, name)) ? readFileSync(join(dump, name)) : null);
   if (run.error) return { status: -1, stdout: '', stderr: String(run.error), text: null, sound: null, png: null };
@@ -204,6 +247,7 @@ try {
   });
   await Promise.all(runs);
   await pageBehaviour(browser, server.address);
+  await keyboard(browser, server.address);
   for (const [what, address, pattern] of kBadInput) {
     const web = await pageRun(browser, server.address, address + '&dump=1');
     const problems = [];
