@@ -294,6 +294,41 @@ TEST(Settings, DocumentedFileHoldsEveryDefault) {
     EXPECT_FALSE(is_setting("DOSTEN_PAC"));
 }
 
+// Unset settings take the table's defaults, and so do the places that make their values
+// without settings: the window's own options, the BIOS data, the DOS version and the sound.
+TEST(Settings, UnsetSettingsAreTheTableDefaults) {
+    const Settings& unset = default_settings();
+    const WindowOptions window;
+    EXPECT_EQ(unset.window.scaling, window.scaling);
+    EXPECT_EQ(unset.window.square_pixels, window.square_pixels);
+    EXPECT_EQ(unset.window.fullscreen, window.fullscreen);
+    EXPECT_EQ(unset.window.renderer, window.renderer);
+    EXPECT_EQ(unset.window.audio_buffer_ms, window.audio_buffer_ms);
+    EXPECT_EQ(unset.window.width, window.width);
+    EXPECT_EQ(unset.window.height, window.height);
+    EXPECT_EQ(unset.window.screenshot_folder, window.screenshot_folder);
+    EXPECT_EQ(dosten::platform::parse_bios_data(setting_default("DOSTEN_BIOS")),
+              dosten::platform::BiosData{});
+    EXPECT_EQ(dosten::platform::parse_dos_version(setting_default("DOSTEN_DOS_VERSION")),
+              dosten::platform::DosVersion{});
+    EXPECT_FLOAT_EQ(Sound().volume() * 100, static_cast<float>(unset.volume_percent));
+    for (const auto name : {"DOSTEN_VIDEO", "DOSTEN_PACE", "DOSTEN_AUDIO", "DOSTEN_VOLUME"})
+        EXPECT_FALSE(setting_default(name).empty()) << name;
+    std::string error;
+    const auto given = parse_settings({{"DOSTEN_VIDEO", "window"},
+                                       {"DOSTEN_PACE", "1"},
+                                       {"DOSTEN_AUDIO", "on"},
+                                       {"DOSTEN_VOLUME", "50"},
+                                       {"DOSTEN_SPEAKER_FILTER", "0"}},
+                                      error);
+    ASSERT_TRUE(given) << error;
+    EXPECT_EQ(unset.video, given->video);
+    EXPECT_EQ(unset.pace, given->pace);
+    EXPECT_EQ(unset.audio, given->audio);
+    EXPECT_EQ(unset.volume_percent, given->volume_percent);
+    EXPECT_EQ(unset.speaker_filter, given->speaker_filter);
+}
+
 // --- Files ------------------------------------------------------------------------------
 
 class FilesTest : public ::testing::Test {

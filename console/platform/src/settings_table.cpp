@@ -50,4 +50,10 @@ bool is_setting(std::string_view name) {
     return std::any_of(kSettings.begin(), kSettings.end(), [&](const SettingInfo& s) { return s.name == name; });
 }
 
+std::string_view setting_default(std::string_view name) {
+    const auto it = std::find_if(kSettings.begin(), kSettings.end(),
+                                 [&](const SettingInfo& s) { return s.name == name; });
+    return it == kSettings.end() ? std::string_view{} : it->default_value;
+}
+
 }  // namespace dosten::platform

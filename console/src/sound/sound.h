@@ -13,6 +13,7 @@
 #include "sound/synth.h"
 #include "sound/tune.h"
 #include "sound/wav_writer.h"
+#include "system/settings.h"
 #include "system/time.h"
 
 #include <chrono>
@@ -127,7 +128,7 @@ private:
     std::chrono::steady_clock::time_point m_last_render{};
 
     SquareSynth m_synth;
-    float m_volume = 0.4f;
+    float m_volume = static_cast<float>(default_settings().volume_percent) / 100.0f;
     bool m_muted = false;
     bool m_paused = false;
     WavWriter m_wav;

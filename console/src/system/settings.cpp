@@ -166,9 +166,12 @@ std::optional<Settings> parse_settings(const SettingsMap& map, std::string& erro
     Settings s;
     for (const auto& parser : kParsers) {
         auto it = map.find(parser.name);
-        if (it == map.end() || it->second.empty()) continue;
-        if (!parser.parse(it->second, s)) {
-            error = std::string(parser.name) + ": bad value \"" + it->second + "\"";
+        const bool set = it != map.end() && !it->second.empty();
+        const std::string_view text =
+            set ? std::string_view(it->second) : setting_default(parser.name);
+        if (text.empty()) continue;
+        if (!parser.parse(text, s)) {
+            error = std::string(parser.name) + ": bad value \"" + std::string(text) + "\"";
             return std::nullopt;
         }
     }
@@ -180,6 +183,14 @@ std::optional<Settings> parse_settings(const SettingsMap& map, std::string& erro
     if (!given("DOSTEN_SPEED"))
         s.speed = s.video == Video::headless ? Speed::turbo : Speed::real;
     return s;
+}
+
+const Settings& default_settings() {
+    static const Settings defaults = [] {
+        std::string error;
+        return parse_settings({}, error).value();
+    }();
+    return defaults;
 }
 
 namespace {

@@ -16,28 +16,33 @@
 
 namespace console::detail {
 
+// The typed settings as parse_settings makes them: each field from its setting or, where
+// that is unset, from the setting's default in the table of settings.
 struct Settings {
     enum class Video { window, headless };
     enum class Speed { real, turbo };
     enum class Audio { on, off, wav };
 
-    Video video = Video::window;
+    Video video{};                                // DOSTEN_VIDEO
     std::optional<std::filesystem::path> script;  // DOSTEN_SCRIPT
     std::optional<std::filesystem::path> dump;    // DOSTEN_DUMP
-    Speed speed = Speed::real;                    // default turbo when headless
-    Audio audio = Audio::on;
+    Speed speed{};                                // DOSTEN_SPEED; unset: turbo when headless
+    Audio audio{};                                // DOSTEN_AUDIO
     std::filesystem::path wav_file;               // with Audio::wav
     std::optional<LocalTime> clock;               // DOSTEN_CLOCK; else the real time at start
-    int volume_percent = 50;                      // DOSTEN_VOLUME
+    int volume_percent = 0;                       // DOSTEN_VOLUME
     bool speaker_filter = false;                  // DOSTEN_SPEAKER_FILTER
     // DOSTEN_PACE: every program's pauses last 1 / pace as long (2: twice as fast).
-    double pace = 1.0;
+    double pace = 0;
     WindowOptions window;
 };
 
-// The typed view; a missing or empty value takes the default. nullopt with one line naming
-// the setting and its bad value in `error`.
+// The typed view; a missing or empty value takes the table's default. nullopt with one
+// line naming the setting and its bad value in `error`.
 [[nodiscard]] std::optional<Settings> parse_settings(const SettingsMap& map, std::string& error);
+
+// The settings when none is set: every one at its default.
+const Settings& default_settings();
 
 // The first problem a program would meet in the settings — a bad value of any setting
 // (the console's, DOSTEN_BIOS, DOSTEN_DOS_VERSION, a drive's folder that does not exist) or

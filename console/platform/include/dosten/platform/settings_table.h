@@ -18,4 +18,8 @@ std::span<const SettingInfo> setting_table();
 
 bool is_setting(std::string_view name);
 
+// The setting's default as the table writes it; empty when it has none, or when it is
+// worked out from other settings.
+std::string_view setting_default(std::string_view name);
+
 }  // namespace dosten::platform
