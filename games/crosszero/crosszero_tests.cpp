@@ -263,4 +263,21 @@ TEST(Crosszero, TitlePlanetAndRingsOpenAtTheTop) {
     EXPECT_NE(title.at(12, 16, 11), std::string(11, ' '));
 }
 
+// The whole program shows that title while its tunes play, without a key read to take it
+// at: a snapshot on the console clock, early and late in the tunes, sees the same picture.
+TEST(Crosszero, TheProgramShowsTheTitleWhileItsTunesPlay) {
+    const RunResult alone = console::testing::run_scripted(kInfo, title_then_key, "snap title\n");
+    ASSERT_EQ(alone.snaps.size(), 1u);
+    const RunResult run =
+        console::testing::run_scripted(kInfo, crosszero::run, "snap early at 0.5\nsnap late at 5\nsnap credits\n");
+    ASSERT_EQ(run.snaps.size(), 3u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(run.snaps[i].first);
+        EXPECT_EQ(run.snaps[i].second.mode, 1);
+        EXPECT_EQ(run.snaps[i].second.pixels, alone.snaps[0].second.pixels);
+        EXPECT_EQ(run.snaps[i].second.text, alone.snaps[0].second.text);
+    }
+    EXPECT_NE(run.snaps[2].second.pixels, alone.snaps[0].second.pixels) << "the credits follow";
+}
+
 }  // namespace

@@ -223,6 +223,23 @@ TEST(RocketTitle, LogoScreenAndItsSounds) {
     EXPECT_EQ(r.sound, title_sounds());
 }
 
+// The two titles slide towards each other on row 15, a step each 40 ms from the maker
+// screen's key at 0 s; seen on the console clock, since the slide reads no key. From the
+// thirtieth step on the second copy covers the first where they overlap.
+TEST(RocketTitle, TitlesSlideTowardsEachOtherOnRow15) {
+    const RunResult r = run("snap step13 at 0.5\nsnap step31 at 1.21\nsnap after at 1.3\n" +
+                            std::string(kTitleKeys));
+    const std::string title = "Z A R U D-2";
+    const Snapshot& step13 = snap(r, "step13");
+    EXPECT_EQ(step13.mode, 8);
+    EXPECT_EQ(step13.row(15), std::string(12, ' ') + title + std::string(56 - 24, ' ') + title +
+                                  std::string(80 - 66, ' '));
+    const Snapshot& step31 = snap(r, "step31");
+    EXPECT_EQ(step31.row(15), std::string(30, ' ') + title.substr(0, 7) + title + std::string(80 - 48, ' '));
+    const Snapshot& after = snap(r, "after");
+    EXPECT_EQ(after.row(15), std::string(80, ' '));
+}
+
 // A key typed during the first screen's wait is not taken by the sliding titles; it ends the
 // logo's wait once the sounds are queued.
 TEST(RocketTitle, KeyTypedAheadEndsTheLogoWait) {
