@@ -47,23 +47,28 @@ void silence_alsa() {
 // call. The library ends the process when the hook returns, so the hook must end the
 // program itself; it is set on the library SDL loaded, looked up at run time as SDL looks up
 // everything of it, so that nothing of X11 is linked here.
+using IoErrorHandler = int (*)(void*);
+
 std::function<void()> g_display_lost;
+IoErrorHandler g_previous_io_error_handler = nullptr;
 
 int on_x_connection_broken(void* /*display*/) {
     if (g_display_lost) g_display_lost();
     return 0;
 }
 
-void catch_x_connection_loss() {
+// Sets the hook (or, with nullptr, puts the one before it back); what it replaces.
+IoErrorHandler set_x_io_error_handler(IoErrorHandler handler) {
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::string_view(driver) != "x11") return;
+    if (!driver || std::string_view(driver) != "x11") return nullptr;
     void* const x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (!x11) return;
-    using IoErrorHandler = int (*)(void*);
+    if (!x11) return nullptr;
     using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
+    IoErrorHandler previous = nullptr;
     if (auto set_handler = reinterpret_cast<SetIoErrorHandler>(dlsym(x11, "XSetIOErrorHandler")))
-        set_handler(&on_x_connection_broken);
+        previous = set_handler(handler);
     dlclose(x11);  // SDL keeps the library loaded
+    return previous;
 }
 
 // DOSTEN_TRACE=FILE, for the whole-process measurements: a line "key NS" for every key
@@ -98,6 +103,9 @@ public:
     }
 
     ~SdlBackend() override {
+        // The program that the hook ends is gone.
+        if (m_catches_display_loss) set_x_io_error_handler(g_previous_io_error_handler);
+        g_display_lost = nullptr;
         stop_audio();
         if (m_audio_subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         m_view.reset();
@@ -139,7 +147,8 @@ public:
     std::optional<WindowShape> window_shape() const override { return m_view->shape(); }
     void on_display_lost(std::function<void()> lost) override {
         g_display_lost = std::move(lost);
-        catch_x_connection_loss();
+        if (!m_catches_display_loss) g_previous_io_error_handler = set_x_io_error_handler(&on_x_connection_broken);
+        m_catches_display_loss = true;
     }
 
 private:
@@ -152,6 +161,7 @@ private:
     std::unique_ptr<PictureView> m_view;
     // The text that the desktop sends right after such a key press is that key's own.
     bool m_drop_next_text = false;
+    bool m_catches_display_loss = false;  // the X11 fatal-I/O-error hook is set
     std::optional<std::chrono::steady_clock::time_point> m_title_note_until;
     bool m_audio_subsystem = false;
     SDL_AudioDeviceID m_audio = 0;
