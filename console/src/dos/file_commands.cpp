@@ -138,6 +138,8 @@ struct CopyTarget {
     // The target folder's entries before the copy: what the copy may overwrite. The files
     // the copy makes are in `written` instead.
     std::vector<DirEntry> entries;
+    std::optional<OpenFolder> open;  // the folder, opened once for every file
+    bool source_folder = false;      // the same folder as the source's
 };
 
 std::optional<CopyTarget> copy_target(CommandContext& context, const Arguments& arguments) {
@@ -163,27 +165,22 @@ struct CopySource {
 
 // `written`: the files this COPY has made so far. Two host names that differ only in case
 // ("notes.txt", "NOTES.TXT") are two files, so the second does not overwrite the first.
-CopyResult copy_one(CommandContext& context, const CopySource& source, const CopyTarget& target,
-                    std::set<std::string>& written) {
+CopyResult copy_one(const CopySource& source, const CopyTarget& target, std::set<std::string>& written) {
     FileDescriptor in = source.folder.open_entry(source.entry.host_name, O_RDONLY);
     struct stat source_info {};
     if (!in.valid() || ::fstat(in.get(), &source_info) != 0 || !S_ISREG(source_info.st_mode))
         return CopyResult::failed;
     if (target.device == Device::nul) return CopyResult::copied;
-    if (target.device != Device::none) return CopyResult::failed;
-    const std::optional<OpenFolder> folder = context.drives.open_folder(target.folder);
-    if (!folder) return CopyResult::failed;
+    if (target.device != Device::none || !target.open) return CopyResult::failed;
+    const OpenFolder& folder = *target.open;
     const DirEntry& entry = source.entry;
     std::string name = target.name.empty()           ? entry.host_name
                        : has_wildcards(target.name) ? apply_name_pattern(target.name, entry.host_name)
                                                     : target.name;
-    struct stat source_folder {}, target_folder {};
-    const bool same_folder = ::fstat(source.folder.fd(), &source_folder) == 0 &&
-                             ::fstat(folder->fd(), &target_folder) == 0 &&
-                             same_file(source_folder, target_folder);
     // DOS names ignore case: in the source's own folder its name in other capitals is the
     // source itself.
-    if (same_folder && (equal_ignoring_case(name, entry.host_name) || equal_ignoring_case(name, entry.dos_name)))
+    if (target.source_folder &&
+        (equal_ignoring_case(name, entry.host_name) || equal_ignoring_case(name, entry.dos_name)))
         return CopyResult::onto_itself;
     if (std::optional<DirEntry> existing = find_entry(target.entries, name)) {
         if (existing->directory) return CopyResult::failed;
@@ -191,15 +188,15 @@ CopyResult copy_one(CommandContext& context, const CopySource& source, const Cop
         if (!written.contains(existing->host_name)) name = existing->host_name;
     }
     if (!valid_new_name(name)) return CopyResult::failed;
-    if (const std::optional<struct stat> own = folder->own_status(name)) {
-        const std::optional<struct stat> there = folder->status(name);
+    if (const std::optional<struct stat> own = folder.own_status(name)) {
+        const std::optional<struct stat> there = folder.status(name);
         // Only a plain file, or a link to one inside the drive, is overwritten.
         if (!there || !S_ISREG(there->st_mode) || !(S_ISREG(own->st_mode) || S_ISLNK(own->st_mode)))
             return CopyResult::failed;
         if (same_file(*there, source_info)) return CopyResult::onto_itself;
         if (read_only(*there)) return CopyResult::failed;
     }
-    const CopyResult result = copy_file_safely(in.get(), *folder, name);
+    const CopyResult result = copy_file_safely(in.get(), folder, name);
     if (result == CopyResult::copied) written.insert(name);
     return result;
 }
@@ -245,7 +242,14 @@ void copy_command(CommandContext& context, const Arguments& arguments) {
     }
     std::optional<CopyTarget> target = copy_target(context, arguments);
     if (!target) return out.write(count_line(0, "copied"));
-    if (target->device == Device::none) target->entries = context.drives.list(target->folder);
+    if (target->device == Device::none) {
+        target->entries = context.drives.list(target->folder);
+        target->open = context.drives.open_folder(target->folder);
+        struct stat source_info {}, target_info {};
+        target->source_folder = target->open && ::fstat(source_folder->fd(), &source_info) == 0 &&
+                                ::fstat(target->open->fd(), &target_info) == 0 &&
+                                same_file(source_info, target_info);
+    }
     if (files.size() > 1 && !target->name.empty() && !has_wildcards(target->name) &&
         target->device == Device::none) {
         out.write("Cannot copy several files into one file\n" + count_line(0, "copied"));
@@ -256,7 +260,7 @@ void copy_command(CommandContext& context, const Arguments& arguments) {
     std::set<std::string> written;
     for (const DirEntry& file : files) {
         if (show_names) out.write(shown_name(file) + "\n");
-        const CopyResult result = copy_one(context, {*source_folder, file}, *target, written);
+        const CopyResult result = copy_one({*source_folder, file}, *target, written);
         if (result == CopyResult::onto_itself) {
             out.write("File cannot be copied onto itself\n");
             break;

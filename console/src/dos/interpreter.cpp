@@ -6,6 +6,7 @@
 #include "dos/redirection.h"
 
 #include <algorithm>
+#include <array>
 
 namespace console::detail {
 
@@ -82,23 +83,23 @@ class PromptTerminal final : public DosTerminal {
 public:
     explicit PromptTerminal(DosTerminal& screen) : m_screen(screen) {}
     void write(std::string_view text) override {
-        for (char c : text) m_tail = (m_tail + c).substr(m_tail.size() >= 2 ? 1 : 0);
+        for (char c : text) m_tail = {m_tail[1], c};
         m_screen.write(text);
     }
     void clear_screen() override {
-        m_tail.clear();
+        m_tail = {};
         m_screen.clear_screen();
     }
     std::string read_line() override {
-        m_tail = "\n";  // the line editor's Enter
+        m_tail = {'\0', '\n'};  // the line editor's Enter
         return m_screen.read_line();
     }
     bool take_break() override { return m_screen.take_break(); }
-    bool ends_in_blank_line() const { return m_tail == "\n\n"; }
+    bool ends_in_blank_line() const { return m_tail[0] == '\n' && m_tail[1] == '\n'; }
 
 private:
     DosTerminal& m_screen;
-    std::string m_tail;  // the last two characters written
+    std::array<char, 2> m_tail{};  // the last two characters written
 };
 
 }  // namespace

@@ -78,7 +78,8 @@ FileDescriptor OpenFolder::open_entry(std::string_view name, int flags) const {
         flags &= ~(O_CREAT | O_EXCL);  // a link: followed below, and checked
     }
     // The link is followed without truncating; the truncation waits for the check. A pipe
-    // or a device at the end of a link does not block the open.
+    // or a device at the end of a link does not block the open; such a file is refused, and
+    // on the plain files and folders that are not, O_NONBLOCK changes nothing.
     const int truncate = flags & O_TRUNC;
     FileDescriptor file(::openat(fd(), entry.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC));
     if (!file.valid()) return file;
@@ -91,7 +92,6 @@ FileDescriptor OpenFolder::open_entry(std::string_view name, int flags) const {
         errno = EACCES;
         return FileDescriptor();
     }
-    if (!(flags & O_NONBLOCK)) ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
     if (truncate && ::ftruncate(file.get(), 0) != 0) return FileDescriptor();
     return file;
 }
