@@ -40,6 +40,9 @@ constexpr auto kSettings = std::to_array<SettingInfo>({
      "The BIOS bytes, hexadecimal, any subset: the model byte (FC: an AT), the EGA information\n"
      "byte, the equipment byte and the COM1 port address."},
     {"DOSTEN_DOS_VERSION", "6.22", "The DOS version the programs see: major.minor, as 6.22, 5.0, 3.30."},
+    {"DOSTEN_TRACE", "",
+     "For measurements: a file in which the window writes a line for every key press and every\n"
+     "picture shown."},
 });
 
 }  // namespace

@@ -119,6 +119,8 @@ struct WindowOptions {
     int height = 0;
     // DOSTEN_SCREENSHOTS; empty: $XDG_PICTURES_DIR/dosten.
     std::string screenshot_folder;
+    // DOSTEN_TRACE; empty: no trace.
+    std::string trace_file;
 };
 
 // Opens the window; nullptr (with the reason in `error`) when no display can be opened.

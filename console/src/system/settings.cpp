@@ -147,6 +147,10 @@ const SettingParser kParsers[] = {
          return parse_word(t, {{"0", false}, {"1", true}}, s.speaker_filter);
      }},
     {"DOSTEN_PACE", [](std::string_view t, Settings& s) { return parse_pace(t, s.pace); }},
+    {"DOSTEN_TRACE", [](std::string_view t, Settings& s) {
+         s.window.trace_file = std::string(t);
+         return true;
+     }},
 };
 
 // Two or four digits at `text[at]`, as a number.

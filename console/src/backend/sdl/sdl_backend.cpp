@@ -75,9 +75,8 @@ IoErrorHandler set_x_io_error_handler(IoErrorHandler handler) {
 // press as it arrives and "present NS" for every picture shown, on the steady clock.
 class Trace {
 public:
-    Trace() {
-        const char* path = std::getenv("DOSTEN_TRACE");
-        if (path && *path && (m_file = std::fopen(path, "w"))) std::setvbuf(m_file, nullptr, _IOLBF, 0);
+    explicit Trace(const std::string& path) {
+        if (!path.empty() && (m_file = std::fopen(path.c_str(), "w"))) std::setvbuf(m_file, nullptr, _IOLBF, 0);
     }
     ~Trace() {
         if (m_file) std::fclose(m_file);
@@ -167,7 +166,7 @@ private:
     SDL_AudioDeviceID m_audio = 0;
     AudioSource* m_audio_source = nullptr;
     int m_audio_rate = kSampleRate;
-    Trace m_trace;
+    Trace m_trace{m_options.trace_file};
 };
 
 void SdlBackend::handle(const SDL_Event& event, std::vector<InputEvent>& events, bool& redraw) {
