@@ -337,20 +337,35 @@ std::string window_keys_table() {
     return out;
 }
 
+std::string settings_table() {
+    std::string out = "| setting | default | meaning |\n|---|---|---|\n";
+    for (const auto& setting : console::detail::setting_table()) {
+        const std::string default_value = setting.default_value.empty()
+                                              ? std::string("—")
+                                              : "`" + std::string(setting.default_value) + "`";
+        out += "| `" + std::string(setting.name) + "` | " + markdown_cell(default_value) + " | " +
+               markdown_cell(joined_lines(setting.meaning)) + " |\n";
+    }
+    return out;
+}
+
 struct Generated {
     std::string_view name;
+    std::string_view source;  // the file of the table it is made from
     std::string (*table)();
 };
 
 constexpr Generated kGenerated[] = {
-    {"programs", programs_table},
-    {"window keys", window_keys_table},
+    {"settings", "console/platform/src/settings_table.cpp", settings_table},
+    {"programs", "suite/programs.cpp", programs_table},
+    {"window keys", "suite/programs.cpp", window_keys_table},
 };
 
 constexpr std::string_view kSectionEnd = "<!-- end of the generated table -->\n";
 
-std::string section_start(std::string_view name) {
-    return "<!-- the " + std::string(name) + " table, made from suite/programs.cpp by: cmake --build build --target readme -->\n";
+std::string section_start(const Generated& generated) {
+    return "<!-- the " + std::string(generated.name) + " table, made from " + std::string(generated.source) +
+           " by: cmake --build build --target readme -->\n";
 }
 
 }  // namespace
@@ -358,7 +373,7 @@ std::string section_start(std::string_view name) {
 std::optional<std::string> readme_with_tables(std::string_view readme, std::string& problem) {
     std::string out(readme);
     for (const Generated& generated : kGenerated) {
-        const std::string start = section_start(generated.name);
+        const std::string start = section_start(generated);
         const std::size_t begin = out.find(start);
         const std::size_t end = begin == std::string::npos ? begin : out.find(kSectionEnd, begin);
         if (end == std::string::npos) {

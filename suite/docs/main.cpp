@@ -86,7 +86,7 @@ int readme(const fs::path& path, bool check_only) {
     if (*made == *text) return 0;
     if (check_only) {
         std::cerr << "dosten-docs: " << path.string() << " line " << first_different_line(*made, *text)
-                  << ": a table differs from suite/programs.cpp; cmake --build build --target readme makes it anew\n";
+                  << ": a table differs from the table it is made from; cmake --build build --target readme makes it anew\n";
         return 1;
     }
     return write_file(path, *made) ? 0 : 1;
