@@ -2,6 +2,8 @@
 
 #include "system/waiter.h"
 
+#include <console/keys.h>
+
 #include <algorithm>
 #include <charconv>
 #include <utility>
@@ -11,28 +13,25 @@ namespace {
 
 struct KeyName {
     std::string_view name;
-    std::string key;  // empty: ctrl-break
+    std::string_view key;  // empty: ctrl-break
 };
 
-const std::vector<KeyName>& key_names() {
-    static const std::vector<KeyName> names = [] {
-        std::vector<KeyName> n = {
-            {"up", extended_key(kScanUp)},       {"down", extended_key(kScanDown)},
-            {"left", extended_key(kScanLeft)},   {"right", extended_key(kScanRight)},
-            {"home", extended_key(kScanHome)},   {"end", extended_key(kScanEnd)},
-            {"pgup", extended_key(kScanPgUp)},   {"pgdn", extended_key(kScanPgDn)},
-            {"ins", extended_key(kScanIns)},     {"del", extended_key(kScanDel)},
-            {"enter", "\r"}, {"esc", "\x1b"}, {"space", " "}, {"backspace", "\b"},
-            {"ctrl-break", ""},
-        };
-        static constexpr std::string_view kFunctionKeys[] = {"f1", "f2", "f3", "f4", "f5",
-                                                             "f6", "f7", "f8", "f9", "f10"};
-        for (int i = 0; i < 10; ++i)
-            n.push_back({kFunctionKeys[i], extended_key(static_cast<unsigned char>(kScanF1 + i))});
-        return n;
-    }();
-    return names;
-}
+// The script's names of the keys, which are those of console/keys.h.
+constexpr KeyName kKeyNames[] = {
+    {"up", keys::up},       {"down", keys::down},
+    {"left", keys::left},   {"right", keys::right},
+    {"home", keys::home},   {"end", keys::end},
+    {"pgup", keys::pgup},   {"pgdn", keys::pgdn},
+    {"ins", keys::ins},     {"del", keys::del},
+    {"enter", keys::enter}, {"esc", keys::esc},
+    {"space", keys::space}, {"backspace", keys::backspace},
+    {"ctrl-break", ""},     {"f1", keys::f1},
+    {"f2", keys::f2},       {"f3", keys::f3},
+    {"f4", keys::f4},       {"f5", keys::f5},
+    {"f6", keys::f6},       {"f7", keys::f7},
+    {"f8", keys::f8},       {"f9", keys::f9},
+    {"f10", keys::f10},
+};
 
 // A word of the script as a message shows it: at most kShownLength characters, other bytes
 // than printable ASCII as \xHH, so that a binary or huge script gives a readable line.
@@ -112,15 +111,15 @@ bool named_keys(std::string_view names, std::vector<ScriptStep>& steps, std::str
         names.remove_prefix(first);
         std::string_view name = names.substr(0, names.find_first_of(" \t"));
         names.remove_prefix(name.size());
-        auto it = std::find_if(key_names().begin(), key_names().end(),
+        auto it = std::find_if(std::begin(kKeyNames), std::end(kKeyNames),
                                [&](const KeyName& k) { return k.name == name; });
-        if (it == key_names().end()) {
+        if (it == std::end(kKeyNames)) {
             problem = "unknown key name " + quoted(name);
             return false;
         }
         ++count;
         if (!it->key.empty()) {
-            run.keys.push_back(it->key);
+            run.keys.push_back(std::string(it->key));
             continue;
         }
         if (!run.keys.empty()) steps.push_back(std::exchange(run, {}));
