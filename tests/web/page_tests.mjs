@@ -108,6 +108,27 @@ async function pageBehaviour(browser, base) {
     await page.close();
   }
   {
+    // The screenshot button saves the 4:3 picture as shown.
+    const page = await browser.open(base + '/index.html?program=worm', { isolated: true, width: 1000, height: 900 });
+    await page.waitFor('performance.getEntriesByName("dosten-first-frame").length > 0', 20000);
+    const downloads = join(scratch, 'shots');
+    mkdirSync(downloads, { recursive: true });
+    await browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, browserContextId: page.browserContextId });
+    await page.evaluate('document.getElementById("shot").click(); true');
+    const shot = join(downloads, 'worm.png');
+    for (let i = 0; i < 100 && !existsSync(shot); ++i) await new Promise((r) => setTimeout(r, 100));
+    const problems = [];
+    if (!existsSync(shot)) {
+      problems.push('no worm.png was downloaded');
+    } else {
+      const { width, height, rgb } = readPng(readFileSync(shot));
+      if (Math.abs(width * 3 - height * 4) > 4) problems.push(`the screenshot is ${width}x${height}, not 4:3`);
+      if (!rgb.some((value) => value !== 0)) problems.push('the screenshot is black');
+    }
+    report('the screenshot button saves the 4:3 picture', problems);
+    await page.close();
+  }
+  {
     const script = 'type r\ntype \\r\ntype ls\\r\n';
     const web = await pageRun(browser, base, 'program=lister&speed=turbo&dump=1&script=' + encodeURIComponent(script));
     report('a command for the host shell answers "Bad command or file name"',

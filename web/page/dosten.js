@@ -30,6 +30,7 @@
   let running = null;           // the name of the running program
   let pushedHistory = false;    // the program was opened from the menu (Back returns there)
   let shownFrame = false;       // the run has presented its first picture
+  let shownFrameRect = null;    // where the picture is on the canvas: x, y, width, height
   let storageProblem = '';
   let storageSynced = 0;        // ms on the page's clock when the last sync began
   const input = [];
@@ -91,6 +92,7 @@
     context.imageSmoothingEnabled = scaledWidth !== frameWidth || scaledHeight !== frameHeight;
     context.imageSmoothingQuality = 'high';
     context.drawImage(scaled, frameX, frameY, frameWidth, frameHeight);
+    shownFrameRect = [frameX, frameY, frameWidth, frameHeight];
   }
 
   function encodePng(pointer, width, height, sizePointer) {
@@ -538,8 +540,15 @@
 
   // --- Page controls --------------------------------------------------------------------
 
+  // The picture as shown, without the canvas's bars around its frame.
   function screenshot() {
-    canvas.toBlob((blob) => { if (blob) download((running || 'dosten') + '.png', blob); }, 'image/png');
+    if (!shownFrameRect) return;
+    const [x, y, width, height] = shownFrameRect;
+    const shot = document.createElement('canvas');
+    shot.width = width;
+    shot.height = height;
+    shot.getContext('2d').drawImage(canvas, x, y, width, height, 0, 0, width, height);
+    shot.toBlob((blob) => { if (blob) download((running || 'dosten') + '.png', blob); }, 'image/png');
   }
 
   function toggleFullscreen() {
