@@ -423,6 +423,23 @@ TEST(Levels, GameOverAfterThreeLivesAndOnlyLowerCaseAnswers) {
     EXPECT_EQ(run.sound.size(), 2 * 270u + 9u);
 }
 
+// The GAME OVER screen stands while its tune plays and reads no key: seen on the console
+// clock. The three lives of lose_three_lives() are over some 38.5 s after the title's key,
+// the tune then plays 3.5 s.
+TEST(Levels, GameOverScreenStandsWhileItsTunePlays) {
+    const std::string script = "key space\n" + lose_three_lives() + "snap game_over at 40\ntype n\n";
+    const RunResult run = console::testing::run_scripted(kInfo, levels::run, script);
+    ASSERT_EQ(run.exit_code, 0) << run.error_output;
+    const Snapshot& s = snap(run, "game_over");
+    EXPECT_EQ(s.mode, 1);
+    EXPECT_EQ(s.at(14, 15, 16), "G A M E  O V E R");
+    for (int row = 1; row <= 25; ++row) {
+        if (row != 14) {
+            EXPECT_EQ(s.row(row), std::string(40, ' ')) << "row " << row;
+        }
+    }
+}
+
 TEST(Levels, LowerCaseYStartsAGameFromTheTitle) {
     std::string script = "key space\n" + lose_three_lives();
     script += "type y\nsnap title\nkey space\nsnap field\nkey esc\n";
