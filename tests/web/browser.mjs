@@ -78,7 +78,15 @@ export class Browser {
     try { await Promise.race([this.send('Browser.close'), new Promise((r) => setTimeout(r, 2000))]); } catch (error) { /* gone */ }
     this.child.kill('SIGKILL');
     await this.exited;
-    rmSync(this.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    // Chromium's helper processes may still be writing into the profile for a moment.
+    for (let attempt = 0; attempt < 20; ++attempt) {
+      try {
+        rmSync(this.profile, { recursive: true, force: true });
+        break;
+      } catch (error) {
+        await new Promise((r) => setTimeout(r, 100));
+      }
+    }
   }
 }
 
