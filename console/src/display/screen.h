@@ -1,5 +1,5 @@
 // The display state of one program: the mode, its indexed framebuffer or text cells, the
-// mode 1 colours and the graphics cursor. Drawing code writes here; the host turns it into
+// mode 1 colours and the graphics cursor. Drawing code writes here; the presenter turns it into
 // a picture (render.h) whenever it changed.
 #pragma once
 
@@ -78,7 +78,7 @@ public:
 
     // Changes that are not pixels or cells (palette, background, border) call this.
     void mark_changed() { m_changed = true; }
-    // True once after every change; the host presents when it is set.
+    // True once after every change; the presenter presents when it is set.
     bool take_changed() {
         bool was = m_changed;
         m_changed = false;

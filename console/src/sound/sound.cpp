@@ -93,7 +93,7 @@ std::optional<Duration> Sound::time_until(WaitFor condition, Duration now) {
         return std::nullopt;
     }
     if (m_drive == DriveMode::callback) {
-        // The callback runs ahead and behind in buffers; the host asks again after this.
+        // The callback runs ahead and behind in buffers; the waiter asks again after this.
         return static_cast<std::int64_t>(*ticks) * kEngineTick;
     }
     return m_origin + static_cast<std::int64_t>(m_ticks_done + *ticks) * kEngineTick - now;

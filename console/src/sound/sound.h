@@ -36,7 +36,7 @@ public:
 
     // --- The program thread ---
 
-    // Queues the entry; blocks (in the host's wait) while kQueueCapacity entries wait.
+    // Queues the entry; blocks (in the waiter) while kQueueCapacity entries wait.
     void queue(Waiter& waiter, const SoundEntry& entry);
     // Blocks until the condition holds.
     void wait_for(Waiter& waiter, WaitFor condition);
@@ -56,7 +56,7 @@ public:
     // file could not be written (a full disk).
     [[nodiscard]] bool stop(Duration now);
 
-    // --- Set-up by the host ---
+    // --- Set-up at start-up ---
 
     // The engine's samples, for the backend's audio thread.
     AudioSource& audio_source() { return *this; }
@@ -81,7 +81,7 @@ public:
     void set_muted(bool muted);
     bool muted() const;
     // Paused, the audio callback plays silence and holds the engine where it is; the
-    // clock-driven engine needs nothing, as the host's clock stands still meanwhile.
+    // clock-driven engine needs nothing, as the console clock stands still meanwhile.
     void set_paused(bool paused);
 
     // The audio thread: fills `samples` and moves the engine on by as much time.
