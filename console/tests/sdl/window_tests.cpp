@@ -3,6 +3,7 @@
 #include "backend/backend.h"
 #include "backend/sdl/key_map.h"
 #include "backend/sdl/layout.h"
+#include "client_messages.h"
 
 #include <console/program.h>
 #include "display/render.h"
@@ -33,6 +34,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
 
 namespace console::detail {
 
@@ -772,6 +774,39 @@ TEST_F(RealWindow, ResizedWindowLetterboxesThePicture) {
         EXPECT_EQ(shot.at(frame.x, frame.y + frame.height / 8), kWhite);
         EXPECT_EQ(shot.at(frame.x + frame.width - 1, frame.y + frame.height / 8), kBlue);
     }
+}
+
+// SDL's own wait answers an event that ends it by sending the window a wake-up message through a
+// second connection, unordered with the first on which the window is later destroyed; a message
+// that the server takes after that gets an X error back, which ends the process. A wait that
+// pointer motion ends leaves nothing in flight to the window: with no window manager, no other
+// client sends it a message either.
+TEST_F(RealWindow, AWaitEndedByAnEventSendsTheWindowNothing) {
+    if (!on_path("xdotool")) GTEST_SKIP() << "xdotool is needed to move the pointer";
+    std::unique_ptr<Backend> backend = open_window({.title = "wait-test"});
+    ASSERT_NE(backend, nullptr);
+    backend->present(striped_picture(320, 200));
+    settled_screenshot(*backend, 1280, 960);
+    const std::string id = window_id("wait-test");
+    ASSERT_FALSE(id.empty());
+
+    const ClientMessageCounter messages;
+    RecordingInput input;
+    for (int move = 0; move < 5; ++move) {
+        std::thread mover([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            run_quietly("xdotool mousemove --window " + id + " " + std::to_string(100 + 10 * move) + " 100");
+        });
+        backend->wait_events(std::chrono::steady_clock::now() + std::chrono::seconds(5));
+        mover.join();
+        input.take(*backend);
+    }
+    // A message sent is on its way back in a moment.
+    for (int settle = 0; settle < 10; ++settle) {
+        backend->wait_events(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+        input.take(*backend);
+    }
+    EXPECT_EQ(messages.count(), 0);
 }
 
 // Sends keys with xdotool, then F12 as a marker (a physical key, the same in every layout),

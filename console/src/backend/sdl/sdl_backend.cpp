@@ -4,6 +4,7 @@
 #include "backend/sdl/key_map.h"
 #include "backend/sdl/sdl_keys.h"
 #include "backend/sdl/sdl_view.h"
+#include "backend/sdl/x11_wait.h"
 
 #include <SDL.h>
 
@@ -97,7 +98,9 @@ private:
 class SdlBackend final : public Backend {
 public:
     SdlBackend(const WindowOptions& options, std::unique_ptr<PictureView> view)
-        : m_options(options), m_view(std::move(view)) {
+        : m_options(options),
+          m_view(std::move(view)),
+          m_x11_wait(X11EventWait::for_window(m_view->window())) {
         SDL_StartTextInput();
     }
 
@@ -130,8 +133,13 @@ public:
         const auto now = std::chrono::steady_clock::now();
         if (deadline <= now) return;
         const auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-        // A null event leaves the event queued for pump().
-        SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<decltype(ms)>(ms, INT_MAX)));
+        const int timeout_ms = static_cast<int>(std::min<decltype(ms)>(ms, INT_MAX));
+        if (m_x11_wait) {
+            m_x11_wait->wait(timeout_ms);
+        } else {
+            // A null event leaves the event queued for pump().
+            SDL_WaitEventTimeout(nullptr, timeout_ms);
+        }
     }
 
     void present(const Picture& picture) override {
@@ -158,6 +166,7 @@ private:
 
     WindowOptions m_options;
     std::unique_ptr<PictureView> m_view;
+    std::optional<X11EventWait> m_x11_wait;
     // The text that the desktop sends right after such a key press is that key's own.
     bool m_drop_next_text = false;
     bool m_catches_display_loss = false;  // the X11 fatal-I/O-error hook is set

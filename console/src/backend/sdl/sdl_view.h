@@ -39,6 +39,7 @@ public:
     const Picture& picture() const { return m_picture; }
 
     const char* renderer_name() const;
+    SDL_Window* window() const { return m_window; }
 
 private:
     PictureView(const WindowOptions& options, SDL_Window* window, SDL_Renderer* renderer, WindowSize windowed_size);
