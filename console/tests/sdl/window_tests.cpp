@@ -1,7 +1,7 @@
 // The window backend: where the picture goes, which key strings the keys give, and a real
 // window under Xvfb (when Xvfb is installed) showing a presented picture and taking keys.
 #include "backend/backend.h"
-#include "backend/sdl/key_map.h"
+#include "backend/key_map.h"
 #include "backend/sdl/layout.h"
 #include "client_messages.h"
 

@@ -1,7 +1,7 @@
 // The window backend: an SDL window showing the picture, the keyboard as PC key strings, and
 // the sound card pulling samples from the sound engine.
 #include "backend/backend.h"
-#include "backend/sdl/key_map.h"
+#include "backend/key_map.h"
 #include "backend/sdl/sdl_keys.h"
 #include "backend/sdl/sdl_view.h"
 #include "backend/sdl/x11_wait.h"

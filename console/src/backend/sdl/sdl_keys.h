@@ -1,7 +1,7 @@
 // SDL's key events as PC keys.
 #pragma once
 
-#include "backend/sdl/key_map.h"
+#include "backend/key_map.h"
 
 #include <SDL.h>
 

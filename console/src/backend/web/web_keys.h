@@ -2,7 +2,7 @@
 // browser API here, so the mapping can be checked natively.
 #pragma once
 
-#include "backend/sdl/key_map.h"
+#include "backend/key_map.h"
 
 #include <string_view>
 

@@ -1,7 +1,8 @@
 // The PC keyboard as the programs see it: physical keys and their modifiers turned into PC
 // key strings ("\0" and the scan code for extended keys), plus the keys the window keeps for
 // itself. Typed characters do not pass through here: they come from the desktop's text
-// input, in the user's layout. No SDL here; sdl_keys.cpp maps SDL's keys onto PcKey.
+// input, in the user's layout. No platform here: sdl/sdl_keys.cpp and web/web_keys.cpp map
+// their platform's keys onto PcKey.
 #pragma once
 
 #include "backend/backend.h"

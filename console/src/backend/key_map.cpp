@@ -1,4 +1,4 @@
-#include "backend/sdl/key_map.h"
+#include "backend/key_map.h"
 
 #include <console/cp866.h>
 
