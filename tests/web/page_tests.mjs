@@ -108,6 +108,18 @@ async function pageBehaviour(browser, base) {
     await page.close();
   }
   {
+    // A program chosen from the menu has its own address, and Back ends it for the menu.
+    const page = await browser.open(base + '/index.html', { isolated: true });
+    await page.waitFor('document.querySelectorAll("#programs a").length === 10', 20000);
+    await page.evaluate('document.querySelector("#programs a[href=\'?program=worm\']").click(); true');
+    const opened = await page.waitFor('document.title === "dosten: worm" && location.search === "?program=worm"', 20000);
+    await page.evaluate('history.back(); true');
+    const back = await page.waitFor('!document.getElementById("menu").hidden && document.title === "dosten" && location.search === ""', 20000);
+    report('a program opened from the menu has its address, and Back gives the menu',
+      [...(opened ? [] : ['worm did not open at ?program=worm']), ...(back ? [] : ['Back did not give the menu'])]);
+    await page.close();
+  }
+  {
     // The screenshot button saves the 4:3 picture as shown.
     const page = await browser.open(base + '/index.html?program=worm', { isolated: true, width: 1000, height: 900 });
     await page.waitFor('performance.getEntriesByName("dosten-first-frame").length > 0', 20000);
