@@ -120,6 +120,18 @@ async function pageBehaviour(browser, base) {
     await page.close();
   }
   {
+    // The page's Pause and Ctrl+Break buttons do what Alt+Pause and Ctrl+Break do.
+    const page = await browser.open(base + '/index.html?program=worm', { isolated: true });
+    await page.waitFor('document.title === "dosten: worm"', 20000);
+    await page.evaluate('document.getElementById("pause").click(); true');
+    const paused = await page.waitFor('document.getElementById("note").textContent.startsWith("(paused")', 10000);
+    await page.evaluate('document.getElementById("break").click(); true');
+    const ended = await page.waitFor('!document.getElementById("menu").hidden', 10000);
+    report('the Pause and Ctrl+Break buttons pause and end the program',
+      [...(paused ? [] : ['no pause note']), ...(ended ? [] : ['Ctrl+Break did not end the program'])]);
+    await page.close();
+  }
+  {
     // The screenshot button saves the 4:3 picture as shown.
     const page = await browser.open(base + '/index.html?program=worm', { isolated: true, width: 1000, height: 900 });
     await page.waitFor('performance.getEntriesByName("dosten-first-frame").length > 0', 20000);
