@@ -328,6 +328,7 @@ TEST_F(DosFaults, FoldersTheUserMayNotEnter) {
     fs::create_directories(c() / "locked");
     fs::permissions(c() / "locked", fs::perms::owner_all);
     fs::create_directories(c() / "mine");
+    // The unprivileged user's own folder (run as another user, it is that user's already).
     ::chown((c() / "mine").c_str(), test_support::kUnprivilegedUser, test_support::kUnprivilegedUser);
     const ForkReport report = in_forked_child([&] {
         test_support::become_unprivileged_user();

@@ -261,6 +261,7 @@ ForkReport in_forked_child(const std::function<std::string()>& body) {
 }
 
 void become_unprivileged_user() {
+    if (::geteuid() != 0) return;  // unprivileged already
     if (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedUser) != 0 || ::setuid(kUnprivilegedUser) != 0)
         throw CannotArrange{"cannot change to an unprivileged user"};
 }

@@ -103,8 +103,8 @@ struct ForkReport {
 // limit, a mount, its user) stays there, and returns what the body returned.
 ForkReport in_forked_child(const std::function<std::string()>& body);
 
-// Makes this process the unprivileged user "nobody" (65534), for a test of what a user
-// may not do that root may; throws CannotArrange when it cannot.
+// Makes this process, when it runs as root, the unprivileged user "nobody" (65534), for a
+// test of what a user may not do that root may; throws CannotArrange when it cannot.
 void become_unprivileged_user();
 inline constexpr unsigned kUnprivilegedUser = 65534;
 

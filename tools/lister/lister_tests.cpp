@@ -232,6 +232,7 @@ TEST_F(ListerTest, AHostCommandThatCannotStartLeavesTheProgramRunning) {
     fs::permissions(m_base, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                 fs::perms::others_read | fs::perms::others_exec);
     fs::create_directories(drive('c') / "mine");
+    // The unprivileged user's own folder (run as another user, it is that user's already).
     ::chown((drive('c') / "mine").c_str(), test_support::kUnprivilegedUser, test_support::kUnprivilegedUser);
     const test_support::ForkReport report = test_support::in_forked_child([&] {
         test_support::become_unprivileged_user();
