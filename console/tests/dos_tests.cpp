@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <deque>
 #include <fstream>
@@ -585,6 +587,14 @@ TEST_F(DosTest, HostCommandsRunInTheCurrentFolderWithTheirOutputShown) {
     EXPECT_EQ(run({"printf 'out\\n'; printf 'err\\n' >&2"}), "out\nerr\n");
     EXPECT_EQ(run({"cat; echo done"}), "done\n");  // standard input is closed
     EXPECT_EQ(run({"printf 'Жук\\n'"}), "\x86\xE3\xAA\n");
+}
+
+// The interpreter ignores SIGXFSZ for its own copies; a host command has it at its default.
+TEST_F(DosTest, AHostCommandHasTheSignalsAtTheirDefaults) {
+    write_file(drive_c() / "data.txt", "data");
+    run({"copy data.txt a:"});
+    EXPECT_EQ(std::signal(SIGXFSZ, SIG_IGN), SIG_IGN);
+    EXPECT_EQ(run({"kill -XFSZ $$; echo survived"}), "");
 }
 
 TEST_F(DosTest, AnUnknownCommandGivesTheShellsMessage) {

@@ -75,7 +75,10 @@ ShellProcess::ShellProcess(const std::string& shell, const std::filesystem::path
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
     sigemptyset(&defaults);
-    for (int signal_number : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGCHLD}) sigaddset(&defaults, signal_number);
+    // What the interpreter ignores for itself (SIGXFSZ: a copy past the size limit fails)
+    // is the default again for the command.
+    for (int signal_number : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGCHLD, SIGXFSZ})
+        sigaddset(&defaults, signal_number);
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
