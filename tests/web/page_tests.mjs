@@ -160,6 +160,104 @@ async function pageBehaviour(browser, base) {
   }
 }
 
+// The room the browser gives the page's origin from now on: its own limit on what IndexedDB
+// takes, and the remaining quota it reports to the page.
+async function setStorageRoom(page, room) {
+  const origin = new URL(await page.evaluate('location.href')).origin;
+  if (page.roomScript) await page.send('Page.removeScriptToEvaluateOnNewDocument', { identifier: page.roomScript });
+  page.roomScript = null;
+  if (room === null) {
+    await page.send('Storage.overrideQuotaForOrigin', { origin });
+    return;
+  }
+  const { usage } = await page.evaluate('navigator.storage.estimate()');
+  await page.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: usage + room });
+  const { identifier } = await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `{
+    const estimate = navigator.storage.estimate.bind(navigator.storage);
+    navigator.storage.estimate = () => estimate().then((e) => ({ ...e, quota: e.usage + ${room} }));
+  }` });
+  page.roomScript = identifier;
+}
+
+// The page navigated to the address; resolves when the run is done.
+async function navigateRun(page, address) {
+  await page.send('Page.navigate', { url: address });
+  return page.waitFor('document.title === "dosten: done"', kRunTimeoutMs);
+}
+
+// A file put into the page's drives as IndexedDB holds them, for the next load.
+function storeFile(page, path, bytes) {
+  return page.evaluate(`new Promise((resolve) => {
+    const opened = indexedDB.open('/dosten');
+    opened.onsuccess = () => {
+      const transaction = opened.result.transaction('FILE_DATA', 'readwrite');
+      const entry = { timestamp: new Date(), mode: 0o100644, contents: new Uint8Array(${JSON.stringify([...bytes])}) };
+      transaction.objectStore('FILE_DATA').put(entry, ${JSON.stringify(path)});
+      transaction.oncomplete = () => { opened.result.close(); resolve(true); };
+      transaction.onabort = () => { opened.result.close(); resolve(false); };
+    };
+    opened.onerror = () => resolve(false);
+  })`);
+}
+
+// Storage that runs out: COPY says so as on a full disk, painter ends with its report and
+// what it wrote before is there after a reload.
+async function storageFull(browser, base) {
+  const painterScript = readFileSync(join(source, 'docs/keys/painter.keys'), 'utf8');
+  const wholePicture = readFileSync(join(scratch, 'painter', 'drives', 'c', 'house.pcx'), 'latin1');
+  const page = await browser.open(base + '/index.html', { isolated: true });
+  await page.waitFor('document.querySelectorAll("#programs a").length === 10', 20000);
+  const problems = [];
+  if (!await storeFile(page, '/dosten/c/big.dat', Buffer.alloc(64 << 10, 'b'))) problems.push('big.dat could not be stored');
+  await setStorageRoom(page, 16 << 10);
+  const copy = 'type r\ntype copy big.dat a: > copy.txt\\r\n';
+  if (!await navigateRun(page, base + '/index.html?program=lister&speed=turbo&dump=1&script=' + encodeURIComponent(copy))) problems.push('lister did not finish');
+  const said = await storedFile(page, '/dosten/c/copy.txt');
+  if (!/^Insufficient disk space\r?\n\s*0 file\(s\) copied/.test(said || '')) problems.push('COPY says ' + JSON.stringify(said));
+  if (await storedFile(page, '/dosten/a/big.dat') !== null) problems.push('A: holds a big.dat');
+  report('a COPY past the storage\'s room says "Insufficient disk space" and copies nothing', problems);
+
+  await setStorageRoom(page, 1024);
+  const drawn = await navigateRun(page, base + '/index.html?program=painter&speed=turbo&dump=1&script=' + encodeURIComponent(painterScript.replace('type house', 'type home')));
+  const shown = drawn ? await page.evaluate('document.getElementById("message").textContent') : '';
+  await page.send('Page.navigate', { url: base + '/index.html' });
+  await page.waitFor('!document.getElementById("menu").hidden', 20000);
+  const kept = await storedFile(page, '/dosten/c/home.pcx');
+  const listed = await page.evaluate('document.getElementById("pictures").textContent.includes("home.pcx")');
+  await setStorageRoom(page, null);
+  await page.close();
+  const painterProblems = [];
+  if (!/Disk full/.test(shown)) painterProblems.push('the page says ' + JSON.stringify(shown));
+  if (!kept || !kept.endsWith('\r\n') || kept.length >= wholePicture.length || !wholePicture.startsWith(kept)) {
+    painterProblems.push('after the reload the picture holds ' + JSON.stringify(kept && kept.slice(0, 60)) + ', not whole lines of the drawing');
+  }
+  if (!listed) painterProblems.push('the menu does not list home.pcx');
+  report('painter past the storage\'s room reports "Disk full" and keeps its lines', painterProblems);
+}
+
+// Files deleted and renamed just before the page goes away stay so.
+async function changesBeforeLeaving(browser, base) {
+  const lister = (script, dump) => base + '/index.html?program=lister&speed=turbo' + (dump ? '&dump=1' : '') + '&script=' + encodeURIComponent(script);
+  const page = await browser.open(base + '/index.html', { isolated: true });
+  await page.waitFor('document.querySelectorAll("#programs a").length === 10', 20000);
+  const problems = [];
+  if (!await navigateRun(page, lister('type r\ntype echo note > note.txt\\r\nkey space\ntype r\ntype echo old > old.txt\\r\n', true))) problems.push('lister did not write the files');
+  const old = await storedFile(page, '/dosten/c/old.txt');
+  await page.send('Page.navigate', { url: lister('type r\ntype del note.txt\\r\nkey space\ntype r\ntype ren old.txt new.txt\\r\npolls 2000000000\n', false) });
+  await page.waitFor('document.title === "dosten: lister"', 20000);
+  await new Promise((r) => setTimeout(r, 1000));
+  await page.send('Page.navigate', { url: base + '/index.html' });
+  await page.waitFor('!document.getElementById("menu").hidden', 20000);
+  const stored = {};
+  for (const name of ['note.txt', 'old.txt', 'new.txt']) stored[name] = await storedFile(page, '/dosten/c/' + name);
+  await page.close();
+  if (!old) problems.push('old.txt was not stored');
+  if (stored['note.txt'] !== null) problems.push('the deleted note.txt came back');
+  if (stored['old.txt'] !== null) problems.push('old.txt is still there after its rename');
+  if (stored['new.txt'] !== old) problems.push('new.txt holds ' + JSON.stringify(stored['new.txt']) + ', not old.txt\'s ' + JSON.stringify(old));
+  report('files deleted and renamed just before the page goes away stay so', problems);
+}
+
 // A key pressed on the page as the keyboard would: its code, what it types, its modifiers.
 async function press(page, code, key, { ctrl = false, virtualKey = 0 } = {}) {
   const typed = key.length === 1 && !ctrl;
@@ -292,6 +390,8 @@ try {
   });
   await Promise.all(runs);
   await pageBehaviour(browser, server.address);
+  await storageFull(browser, server.address);
+  await changesBeforeLeaving(browser, server.address);
   await keyboard(browser, server.address);
   for (const [what, address, pattern] of kBadInput) {
     const web = await pageRun(browser, server.address, address + '&dump=1');

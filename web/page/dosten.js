@@ -32,7 +32,6 @@
   let shownFrame = false;       // the run has presented its first picture
   let shownFrameRect = null;    // where the picture is on the canvas: x, y, width, height
   let storageProblem = '';
-  let storageSynced = 0;        // ms on the page's clock when the last sync began
   const input = [];
   let wake = null;              // ends the module's sleep early
   let errorLines = [];
@@ -267,40 +266,114 @@
 
   // --- Storage --------------------------------------------------------------------------
 
+  // IndexedDB holds the drives as they were at the last sync (storedEntries: each path's
+  // modification time then, in ms); a sync stores every entry changed since, whole, and the
+  // browser takes it only if it fits in the room the origin has left. So the changes may
+  // take no more than that room: a write or a new entry past it fails as on a full disk,
+  // and the programs report it as they would there. While the browser keeps nothing (its
+  // storage denied or failed), the drives live in memory for the visit, without a limit.
+  const kEntryBytes = 256;      // an entry's key, record and index beside its contents (Chromium
+                                // counts up to about 190 bytes for the drives' paths)
+  const kNoSpaceErrno = 51;     // ENOSPC in the module's C library (its WASI error numbers)
+  let storedEntries = null;     // Map path -> ms, or null while the browser keeps nothing
+  let storageRoom = Infinity;   // bytes the origin may still store, as the browser says
+
+  // Every file and folder of the drives: path -> the file system's node.
+  function driveEntries() {
+    const entries = new Map();
+    const visit = (folder, path) => {
+      for (const [name, node] of Object.entries(folder.contents)) {
+        entries.set(path + '/' + name, node);
+        if (module.FS.isDir(node.mode)) visit(node, path + '/' + name);
+      }
+    };
+    visit(module.FS.lookupPath(kStorage).node, kStorage);
+    return entries;
+  }
+
+  // What a sync would store now, in bytes, counting the nodes `touched` as changed.
+  function changedBytes(touched) {
+    let bytes = 0;
+    for (const [path, node] of driveEntries()) {
+      if (touched.includes(node) || storedEntries.get(path) !== node.timestamp) bytes += kEntryBytes + (node.usedBytes || 0);
+    }
+    return bytes;
+  }
+
+  function keptInRoom(node) {
+    return storedEntries !== null && storageRoom !== Infinity && node.mount.mountpoint === kStorage;
+  }
+
+  // The drives' writes and new entries are held to the room: a write gets what fits, as on
+  // a disk that fills up, and one that gets nothing fails.
+  function limitDrivesToRoom() {
+    const { FS, MEMFS } = module;
+    const fileStream = MEMFS.ops_table.file.stream;
+    const write = fileStream.write;
+    fileStream.write = (stream, buffer, offset, length, position, canOwn) => {
+      const node = stream.node;
+      if (length > 0 && keptInRoom(node)) {
+        const end = node.usedBytes + storageRoom - changedBytes([node]);
+        if (position >= end) throw new FS.ErrnoError(kNoSpaceErrno);
+        length = Math.min(length, end - position);
+      }
+      return write(stream, buffer, offset, length, position, canOwn);
+    };
+    const folderNode = MEMFS.ops_table.dir.node;
+    const mknod = folderNode.mknod;
+    folderNode.mknod = (parent, name, mode, dev) => {
+      if (keptInRoom(parent) && changedBytes([parent]) + kEntryBytes > storageRoom) throw new FS.ErrnoError(kNoSpaceErrno);
+      return mknod(parent, name, mode, dev);
+    };
+  }
+
+  // The room the browser says the origin has left; no limit where it does not say.
+  async function measureRoom() {
+    try {
+      const { quota, usage } = await navigator.storage.estimate();
+      storageRoom = Number.isFinite(quota) && Number.isFinite(usage) ? Math.max(0, quota - usage) : Infinity;
+    } catch (error) {
+      storageRoom = Infinity;
+    }
+  }
+
+  function rememberStored() {
+    storedEntries = new Map();
+    for (const [path, node] of driveEntries()) storedEntries.set(path, node.timestamp);
+  }
+
   function syncStorage(load) {
     return new Promise((resolve) => {
-      if (storageProblem) { resolve(); return; }
-      const started = Date.now();
+      if (storageProblem || (!storedEntries && !load)) { resolve(); return; }
       module.FS.syncfs(load, (error) => {
-        if (error) showStorageProblem('the browser does not keep the files (' + error + ')');
-        else storageSynced = started;
+        if (error) {
+          storedEntries = null;
+          showStorageProblem('the browser does not keep the files (' + error + ')');
+        } else {
+          rememberStored();
+        }
         resolve();
       });
     });
   }
 
-  // The page is going away: a full sync would not get past opening its cursor, so the files
-  // changed since the last sync go straight into the store of the database already open,
-  // committed at once. (Files deleted meanwhile come back at the next visit.)
+  // The page is going away: a full sync would not get past opening its cursor, so the
+  // changes since the last sync (files and folders written, made, renamed or deleted) go
+  // straight into the store of the database already open, committed at once.
   function storeChangesNow() {
     const IDBFS = module.IDBFS;
     const db = IDBFS.dbs && IDBFS.dbs[kStorage];
-    if (!db || storageProblem) return;
+    if (!db || storageProblem || !storedEntries) return;
     const transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
     const store = transaction.objectStore(IDBFS.DB_STORE_NAME);
-    const visit = (path) => {
-      for (const name of module.FS.readdir(path)) {
-        if (name === '.' || name === '..') continue;
-        const child = path + '/' + name;
-        const stat = module.FS.stat(child);
-        if (stat.mtime.getTime() >= storageSynced) {
-          IDBFS.loadLocalEntry(child, (error, entry) => { if (!error) IDBFS.storeRemoteEntry(store, child, entry, () => {}); });
-        }
-        if (module.FS.isDir(stat.mode)) visit(child);
-      }
-    };
-    visit(kStorage);
+    const entries = driveEntries();
+    for (const [path, node] of entries) {
+      if (storedEntries.get(path) === node.timestamp) continue;
+      IDBFS.loadLocalEntry(path, (error, entry) => { if (!error) IDBFS.storeRemoteEntry(store, path, entry, () => {}); });
+    }
+    for (const path of storedEntries.keys()) if (!entries.has(path)) store.delete(path);
     if (transaction.commit) transaction.commit();
+    rememberStored();
   }
 
   function showStorageProblem(text) {
@@ -321,10 +394,10 @@
     } catch (error) { /* reported below */ }
     if (!mounted) showStorageProblem('the browser denies its storage to this page; files last until it is closed');
     await syncStorage(true);
-    for (const drive of ['a', 'b', 'c']) {
-      const path = kStorage + '/' + drive;
-      if (!FS.analyzePath(path).exists) FS.mkdir(path);
-    }
+    const missing = ['a', 'b', 'c'].map((drive) => kStorage + '/' + drive).filter((path) => !FS.analyzePath(path).exists);
+    for (const path of missing) FS.mkdir(path);
+    if (missing.length > 0) await syncStorage(false);
+    limitDrivesToRoom();
     FS.chdir(kStorage + '/c');
   }
 
@@ -487,6 +560,7 @@
     showAudioHint();
     shownFrame = false;
     audioAheadMost = 0;
+    await measureRoom();
     performance.mark('dosten-run-start');
     const status = await module.ccall('dosten_run', 'number', ['string', 'string'], [name, settings.text], { async: true });
     // For the benchmarks: how long the run took and how far its sound was ahead of the
