@@ -3,6 +3,7 @@
 // window manager (an orderly end_program that writes the painter's pending stroke) and the
 // display connection lost (the pending stroke written all the same).
 #include "child_process.h"
+#include "window_manager.h"
 
 #include <console/program.h>
 
@@ -23,6 +24,7 @@ using namespace std::chrono_literals;
 using test_support::Child;
 using test_support::ChildOptions;
 using test_support::ScratchFolder;
+using test_support::WindowManager;
 namespace fs = std::filesystem;
 
 bool on_path(const std::string& program) {
@@ -42,14 +44,11 @@ public:
         std::string number = test_support::read_file(number_file);
         number.erase(number.find_last_not_of("\n") + 1);
         m_display = ":" + number;
-        m_manager = std::make_unique<Child>(ChildOptions{
-            .argv = {"/usr/bin/openbox"},
-            .environment = test_support::environment_with({"DISPLAY=" + m_display})});
-        // A window mapped while the manager takes over the screen may never be shown (SDL
-        // then waits for it for ever): the tests start once openbox has announced itself.
-        for (int tries = 0; tries < 200 && !manager_ready(); ++tries) std::this_thread::sleep_for(50ms);
+        m_manager = std::make_unique<WindowManager>(m_display, 20s);
     }
 
+    // Whether the X server started and its window manager takes windows.
+    bool ready() const { return m_manager && m_manager->ready(); }
     const std::string& display() const { return m_display; }
     // The X server goes away, as a crashed or ended session takes it.
     void stop_server() { m_server.reset(); }
@@ -72,18 +71,9 @@ public:
     }
 
 private:
-    bool manager_ready() const {
-        const fs::path out = m_folder.path() / "xprop";
-        test_support::run_child({.argv = {"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"},
-                                 .environment = test_support::environment_with({"DISPLAY=" + m_display}),
-                                 .stdout_path = out},
-                                10s);
-        return test_support::read_file(out).find("window id") != std::string::npos;
-    }
-
     ScratchFolder m_folder;
     std::unique_ptr<Child> m_server;
-    std::unique_ptr<Child> m_manager;
+    std::unique_ptr<WindowManager> m_manager;
     std::string m_display;
 };
 
@@ -95,7 +85,7 @@ protected:
     static void TearDownTestSuite() { s_desktop.reset(); }
     void SetUp() override {
         if (!s_desktop) GTEST_SKIP() << "Xvfb, openbox and xdotool are needed for a real window";
-        ASSERT_FALSE(s_desktop->display().empty()) << "Xvfb did not start";
+        ASSERT_TRUE(s_desktop->ready()) << "Xvfb or openbox did not start";
     }
     static std::unique_ptr<Desktop> s_desktop;
 };
@@ -387,7 +377,7 @@ TEST_F(WindowFaults, LostDisplayConnectionWritesThePaintersPendingStroke) {
         Desktop* desktop = s_desktop.get();
         if (server_goes) {
             own = std::make_unique<Desktop>();
-            ASSERT_FALSE(own->display().empty()) << "Xvfb did not start";
+            ASSERT_TRUE(own->ready()) << "Xvfb or openbox did not start";
             desktop = own.get();
         }
         ScratchFolder folder;

@@ -4,6 +4,7 @@
 #include "backend/key_map.h"
 #include "backend/sdl/layout.h"
 #include "client_messages.h"
+#include "window_manager.h"
 
 #include <console/program.h>
 #include "display/render.h"
@@ -912,16 +913,11 @@ TEST_F(KeyboardWindow, FullScreenKeysStayWithTheWindow) {
 }
 
 TEST_F(RealWindow, FullScreenFillsTheScreenAndComesBack) {
-    if (!on_path("xdotool") || !on_path("openbox") || !on_path("xprop")) {
-        GTEST_SKIP() << "xdotool, xprop and a window manager (openbox) are needed for full screen";
+    if (!on_path("xdotool") || !test_support::window_manager_installed()) {
+        GTEST_SKIP() << "xdotool and a window manager (openbox) are needed for full screen";
     }
-    auto window_manager = ChildProcess::spawn({"openbox", "--sm-disable"});
-    ASSERT_NE(window_manager, nullptr);
-    for (int attempt = 0; attempt < 50 && run_output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") ==
-                                              std::string::npos;
-         ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const test_support::WindowManager window_manager(s_server->display(), std::chrono::seconds(20));
+    ASSERT_TRUE(window_manager.ready()) << "openbox did not start";
     std::unique_ptr<Backend> backend = open_window({.title = "fullscreen-test"});
     ASSERT_NE(backend, nullptr);
     const Picture picture = striped_picture(320, 200);
