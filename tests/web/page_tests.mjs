@@ -210,12 +210,15 @@ async function storageFull(browser, base) {
   const problems = [];
   if (!await storeFile(page, '/dosten/c/big.dat', Buffer.alloc(64 << 10, 'b'))) problems.push('big.dat could not be stored');
   await setStorageRoom(page, 16 << 10);
-  const copy = 'type r\ntype copy big.dat a: > copy.txt\\r\n';
+  const copy = 'type r\ntype copy big.dat a: > copy.txt\\r\ntype r\ntype dir > dir.txt\\r\n';
   if (!await navigateRun(page, base + '/index.html?program=lister&speed=turbo&dump=1&script=' + encodeURIComponent(copy))) problems.push('lister did not finish');
   const said = await storedFile(page, '/dosten/c/copy.txt');
   if (!/^Insufficient disk space\r?\n\s*0 file\(s\) copied/.test(said || '')) problems.push('COPY says ' + JSON.stringify(said));
   if (await storedFile(page, '/dosten/a/big.dat') !== null) problems.push('A: holds a big.dat');
-  report('a COPY past the storage\'s room says "Insufficient disk space" and copies nothing', problems);
+  const listing = await storedFile(page, '/dosten/c/dir.txt');
+  const free = /([\d,]+) bytes free/.exec(listing || '');
+  if (!free || Number(free[1].replace(/,/g, '')) >= 16 << 10) problems.push('DIR says ' + JSON.stringify(free ? free[0] : listing));
+  report('a COPY past the storage\'s room says "Insufficient disk space" and copies nothing, and DIR shows the room', problems);
 
   await setStorageRoom(page, 1024);
   const drawn = await navigateRun(page, base + '/index.html?program=painter&speed=turbo&dump=1&script=' + encodeURIComponent(painterScript.replace('type house', 'type home')));

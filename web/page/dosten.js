@@ -327,6 +327,18 @@
     };
   }
 
+  // The free space of the file system at the path, as DIR shows it: what the drives have
+  // left; -1 where no limit is kept.
+  function freeBytes(path) {
+    let node;
+    try {
+      node = module.FS.lookupPath(path || '.').node;
+    } catch (error) {
+      return -1;
+    }
+    return keptInRoom(node) ? Math.max(0, storageRoom - changedBytes([])) : -1;
+  }
+
   // The room the browser says the origin has left; no limit where it does not say.
   async function measureRoom() {
     try {
@@ -676,6 +688,7 @@
     dostenAudioClose: () => { audioNext = 0; },
     dostenNote: note,
     dostenToggleFullscreen: toggleFullscreen,
+    dostenFreeBytes: freeBytes,
   };
 
   createDostenModule(moduleHooks).then(async (instance) => {
