@@ -220,22 +220,27 @@ async function storageFull(browser, base) {
   if (!free || Number(free[1].replace(/,/g, '')) >= 16 << 10) problems.push('DIR says ' + JSON.stringify(free ? free[0] : listing));
   report('a COPY past the storage\'s room says "Insufficient disk space" and copies nothing, and DIR shows the room', problems);
 
-  await setStorageRoom(page, 1024);
-  const drawn = await navigateRun(page, base + '/index.html?program=painter&speed=turbo&dump=1&script=' + encodeURIComponent(painterScript.replace('type house', 'type home')));
-  const shown = drawn ? await page.evaluate('document.getElementById("message").textContent') : '';
-  await page.send('Page.navigate', { url: base + '/index.html' });
-  await page.waitFor('!document.getElementById("menu").hidden', 20000);
-  const kept = await storedFile(page, '/dosten/c/home.pcx');
-  const listed = await page.evaluate('document.getElementById("pictures").textContent.includes("home.pcx")');
+  // painter with no room for its file, and with room for its first lines.
+  const painterCases = [
+    { room: 0, name: 'none', keeps: (kept) => kept === null, what: 'no picture' },
+    { room: 1024, name: 'home', keeps: (kept) => kept && kept.endsWith('\r\n') && kept.length < wholePicture.length && wholePicture.startsWith(kept), what: 'whole lines of the drawing' },
+  ];
+  for (const { room, name, keeps, what } of painterCases) {
+    await setStorageRoom(page, room);
+    const drawn = await navigateRun(page, base + '/index.html?program=painter&speed=turbo&dump=1&script=' + encodeURIComponent(painterScript.replace('type house', 'type ' + name)));
+    const shown = drawn ? await page.evaluate('document.getElementById("message").textContent') : '';
+    await page.send('Page.navigate', { url: base + '/index.html' });
+    await page.waitFor('!document.getElementById("menu").hidden', 20000);
+    const kept = await storedFile(page, '/dosten/c/' + name + '.pcx');
+    const listed = await page.evaluate(`document.getElementById("pictures").textContent.includes("${name}.pcx")`);
+    const painterProblems = [];
+    if (!/Disk full/.test(shown)) painterProblems.push('the page says ' + JSON.stringify(shown));
+    if (!keeps(kept)) painterProblems.push('after the reload the picture holds ' + JSON.stringify(kept && kept.slice(0, 60)) + ', not ' + what);
+    if (listed !== (kept !== null)) painterProblems.push('the menu\'s list of pictures does not match the drive');
+    report(`painter with ${room} bytes of storage left reports "Disk full" and keeps ${what}`, painterProblems);
+  }
   await setStorageRoom(page, null);
   await page.close();
-  const painterProblems = [];
-  if (!/Disk full/.test(shown)) painterProblems.push('the page says ' + JSON.stringify(shown));
-  if (!kept || !kept.endsWith('\r\n') || kept.length >= wholePicture.length || !wholePicture.startsWith(kept)) {
-    painterProblems.push('after the reload the picture holds ' + JSON.stringify(kept && kept.slice(0, 60)) + ', not whole lines of the drawing');
-  }
-  if (!listed) painterProblems.push('the menu does not list home.pcx');
-  report('painter past the storage\'s room reports "Disk full" and keeps its lines', painterProblems);
 }
 
 // Files deleted and renamed just before the page goes away stay so.
