@@ -243,6 +243,25 @@ async function storageFull(browser, base) {
   await page.close();
 }
 
+// A browser that keeps nothing for the page: it says so, and painter draws and its
+// picture is there to download until the tab closes.
+async function storageDenied(browser, base) {
+  const painterScript = readFileSync(join(source, 'docs/keys/painter.keys'), 'utf8');
+  const page = await browser.open('about:blank', { isolated: true });
+  await page.send('Page.addScriptToEvaluateOnNewDocument', { source: 'Object.defineProperty(window, "indexedDB", { value: undefined });' });
+  const drawn = await navigateRun(page, base + '/index.html?program=painter&speed=turbo&dump=1&script=' + encodeURIComponent(painterScript));
+  const result = await page.evaluate(`({
+    message: document.getElementById('message').textContent,
+    listed: document.getElementById('pictures').textContent.includes('house.pcx'),
+  })`);
+  await page.close();
+  const problems = [];
+  if (!drawn) problems.push('painter did not finish');
+  if (!/files last until it is closed/.test(result.message)) problems.push('the page says ' + JSON.stringify(result.message));
+  if (!result.listed) problems.push('the menu does not list house.pcx');
+  report('without the browser\'s storage the page says so and painter\'s picture lasts the visit', problems);
+}
+
 // Files deleted and renamed just before the page goes away stay so.
 async function changesBeforeLeaving(browser, base) {
   const lister = (script, dump) => base + '/index.html?program=lister&speed=turbo' + (dump ? '&dump=1' : '') + '&script=' + encodeURIComponent(script);
@@ -399,6 +418,7 @@ try {
   await Promise.all(runs);
   await pageBehaviour(browser, server.address);
   await storageFull(browser, server.address);
+  await storageDenied(browser, server.address);
   await changesBeforeLeaving(browser, server.address);
   await keyboard(browser, server.address);
   for (const [what, address, pattern] of kBadInput) {

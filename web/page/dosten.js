@@ -390,7 +390,12 @@
 
   function showStorageProblem(text) {
     storageProblem = text;
-    message('Storage: ' + text + '.');
+    message(storageNote());
+  }
+
+  // What the page says while the browser keeps nothing of the drives.
+  function storageNote() {
+    return storageProblem ? 'Storage: ' + storageProblem + '.' : '';
   }
 
   async function openStorage() {
@@ -557,7 +562,7 @@
       refuse('The address: ' + settings.problem + '.', params);
       return;
     }
-    message('');
+    message(storageNote());
     $('menu').hidden = true;
     $('player').hidden = false;
     $('program-name').textContent = name;
