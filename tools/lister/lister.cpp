@@ -191,11 +191,13 @@ struct Action {
     void (*run)(Console&);
 };
 
+// clang-format off
 constexpr std::array kActions{
     Action{"h", help_screen},    Action{"r", run_screen},     Action{"v", version_screen},
     Action{"c", copy_screen},    Action{"d", delete_all},     Action{"e", root_directory},
     Action{"p", change_drive},   Action{"s", system_screen},
 };
+// clang-format on
 
 }  // namespace
 

@@ -50,12 +50,14 @@ struct BiosField {
     void (*store)(BiosData&, unsigned);
 };
 
+// clang-format off
 constexpr std::array kBiosFields{
     BiosField{"model", 0xFF, [](BiosData& b, unsigned v) { b.model = static_cast<std::uint8_t>(v); }},
     BiosField{"ega", 0xFF, [](BiosData& b, unsigned v) { b.ega_info = static_cast<std::uint8_t>(v); }},
     BiosField{"equipment", 0xFF, [](BiosData& b, unsigned v) { b.equipment = static_cast<std::uint8_t>(v); }},
     BiosField{"com1", 0xFFFF, [](BiosData& b, unsigned v) { b.com1 = static_cast<std::uint16_t>(v); }},
 };
+// clang-format on
 
 constexpr std::string_view kBiosForm = " (expected items like model=FC,ega=60,equipment=41,com1=3F8)";
 

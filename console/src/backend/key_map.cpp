@@ -16,6 +16,7 @@ struct ExtendedRow {
     unsigned char plain, shift, ctrl, alt;
 };
 
+// clang-format off
 constexpr std::array kExtended = std::to_array<ExtendedRow>({
     {PcKey::f1, 59, 84, 94, 104},    {PcKey::f2, 60, 85, 95, 105},
     {PcKey::f3, 61, 86, 96, 106},    {PcKey::f4, 62, 87, 97, 107},
@@ -29,6 +30,7 @@ constexpr std::array kExtended = std::to_array<ExtendedRow>({
     {PcKey::down, 80, 80, 145, 154}, {PcKey::page_down, 81, 81, 118, 161},
     {PcKey::insert, 82, 82, 146, 162}, {PcKey::del, 83, 83, 147, 163},
 });
+// clang-format on
 
 // The keypad: its digit (or point) with Num Lock on, the cursor key it stands for with it off.
 struct KeypadRow {
@@ -37,6 +39,7 @@ struct KeypadRow {
     PcKey cursor;  // PcKey::none: the centre key, which gives nothing
 };
 
+// clang-format off
 constexpr std::array kKeypad = std::to_array<KeypadRow>({
     {PcKey::kp0, '0', PcKey::insert},   {PcKey::kp1, '1', PcKey::end},
     {PcKey::kp2, '2', PcKey::down},     {PcKey::kp3, '3', PcKey::page_down},
@@ -45,6 +48,7 @@ constexpr std::array kKeypad = std::to_array<KeypadRow>({
     {PcKey::kp8, '8', PcKey::up},       {PcKey::kp9, '9', PcKey::page_up},
     {PcKey::kp_period, '.', PcKey::del},
 });
+// clang-format on
 
 // Keys that give one character whatever Num Lock says; ctrl 0: as without Ctrl.
 struct CharacterRow {
@@ -53,11 +57,13 @@ struct CharacterRow {
     char ctrl;
 };
 
+// clang-format off
 constexpr std::array kCharacters = std::to_array<CharacterRow>({
     {PcKey::enter, 13, 10},   {PcKey::kp_enter, 13, 10}, {PcKey::escape, 27, 0},
     {PcKey::backspace, 8, 127}, {PcKey::tab, 9, 0},      {PcKey::kp_minus, '-', 0},
     {PcKey::kp_plus, '+', 0}, {PcKey::kp_multiply, '*', 0}, {PcKey::kp_divide, '/', 0},
 });
+// clang-format on
 
 constexpr unsigned char kScanShiftTab = 15;
 

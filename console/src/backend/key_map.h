@@ -12,6 +12,7 @@
 
 namespace console::detail {
 
+// clang-format off
 enum class PcKey {
     none,
     enter, escape, backspace, tab,
@@ -23,6 +24,7 @@ enum class PcKey {
     print_screen,
     letter,  // A..Z; which one is in KeyPress::letter
 };
+// clang-format on
 
 struct KeyPress {
     PcKey key = PcKey::none;

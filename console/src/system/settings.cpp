@@ -107,6 +107,7 @@ using Scaling = WindowOptions::Scaling;
 using Renderer = WindowOptions::Renderer;
 
 // DOSTEN_VIDEO and DOSTEN_SPEED get their defaults afterwards, from what else is set.
+// clang-format off
 const SettingParser kParsers[] = {
     {"DOSTEN_VIDEO", [](std::string_view t, Settings& s) {
          return parse_word(t, {{"window", Video::window}, {"headless", Video::headless}}, s.video);
@@ -152,6 +153,7 @@ const SettingParser kParsers[] = {
          return true;
      }},
 };
+// clang-format on
 
 // Two or four digits at `text[at]`, as a number.
 bool digits_at(std::string_view text, std::size_t at, std::size_t count, int& out) {

@@ -7,6 +7,7 @@ namespace console::detail {
 
 namespace {
 
+// clang-format off
 constexpr std::array kKeys = std::to_array<std::pair<SDL_Scancode, PcKey>>({
     {SDL_SCANCODE_RETURN, PcKey::enter},       {SDL_SCANCODE_RETURN2, PcKey::enter},
     {SDL_SCANCODE_ESCAPE, PcKey::escape},      {SDL_SCANCODE_BACKSPACE, PcKey::backspace},
@@ -32,6 +33,7 @@ constexpr std::array kKeys = std::to_array<std::pair<SDL_Scancode, PcKey>>({
     {SDL_SCANCODE_KP_ENTER, PcKey::kp_enter},  {SDL_SCANCODE_PAUSE, PcKey::pause},
     {SDL_SCANCODE_PRINTSCREEN, PcKey::print_screen},
 });
+// clang-format on
 
 char letter_of(const SDL_Keysym& keysym) {
     if (keysym.sym >= SDLK_a && keysym.sym <= SDLK_z) return static_cast<char>(keysym.sym);

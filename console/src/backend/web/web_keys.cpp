@@ -6,6 +6,7 @@
 namespace console::detail {
 namespace {
 
+// clang-format off
 constexpr auto kKeys = std::to_array<std::pair<std::string_view, PcKey>>({
     {"Enter", PcKey::enter},          {"Escape", PcKey::escape},
     {"Backspace", PcKey::backspace},  {"Tab", PcKey::tab},
@@ -30,6 +31,7 @@ constexpr auto kKeys = std::to_array<std::pair<std::string_view, PcKey>>({
     {"NumpadDivide", PcKey::kp_divide}, {"NumpadEnter", PcKey::kp_enter},
     {"Pause", PcKey::pause},          {"PrintScreen", PcKey::print_screen},
 });
+// clang-format on
 
 // Browsers report Ctrl+Pause as the key "Cancel" on the code "Pause", and some as "CtrlBreak".
 bool is_break_code(std::string_view code) { return code == "Pause" || code == "CtrlBreak"; }
