@@ -12,10 +12,12 @@ namespace {
 
 using console::ItemKind;
 
+// clang-format off
 const std::array<std::string, 9> kSpecialKeys = {
     "\r", "\x1b", "\b", std::string("\0K", 2), std::string("\0M", 2), std::string("\0H", 2),
     std::string("\0;", 2), std::string("\0", 1), "\t",
 };
+// clang-format on
 
 std::string next_key(FuzzedDataProvider& input) {
     if (input.ConsumeIntegralInRange(0, 7) == 0) return input.PickValueInArray(kSpecialKeys);

@@ -15,6 +15,7 @@ namespace {
 
 namespace platform = dosten::platform;
 
+// clang-format off
 constexpr std::array<const char*, 19> kNames = {
     "DOSTEN_VIDEO", "DOSTEN_SCRIPT", "DOSTEN_DUMP", "DOSTEN_SPEED", "DOSTEN_AUDIO",
     "DOSTEN_CLOCK", "DOSTEN_VOLUME", "DOSTEN_SCALE", "DOSTEN_ASPECT", "DOSTEN_FULLSCREEN",
@@ -22,6 +23,7 @@ constexpr std::array<const char*, 19> kNames = {
     "DOSTEN_DOS_VERSION", "DOSTEN_DRIVE_A", "DOSTEN_DRIVE_C", "DOSTEN_DRIVE_F", "XDG_DATA_HOME",
     "HOME",
 };
+// clang-format on
 
 void platform_values(const std::string& text) {
     try {

@@ -136,6 +136,7 @@ constexpr auto kReplayArguments = std::to_array<Item>({
     {"OUT.png", "where the PNG goes, black and white"},
 });
 
+// clang-format off
 constexpr auto kPrograms = std::to_array<Program>({
     {"crosszero", "Noughts and crosses", "Cross-and-zero for two players at one keyboard",
      "Cross-and-zero (noughts and crosses) for two players at one keyboard, on a board of text "
@@ -206,6 +207,7 @@ constexpr auto kPrograms = std::to_array<Program>({
      "[--list | --config]", kMenuOptions, Kind::menu, "Game;", kMenuKeys, {}, kWindowExits,
      {"dosten --config", "writes the settings file with every setting at its default"}},
 });
+// clang-format on
 
 constexpr auto kWindowKeys = std::to_array<Item>({
     {"Ctrl+F1", "these keys at a glance, over the program, which stands still until any key"},

@@ -160,6 +160,7 @@ TEST(Roff, EscapesWhatRoffWouldReadAsItsOwn) {
 namespace {
 
 TEST(Changelog, TheFirstEntryGivesTheRelease) {
+    // clang-format off
     const struct {
         std::string_view changelog;
         std::string_view version;  // empty: refused
@@ -174,6 +175,7 @@ TEST(Changelog, TheFirstEntryGivesTheRelease) {
         {"dosten (0.1) unstable\n\n -- A <a@b.c>  Thu, 24 Foo 2026 10:00:00 +0000\n", "", ""},
         {"", "", ""},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.changelog);
         std::string problem;

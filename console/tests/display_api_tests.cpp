@@ -277,6 +277,7 @@ TEST(DisplayErrors, BadArgumentsEndTheProgram) {
         std::function<void(Console&)> body;
     };
     const ImageBlock block{6, 6, std::vector<std::uint8_t>(36, 1)};
+    // clang-format off
     for (const auto& k : std::initializer_list<Case>{
              {"mode 3", [](Console& c) { c.set_screen_mode(3); }},
              {"mode 256", [](Console& c) { c.set_screen_mode(256); }},
@@ -304,6 +305,7 @@ TEST(DisplayErrors, BadArgumentsEndTheProgram) {
              {"drawing on the text screen", [](Console& c) { c.plot_point({1, 1}); }},
              {"path on the text screen", [](Console& c) { c.draw_path("u1"); }},
          }) {
+        // clang-format on
         bool went_on = false;
         RunResult r = run(Variant::one, [&](Console& c) {
             k.body(c);

@@ -112,9 +112,11 @@ TEST(Colours, ReductionPerVariant) {
 }
 
 TEST(Rounding, HalvesGoToEven) {
+    // clang-format off
     for (const auto& [in, want] : {std::pair{0.5, 0.0}, {1.5, 2.0}, {2.5, 2.0}, {3.5, 4.0},
                                    {-0.5, 0.0}, {-1.5, -2.0}, {-2.5, -2.0}, {2.49, 2.0},
                                    {2.51, 3.0}, {-7.2, -7.0}}) {
+        // clang-format on
         EXPECT_EQ(round_half_even(in), want) << in;
     }
     EXPECT_EQ(round_coordinate(1e30), kCoordinateLimit);

@@ -99,12 +99,14 @@ protected:
 // --- Names -------------------------------------------------------------------------------
 
 TEST(DosNames, EightThreeNames) {
+    // clang-format off
     const std::pair<std::string_view, bool> cases[] = {
         {"README.TXT", true}, {"readme.txt", true}, {"COMMAND.COM", true}, {"A", true},
         {"ABCDEFGH.ABC", true}, {"ABCDEFGHI.TXT", false}, {"A.ABCD", false},
         {"a.b.c", false}, {".bashrc", false}, {"my file.txt", false}, {"x+y.txt", false},
         {"name.", false}, {"", false}, {"ЖУК.TXT", false}, {"$~1_(X).{}", true},
     };
+    // clang-format on
     for (const auto& [name, fits] : cases) EXPECT_EQ(fits_8_3(name), fits) << name;
 }
 
@@ -142,6 +144,7 @@ TEST(DosNames, AnAliasNeverTakesAnEightThreeName) {
 }
 
 TEST(DosNames, Wildcards) {
+    // clang-format off
     const std::tuple<std::string_view, std::string_view, bool> cases[] = {
         {"*.*", "anything", true},      {"*", "a.b.c", true},         {"*.TXT", "notes.txt", true},
         {"*.TXT", "notes.txt.bak", false}, {"N?TES.*", "notes.doc", true}, {"readme.*", "README", true},
@@ -154,25 +157,30 @@ TEST(DosNames, Wildcards) {
         {"????????.???", "README.TXT", true}, {"????????.???", "A", true},
         {"????????.???", "LONGNAME.TX", true}, {"??.*", "abc.d", false}, {"a.", "a", false},
     };
+    // clang-format on
     for (const auto& [pattern, name, want] : cases)
         EXPECT_EQ(wildcard_match(pattern, name), want) << pattern << " " << name;
 }
 
 TEST(DosNames, PatternsThatMatchEveryName) {
+    // clang-format off
     const std::pair<std::string_view, bool> cases[] = {
         {"*.*", true},  {"*", true},     {"????????.???", true}, {"*.???", true}, {"?*.*", true},
         {"???????.???", false}, {"????????.??", false}, {"*.", false}, {"*.TXT", false}, {"a*.*", false},
     };
+    // clang-format on
     for (const auto& [pattern, everything] : cases) EXPECT_EQ(matches_everything(pattern), everything) << pattern;
 }
 
 TEST(DosNames, DeviceNames) {
+    // clang-format off
     const std::pair<std::string_view, Device> cases[] = {
         {"NUL", Device::nul},  {"nul", Device::nul},    {"Nul.txt", Device::nul}, {"NUL:", Device::nul},
         {"CON", Device::other}, {"prn", Device::other}, {"COM4", Device::other},  {"lpt1.doc", Device::other},
         {"aux", Device::other}, {"NULL", Device::none}, {"COM5", Device::none},   {"console", Device::none},
         {"x.nul", Device::none},
     };
+    // clang-format on
     for (const auto& [name, device] : cases) EXPECT_EQ(device_named(name), device) << name;
 }
 
@@ -203,12 +211,14 @@ TEST(Arguments, WordsSwitchesAndQuotes) {
 // --- Drives and directories --------------------------------------------------------------
 
 TEST_F(DosTest, CdMovesInsideTheDriveAndDotsStopAtItsRoot) {
+    // clang-format off
     const std::pair<std::string_view, std::string_view> steps[] = {
         {"cd games", "C:\\GAMES"},   {"cd OLD", "C:\\GAMES\\OLD"}, {"cd ..", "C:\\GAMES"},
         {"cd\\", "C:\\"},            {"cd ..\\..\\..", "C:\\"},    {"cd games\\old", "C:\\GAMES\\OLD"},
         {"cd..", "C:\\GAMES"},       {"cd \\games\\..\\..\\..\\games", "C:\\GAMES"},
         {"chdir \\", "C:\\"},
     };
+    // clang-format on
     for (const auto& [command, want] : steps) {
         run({command});
         EXPECT_EQ(current(), want) << command;

@@ -152,6 +152,7 @@ struct StatusCase {
 };
 
 TEST(Headless, ExitStatuses) {
+    // clang-format off
     const StatusCase cases[] = {
         {"returns", Variant::one, [](Console&) {}, "", {}, 0, ""},
         {"end_program", Variant::two, [](Console& c) { c.end_program(); }, "", {}, 0, ""},
@@ -174,6 +175,7 @@ TEST(Headless, ExitStatuses) {
         {"missing folder", Variant::one, [](Console& c) { c.open_output("/nonexistent-dosten/x.pcx"); }, "", {}, 76,
          "No such file or directory"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         RunResult r = run(c.variant, c.program, c.script, c.extra);
         EXPECT_EQ(r.exit_code, c.status) << c.what << ": " << r.error_output;
@@ -232,6 +234,7 @@ TEST(Headless, EndHandlersRunOnceBeforeTheFilesClose) {
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("dosten-end-" + std::to_string(::getpid()) + ".txt");
     int handler_runs = 0;
+    // clang-format off
     const std::pair<const char*, ProgramFn> endings[] = {
         {"ctrl-break", [&](Console& c) { for (;;) c.wait_key(); }},
         {"end_program", [&](Console& c) { c.end_program(); }},
@@ -241,6 +244,7 @@ TEST(Headless, EndHandlersRunOnceBeforeTheFilesClose) {
              c.end_program();
          }},
     };
+    // clang-format on
     for (const auto& [what, ending] : endings) {
         handler_runs = 0;
         RunResult r = run(Variant::one, [&](Console& c) {

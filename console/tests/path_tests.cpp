@@ -41,6 +41,7 @@ TEST_F(Paths, StepsAndMovesDrawFromThePen) {
         Pixels want;
         std::pair<float, float> pen;
     };
+    // clang-format off
     for (const auto& c : std::initializer_list<Case>{
              {"u1", {{160, 100}, {160, 99}}, {160, 99}},
              {"d", {{160, 100}, {160, 101}}, {160, 101}},
@@ -69,6 +70,7 @@ TEST_F(Paths, StepsAndMovesDrawFromThePen) {
               }(), {170, 100}},  // absolute moves are not scaled
              {"", {}, {160, 100}},
          }) {
+        // clang-format on
         screen = make(Variant::one);
         EXPECT_TRUE(run_path(screen, c.path)) << c.path;
         EXPECT_EQ(lit(), c.want) << c.path;
@@ -86,9 +88,11 @@ TEST_F(Paths, ColourAndScaleLastBeyondThePath) {
 }
 
 TEST_F(Paths, ColourIsReducedPerVariant) {
+    // clang-format off
     for (const auto& [variant, path, want] : {std::tuple{Variant::one, "c6r1", 2}, {Variant::one, "c4r1", 0},
                                               {Variant::one, "c255r1", 3}, {Variant::two, "c6r1", 3},
                                               {Variant::two, "c2r1", 2}}) {
+        // clang-format on
         screen = make(variant);
         ASSERT_TRUE(run_path(screen, path)) << path;
         EXPECT_EQ(screen.pixel(161, 100), want) << path;
@@ -96,10 +100,12 @@ TEST_F(Paths, ColourIsReducedPerVariant) {
 }
 
 TEST_F(Paths, BadCommandsAndNumbersStopThePath) {
+    // clang-format off
     for (const char* path : {"x", "a1", "r1q", "u-1", "u+1", "u32768", "u2147483648",
                              "u99999999999999999999999999999999", "s0", "s256", "s", "s-4", "c", "c256",
                              "c-1", "m10", "m10,", "m,5", "m10;5", "m40000,0", "m0,-32769", "m", "=",
                              "r1.5", "ta45"}) {
+        // clang-format on
         screen = make(Variant::one);
         EXPECT_FALSE(run_path(screen, path)) << path;
     }

@@ -50,6 +50,7 @@ TEST(PlatformBios, ParsesAnySubsetOfTheFields)
 
 TEST(PlatformBios, MalformedTextThrowsAMessageNamingTheSetting)
 {
+    // clang-format off
     const struct {
         const char* text;
         const char* message;
@@ -63,6 +64,7 @@ TEST(PlatformBios, MalformedTextThrowsAMessageNamingTheSetting)
         {"ega=60,EGA=10", "DOSTEN_BIOS=ega=60,EGA=10: \"ega\" is given twice"},
         {"model=FC,", "DOSTEN_BIOS=model=FC,: nothing after the last \",\""},
     };
+    // clang-format on
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);
         try {
@@ -76,6 +78,7 @@ TEST(PlatformBios, MalformedTextThrowsAMessageNamingTheSetting)
 
 TEST(PlatformDosVersion, ParsesMajorAndMinorAsPlainNumbers)
 {
+    // clang-format off
     const struct {
         const char* text;
         DosVersion want;
@@ -85,6 +88,7 @@ TEST(PlatformDosVersion, ParsesMajorAndMinorAsPlainNumbers)
         {"5.0", {5, 0}, "5.0"},    {"4.01", {4, 1}, "4.1"},   {" 7.10 ", {7, 10}, "7.10"},
         {"255.255", {255, 255}, "255.255"},
     };
+    // clang-format on
     for (const auto& [text, want, shown] : cases) {
         SCOPED_TRACE(text);
         const DosVersion version = parse_dos_version(text);
@@ -115,6 +119,7 @@ TEST(PlatformSettings, ValuesComeFromTheSettingsOrTheDefaults)
 TEST(PlatformPeek, AnswersTheBiosAddressesAndZeroElsewhere)
 {
     const BiosData bios{.model = 0xFE, .ega_info = 0x60, .equipment = 0x41, .com1 = 0x2F8};
+    // clang-format off
     const struct {
         std::uint16_t segment;
         std::uint16_t offset;
@@ -129,6 +134,7 @@ TEST(PlatformPeek, AnswersTheBiosAddressesAndZeroElsewhere)
         // Everything else reads 0.
         {0xF000, 0xFFFF, 0}, {0x0040, 0x0002, 0}, {0x0040, 0x0086, 0}, {0x0000, 0x0000, 0}, {0xB800, 0x0000, 0},
     };
+    // clang-format on
     for (const auto& [segment, offset, want] : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << segment << ":" << offset);
         EXPECT_EQ(peek_byte(bios, segment, offset), want);

@@ -20,6 +20,7 @@ TEST(KeyScriptParse, EveryLineKind) {
         const char* text;
         std::vector<ScriptStep> want;
     };
+    // clang-format off
     const Case cases[] = {
         {"type abc", {keys({"a", "b", "c"})}},
         {"type  two blanks ", {keys({" ", "t", "w", "o", " ", "b", "l", "a", "n", "k", "s", " "})}},
@@ -46,6 +47,7 @@ TEST(KeyScriptParse, EveryLineKind) {
         {"type a\nsnap s\npolls 2\nkey esc\n", {keys({"a"}), ScriptSnap{"s"}, ScriptPolls{2}, keys({"\x1b"})}},
         {"", {}},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(parsed(c.text), c.want) << c.text;
 }
 

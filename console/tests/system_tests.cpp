@@ -174,6 +174,7 @@ TEST(Settings, GoodValues) {
         SettingsMap map;
         bool (*check)(const Settings&);
     };
+    // clang-format off
     const Case cases[] = {
         {{{"DOSTEN_VIDEO", "headless"}},
          [](const Settings& s) { return s.video == Settings::Video::headless && s.speed == Settings::Speed::turbo; }},
@@ -210,6 +211,7 @@ TEST(Settings, GoodValues) {
         {{{"DOSTEN_BIOS", "model=FB"}, {"DOSTEN_DRIVE_A", "/tmp"}},
          [](const Settings& s) { return s.video == Settings::Video::window; }},
     };
+    // clang-format on
     for (const auto& c : cases) {
         std::string error;
         auto s = parse_settings(c.map, error);
@@ -219,6 +221,7 @@ TEST(Settings, GoodValues) {
 }
 
 TEST(Settings, BadValuesAreNamed) {
+    // clang-format off
     const std::pair<const char*, const char*> cases[] = {
         {"DOSTEN_VIDEO", "tty"},          {"DOSTEN_VIDEO", "Headless"},
         {"DOSTEN_SPEED", "fast"},         {"DOSTEN_AUDIO", "loud"},
@@ -234,6 +237,7 @@ TEST(Settings, BadValuesAreNamed) {
         {"DOSTEN_PACE", "11"},            {"DOSTEN_PACE", "fast"},
         {"DOSTEN_PACE", "1e1"},
     };
+    // clang-format on
     for (const auto& [name, value] : cases) {
         std::string error;
         EXPECT_FALSE(parse_settings({{name, value}}, error)) << name << "=" << value;
@@ -246,6 +250,7 @@ TEST(Settings, BadValuesAreNamed) {
 TEST(Settings, ProblemsNameTheFileLine) {
     const dosten::platform::SettingOrigins origins{{"DOSTEN_VOLUME", "dosten.conf line 7"},
                                                    {"DOSTEN_BIOS", "dosten.conf line 9"}};
+    // clang-format off
     const struct {
         SettingsMap map;
         dosten::platform::SettingOrigins origins;
@@ -263,6 +268,7 @@ TEST(Settings, ProblemsNameTheFileLine) {
         // Only the file's names are checked: the environment holds others' variables too.
         {{{"DOSTEN_TRACE", "/tmp/t"}}, {}, std::nullopt},
     };
+    // clang-format on
     for (const auto& c : cases) {
         const auto problem = settings_problem(c.map, c.origins);
         SCOPED_TRACE(c.map.begin()->first + "=" + c.map.begin()->second);

@@ -135,6 +135,7 @@ TEST(Tune, ErrorsVariantOne) {
         std::size_t notes_before;  // queued before the error
         std::size_t error_at;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"e#", 0, 0}, {"b#", 0, 0}, {"c-", 0, 0}, {"f-", 0, 0}, {"E+", 0, 0}, {"B+", 0, 0},
         {"l", 0, 0}, {"l0", 0, 0}, {"l65", 0, 0}, {"l-4", 0, 0},
@@ -149,6 +150,7 @@ TEST(Tune, ErrorsVariantOne) {
         {"c d e# f", 2, 4},
         {"cde l8 c l", 4, 9},
     };
+    // clang-format on
     for (const auto& [tune, notes_before, error_at] : cases) {
         auto parsed = parse_fresh(tune);
         EXPECT_FALSE(parsed.result.ok) << tune;
@@ -292,6 +294,7 @@ TEST(Tone, OutOfRange) {
         float clock_ticks;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    // clang-format off
     const std::vector<Case> cases = {
         {Variant::one, 36, 1},   {Variant::one, 0, 1},     {Variant::one, 32768, 1},
         {Variant::one, -440, 1}, {Variant::one, 440, -1},  {Variant::one, 440, 67108880},
@@ -299,6 +302,7 @@ TEST(Tone, OutOfRange) {
         {Variant::two, 1, 1},    {Variant::two, 36, 1},    {Variant::two, -1, 1},
         {Variant::two, 40000, 1}, {Variant::two, 440, -0.5f},
     };
+    // clang-format on
     for (const auto& [variant, hz, ticks] : cases) {
         EXPECT_FALSE(tone_entry(variant, hz, ticks)) << hz << " " << ticks;
     }

@@ -20,6 +20,7 @@ using test_support::write_file;
 constexpr const char* kHeader = "# The window as it was left, kept by the dosten programs at their end.\n";
 
 TEST(WindowMemory, FileIsReadForgivingly) {
+    // clang-format off
     const struct {
         const char* name;
         std::string contents;
@@ -35,6 +36,7 @@ TEST(WindowMemory, FileIsReadForgivingly) {
         {"too large", "DOSTEN_VOLUME=70\n" + std::string(8192, '#') + "\n", {}},
         {"empty", "", {}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         ScratchFolder folder;
         write_file(folder.path() / "window", c.contents);
@@ -61,6 +63,7 @@ TEST(WindowMemory, SettingsGivenWinOverTheMemory) {
 TEST(WindowMemory, WhatTheUserChangedIsWritten) {
     const WindowMemory windowed{WindowShape{1280, 960, false}, 50};
     const WindowMemory full{WindowShape{1280, 960, true}, 50};
+    // clang-format off
     const struct {
         const char* name;
         SettingsMap remembered;
@@ -80,6 +83,7 @@ TEST(WindowMemory, WhatTheUserChangedIsWritten) {
         {"silent", {{"DOSTEN_VOLUME", "50"}}, windowed, {WindowShape{1280, 960, false}, 0}, "DOSTEN_VOLUME=0\n"},
         {"made smaller than a setting may be", {}, windowed, {WindowShape{100, 50, false}, 50}, std::nullopt},
     };
+    // clang-format on
     for (const auto& c : cases) {
         ScratchFolder folder;
         const fs::path file = folder.path() / "state" / "dosten" / "window";

@@ -36,11 +36,13 @@ struct CellCentre {
     int x;
     int y;
 };
+// clang-format off
 constexpr std::array<CellCentre, 9> kCentres = {{
     {160, 18}, {245, 18}, {325, 18},
     {160, 52}, {245, 52}, {325, 52},
     {160, 83}, {245, 83}, {325, 83},
 }};
+// clang-format on
 
 bool all_set(const Snapshot& s, CellCentre c, std::initializer_list<std::array<int, 2>> offsets) {
     for (auto [dx, dy] : offsets) {
@@ -58,8 +60,10 @@ bool has_zero(const Snapshot& s, CellCentre c) {
 
 // The ends of the four strokes and the centre where the diagonals cross.
 bool has_cross(const Snapshot& s, CellCentre c) {
+    // clang-format off
     return all_set(s, c, {{-10, -15}, {10, 15}, {-9, -15}, {11, 15}, {-10, 15}, {10, -15},
                           {-9, 15}, {11, -15}, {0, 0}});
+    // clang-format on
 }
 
 // Points that either figure sets and that lie on blank character cells of the board.
@@ -75,12 +79,14 @@ void expect_board(const Snapshot& s, std::string_view board) {
     for (std::size_t i = 0; i < kCentres.size(); ++i) {
         const CellCentre c = kCentres[i];
         SCOPED_TRACE("cell " + std::to_string(i + 1));
+        // clang-format off
         switch (board[i]) {
         case '0': EXPECT_TRUE(has_zero(s, c)); EXPECT_FALSE(has_cross(s, c)); break;
         case 'X': EXPECT_TRUE(has_cross(s, c)); EXPECT_TRUE(s.pixel(c.x + 19, c.y) == 0); break;
         case '*': EXPECT_TRUE(has_cross(s, c)); EXPECT_EQ(s.pixel(c.x + 19, c.y), 1); break;
         default: EXPECT_TRUE(is_empty(s, c)); break;
         }
+        // clang-format on
     }
 }
 
@@ -116,6 +122,7 @@ struct GameCase {
     friend void PrintTo(const GameCase& game, std::ostream* os) { *os << game.name; }
 };
 
+// clang-format off
 const std::vector<GameCase> kGames = {
     {"zero wins the top row", {"1", "4", "2", "5", "3"}, Result::zero_wins, "000XX    "},
     {"cross wins the right column", {"1", "3", "2", "6", "5", "9"}, Result::cross_wins,
@@ -129,6 +136,7 @@ const std::vector<GameCase> kGames = {
     {"nine entries with a repeated cell", {"5", "1", "9", "9", "3", "7", "4", "6", "8"},
      Result::draw, "X 000XX0*"},
 };
+// clang-format on
 
 class CrosszeroGame : public ::testing::TestWithParam<GameCase> {};
 

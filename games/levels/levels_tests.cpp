@@ -261,6 +261,7 @@ TEST(Levels, PlayfieldAndStatusStrip) {
                                        {{"DOSTEN_CLOCK", clock_setting(kTenInTheMorning)}});
     ASSERT_EQ(run.exit_code, 0) << run.error_output;
     const Snapshot& field = snap(run, "field");
+    // clang-format off
     const struct {
         int x, y, colour;
         const char* what;
@@ -277,6 +278,7 @@ TEST(Levels, PlayfieldAndStatusStrip) {
         {5, 170, 0, "T"},                {31, 170, 1, "M"},
         {171, 175, 0, "SCORE"},          {230, 180, 0, "LIFE"},
     };
+    // clang-format on
     for (const auto& p : kPixels) EXPECT_EQ(field.pixel(p.x, p.y), p.colour) << p.what;
     EXPECT_EQ(field.at(22, 9, 8), "(C) 1990");
     EXPECT_EQ(field.at(23, 9, 11), "DOSTEN INC.");

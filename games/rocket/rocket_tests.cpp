@@ -197,8 +197,10 @@ TEST(RocketTitle, LogoScreenAndItsSounds) {
     EXPECT_EQ(s.row(23).substr(15, 19).find_first_not_of(' '), 0u);
     EXPECT_EQ(s.row(23).find_last_not_of(' '), 33u);  // 19 characters from column 16
     // The dash, the numeral II and the letters' band.
+    // clang-format off
     for (auto [x, y] : std::initializer_list<std::array<int, 2>>{
              {310, 120}, {360, 130}, {370, 100}, {390, 150}, {400, 100}, {420, 150}, {50, 100}, {55, 150}}) {
+        // clang-format on
         EXPECT_EQ(s.pixel(x, y), kRed) << x << "," << y;
     }
     for (int x = 0; x < 640; ++x) {

@@ -189,11 +189,13 @@ TEST(TennisSetUp, CourtBatBelowItWordCreditsScoreAndBall) {
         EXPECT_EQ(s.pixel(x, 160), 3) << x;
     }
     for (int y = 20; y <= 160; y += 10) EXPECT_EQ(s.pixel(300, y), 3) << y;
+    // clang-format off
     for (int y = 21; y < 160; y += 10) EXPECT_EQ(s.pixel(50, y), 0) << y;  // the open side
     for (int y = 160; y < 200; ++y) EXPECT_EQ(s.pixel(50, y), 3) << y;      // the bat
     for (auto [x, y] : {std::pair{60, 162}, {90, 162}, {75, 182}, {95, 172}, {110, 182},
                         {115, 162}, {130, 182}, {135, 182}, {150, 162}, {155, 170}, {160, 182},
                         {175, 172}, {175, 162}})
+        // clang-format on
         EXPECT_EQ(s.pixel(x, y), 2) << x << "," << y;
     // Colour 2 is the word's alone: nothing of it outside the word, (0, 0) included.
     for (int y = 0; y < s.height; ++y) {
@@ -441,6 +443,7 @@ tennis::Rally at(float x, float y, float dx, float dy, float bat_top) {
 
 INSTANTIATE_TEST_SUITE_P(
     Corners, TennisCorner,
+    // clang-format off
     ::testing::Values(
         // Equal distances to the bat's line and the top wall: back the way it came, with
         // no bat check although the bat is far away.
@@ -454,6 +457,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Nearer the top wall: a wall bounce; the ball stays in play.
         CornerCase{"left_top", at(57, 25, -5, -5, 160), true, 56, 24, -5, 5, 0,
                    {kCornerTone, kWallTone}}),
+    // clang-format on
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -164,6 +164,7 @@ std::string desktop_entry(const Program& program) {
     const std::string name = program.kind == Kind::menu
                                  ? std::string(kSuiteName)
                                  : std::string(program.name) + " (" + std::string(kSuiteName) + ")";
+    // clang-format off
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Version=1.0\n"
@@ -175,6 +176,7 @@ std::string desktop_entry(const Program& program) {
            "Terminal=false\n"
            "Categories=" + std::string(program.categories) + "\n"
            "Keywords=DOS;retro;" + std::string(program.title) + ";\n";
+    // clang-format on
 }
 
 namespace {
@@ -246,6 +248,7 @@ std::optional<Release> latest_release(std::string_view changelog, std::string& p
 
 std::string metainfo(std::string_view gallery_url, const Release& release) {
     const Program& menu = menu_program();
+    // clang-format off
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<component type=\"desktop-application\">\n"
                       "  <id>org.dosten.dosten</id>\n"
@@ -281,6 +284,7 @@ std::string metainfo(std::string_view gallery_url, const Release& release) {
            "  <releases>\n    <release version=\"" + release.version + "\" date=\"" + release.date +
            "\"/>\n  </releases>\n"
            "</component>\n";
+    // clang-format on
     return out;
 }
 

@@ -127,6 +127,7 @@ const std::string kVeryLong(100000, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HostilePaths,
+    // clang-format off
     testing::Values(
         HostileCase{"copy_onto_itself", "copy data.txt data.txt", "File cannot be copied onto itself"},
         HostileCase{"copy_onto_itself_in_capitals", "copy data.txt C:\\DATA.TXT", "File cannot be copied onto itself"},
@@ -201,6 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"redirect_onto_a_file_link", "ver > secret.txt", "File creation error"},
         HostileCase{"redirect_onto_a_dangling_link", "echo x >> dangling.txt", "File creation error"},
         HostileCase{"redirect_to_a_device", "echo x > lpt1", "File creation error"}),
+    // clang-format on
     [](const auto& info) { return std::string(info.param.name); });
 
 // ".." stops at the drive's root whatever the separators: what such a path makes lies in

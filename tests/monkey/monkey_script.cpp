@@ -56,6 +56,7 @@ std::string named_keys(Random& random) {
 }
 
 std::string step(Random& random) {
+    // clang-format off
     switch (below(random, 20)) {
     case 0: case 1: case 2: case 3: case 4: case 5: return typed_text(random);
     case 6: case 7: case 8: case 9: return named_keys(random);
@@ -65,6 +66,7 @@ std::string step(Random& random) {
     case 15: case 16: return "polls " + std::to_string(1 + below(random, 200));
     default: return "type " + std::string(1, static_cast<char>('a' + below(random, 26)));
     }
+    // clang-format on
 }
 
 }  // namespace

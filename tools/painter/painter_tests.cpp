@@ -528,6 +528,7 @@ TEST_F(PainterSession, ReplayToolRefusesAFolderAndThePictureAsItsOutput) {
         int status;
         const char* error;
     };
+    // clang-format off
     for (const Case& c : {
              Case{" folder.pcx out.png", 1, "painter-replay: cannot read folder.pcx: it is a folder\n"},
              Case{" pic.pcx pic.pcx", 2, "painter-replay: will not write pic.pcx: it is the picture file itself\n"},
@@ -536,6 +537,7 @@ TEST_F(PainterSession, ReplayToolRefusesAFolderAndThePictureAsItsOutput) {
              Case{" --aspect 4:3 pic.pcx sub/other-name.png", 2,
                   "painter-replay: will not write sub/other-name.png: it is the picture file itself\n"},
          }) {
+        // clang-format on
         int status = 0;
         const std::string errors = command_output(std::string(PAINTER_REPLAY) + c.arguments, status);
         EXPECT_EQ(status, c.status) << c.arguments;

@@ -195,6 +195,7 @@ TEST(WindowKeys, KeypadFollowsNumLock) {
 }
 
 TEST(WindowKeys, WindowKeysAndBreakNeverReachTheProgram) {
+    // clang-format off
     const KeyCase cases[] = {
         {"F11", {.key = PcKey::f11}, {Action::toggle_fullscreen, {}}},
         {"Shift+F11", {.key = PcKey::f11, .shift = true}, {Action::toggle_fullscreen, {}}},
@@ -225,6 +226,7 @@ TEST(WindowKeys, WindowKeysAndBreakNeverReachTheProgram) {
         {"Alt+A", {.key = PcKey::letter, .letter = 'a', .alt = true}, {}},
         {"an unknown key", {.key = PcKey::none}, {}},
     };
+    // clang-format on
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(translate_key(c.press), c.expected);
@@ -651,6 +653,7 @@ void expect_sharp_columns(const ScreenShot& shot, const PixelRect& frame, const 
 }
 
 TEST_F(RealWindow, PresentedPictureFillsTheFrameSharply) {
+    // clang-format off
     const PresentCase cases[] = {
         {"mode 1", 320, 200, {.title = "window-test"}, 1280, 960},
         {"mode 2", 640, 200, {.title = "window-test"}, 1280, 960},
@@ -662,6 +665,7 @@ TEST_F(RealWindow, PresentedPictureFillsTheFrameSharply) {
         {"mode 9, integer", 640, 350, {.title = "window-test", .scaling = Scaling::integer}, 1280, 700},
         {"mode 2, square pixels", 640, 200, {.title = "window-test", .square_pixels = true}, 1280, 400},
     };
+    // clang-format on
     for (const PresentCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<Backend> backend = open_window(c.options);
