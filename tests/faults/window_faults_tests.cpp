@@ -292,15 +292,18 @@ TEST_F(WindowFaults, TheWindowIsKeptAsTheUserLeftIt) {
         EXPECT_EQ(worm.geometry_when(800, 600).width, 800);
         worm.stop();
     }
-    EXPECT_NE(test_support::read_file(memory).find("\nDOSTEN_WINDOW_SIZE=800x600\nDOSTEN_FULLSCREEN=0\n"),
-              std::string::npos);
+    const std::string left_windowed = test_support::read_file(memory);
+    EXPECT_NE(left_windowed.find("\nDOSTEN_WINDOW_SIZE=800x600\nDOSTEN_FULLSCREEN=0\n"), std::string::npos)
+        << left_windowed;
     {
         // The environment wins, and what it set is not kept.
         WormWindow worm(*s_desktop, folder, {"DOSTEN_WINDOW_SIZE=1024x600"});
         EXPECT_EQ(worm.geometry_when(1024, 600).width, 1024);
         worm.stop();
     }
-    EXPECT_NE(test_support::read_file(memory).find("\nDOSTEN_WINDOW_SIZE=800x600\n"), std::string::npos);
+    const std::string kept_under_environment = test_support::read_file(memory);
+    EXPECT_NE(kept_under_environment.find("\nDOSTEN_WINDOW_SIZE=800x600\n"), std::string::npos)
+        << kept_under_environment;
 }
 
 // A size larger than the screen is made smaller, 4:3 kept, and the window stays on the screen.

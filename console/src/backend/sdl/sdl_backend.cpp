@@ -151,7 +151,13 @@ public:
     void stop_audio() override;
     void show_note(const std::string& note, bool passing) override;
     void toggle_fullscreen() override { m_view->toggle_fullscreen(); }
-    std::optional<WindowShape> window_shape() const override { return m_view->shape(); }
+    std::optional<WindowShape> window_shape() const override {
+        // SDL learns a size the window manager gave the window (leaving full screen, say) from
+        // its events: a program that ends right after may not have taken them yet. Taken in
+        // here, they stay queued for pump().
+        SDL_PumpEvents();
+        return m_view->shape();
+    }
     void on_display_lost(std::function<void()> lost) override {
         g_display_lost = std::move(lost);
         if (!m_catches_display_loss) g_previous_io_error_handler = set_x_io_error_handler(&on_x_connection_broken);
