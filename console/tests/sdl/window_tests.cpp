@@ -43,6 +43,9 @@ namespace console::detail {
 std::ostream& operator<<(std::ostream& out, const PixelRect& r) {
     return out << r.width << "x" << r.height << " at (" << r.x << ", " << r.y << ")";
 }
+std::ostream& operator<<(std::ostream& out, const WindowShape& s) {
+    return out << s.width << "x" << s.height << (s.fullscreen ? ", full screen" : ", in a window");
+}
 
 namespace {
 
@@ -779,6 +782,38 @@ TEST_F(RealWindow, ResizedWindowLetterboxesThePicture) {
         EXPECT_EQ(shot.at(frame.x, frame.y + frame.height / 8), kWhite);
         EXPECT_EQ(shot.at(frame.x + frame.width - 1, frame.y + frame.height / 8), kBlue);
     }
+}
+
+// The size the server gives the window, read by another client (xwininfo).
+std::pair<int, int> server_size(const std::string& id) {
+    const std::string info = run_output("xwininfo -id " + id);
+    const auto number_after = [&](const std::string& label) {
+        const auto at = info.find(label);
+        return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + label.size());
+    };
+    return {number_after("  Width: "), number_after("  Height: ")};
+}
+
+// The shape kept at the end is the window's on the server, a resize that the program has not
+// read yet (one just before a stop signal) included.
+TEST_F(RealWindow, TheShapeIncludesAResizeNotReadYet) {
+    if (!on_path("xdotool") || !on_path("xwininfo"))
+        GTEST_SKIP() << "xdotool and xwininfo are needed";
+    std::unique_ptr<Backend> backend = open_window({.title = "shape-test"});
+    ASSERT_NE(backend, nullptr);
+    backend->present(striped_picture(320, 200));
+    settled_screenshot(*backend, 1280, 960);
+    const std::string id = window_id("shape-test");
+    ASSERT_FALSE(id.empty());
+    ASSERT_EQ(backend->window_shape(), (WindowShape{1280, 960, false}));
+
+    ASSERT_TRUE(run_quietly("xdotool windowsize " + id + " 900 500"));
+    // Nothing of the backend runs meanwhile: the resize waits unread in its connection.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (server_size(id) != std::pair{900, 500} && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(server_size(id), (std::pair{900, 500})) << "the server did not resize the window";
+    EXPECT_EQ(backend->window_shape(), (WindowShape{900, 500, false}));
 }
 
 // SDL's own wait answers an event that ends it by sending the window a wake-up message through a
