@@ -191,6 +191,10 @@ struct Geometry {
     int height = 0;
 };
 
+// How long a window is given to show what a step asked of it; a loaded machine, a sanitizer
+// build above all, takes seconds where an idle one takes milliseconds.
+constexpr auto kWindowSettles = 20s;
+
 // The worm waiting at its title in a window, with its state folder in `folder`.
 class WormWindow {
 public:
@@ -208,10 +212,16 @@ public:
                                                       .folder = folder.path(),
                                                       .stderr_path = {}});
         m_window = desktop.xdotool({"search", "--sync", "--pid", std::to_string(m_worm->pid())});
-        if (!m_window.empty()) desktop.xdotool({"windowactivate", "--sync", m_window});
+        if (m_window.empty()) return;
+        desktop.xdotool({"windowactivate", "--sync", m_window});
+        // The window comes before the program takes a stop signal as a request to close:
+        // until then SIGTERM ends it at once, without the orderly end the tests look at.
+        m_stoppable = m_worm->wait_until_catching(SIGTERM, kWindowSettles);
     }
 
+    // Empty when no window came; with one, the program ready to be stopped in order.
     const std::string& window() const { return m_window; }
+    bool stoppable() const { return m_stoppable; }
 
     // The window's inside, on the screen.
     Geometry geometry() const {
@@ -230,27 +240,48 @@ public:
         return g;
     }
 
-    // With the window manager's frame around it (_NET_FRAME_EXTENTS: left, right, top, bottom).
+    // With the window manager's frame around it (_NET_FRAME_EXTENTS: left, right, top,
+    // bottom), once the manager has framed the window; nothing if it has not in time.
     Geometry framed_geometry() const {
-        Geometry g = geometry();
-        const std::string extents =
-            m_desktop.output_of({"/usr/bin/xprop", "-id", m_window, "_NET_FRAME_EXTENTS"});
+        const auto until = std::chrono::steady_clock::now() + kWindowSettles;
         int left = 0, right = 0, top = 0, bottom = 0;
-        const auto equals = extents.find('=');
-        if (equals == std::string::npos ||
-            std::sscanf(extents.c_str() + equals + 1, "%d, %d, %d, %d", &left, &right, &top, &bottom) != 4)
-            return {};
+        for (;;) {
+            const std::string extents =
+                m_desktop.output_of({"/usr/bin/xprop", "-id", m_window, "_NET_FRAME_EXTENTS"});
+            const auto equals = extents.find('=');
+            if (equals != std::string::npos &&
+                std::sscanf(extents.c_str() + equals + 1, "%d, %d, %d, %d", &left, &right, &top,
+                            &bottom) == 4)
+                break;
+            if (std::chrono::steady_clock::now() >= until) return {};
+            std::this_thread::sleep_for(20ms);
+        }
+        const Geometry g = geometry();
         return {g.x - left, g.y - top, g.width + left + right, g.height + top + bottom};
     }
 
-    // The geometry once it is that size, or the last one after two seconds.
+    // The geometry once it is that size, or the last one when the window did not settle.
     Geometry geometry_when(int width, int height) const {
+        const auto until = std::chrono::steady_clock::now() + kWindowSettles;
         Geometry g = geometry();
-        for (int tries = 0; tries < 100 && (g.width != width || g.height != height); ++tries) {
+        while ((g.width != width || g.height != height) &&
+               std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(20ms);
             g = geometry();
         }
         return g;
+    }
+
+    // The title once it is `title`, or the last one when it did not come: a hotkey's note
+    // shows that the program has taken the key.
+    std::string title_when(const std::string& title) const {
+        const auto until = std::chrono::steady_clock::now() + kWindowSettles;
+        std::string shown = m_desktop.xdotool({"getwindowname", m_window});
+        while (shown != title && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(20ms);
+            shown = m_desktop.xdotool({"getwindowname", m_window});
+        }
+        return shown;
     }
 
     // Ended as a desktop ends it at log-out.
@@ -263,6 +294,7 @@ private:
     const Desktop& m_desktop;
     std::unique_ptr<Child> m_worm;
     std::string m_window;
+    bool m_stoppable = false;
 };
 
 TEST_F(WindowFaults, TheWindowIsKeptAsTheUserLeftIt) {
@@ -271,10 +303,12 @@ TEST_F(WindowFaults, TheWindowIsKeptAsTheUserLeftIt) {
     {
         WormWindow worm(*s_desktop, folder, {});
         ASSERT_FALSE(worm.window().empty());
+        ASSERT_TRUE(worm.stoppable());
         EXPECT_EQ(worm.geometry_when(640, 480).height, 480);  // the 1024x768 screen's default
         s_desktop->xdotool({"windowsize", worm.window(), "800", "600"});
         EXPECT_EQ(worm.geometry_when(800, 600).width, 800);
-        s_desktop->xdotool({"key", "ctrl+F9"});  // volume 60 %
+        s_desktop->xdotool({"key", "ctrl+F9"});
+        EXPECT_EQ(worm.title_when("worm  (volume 60%)"), "worm  (volume 60%)");
         s_desktop->xdotool({"key", "F11"});
         EXPECT_EQ(worm.geometry_when(1024, 768).width, 1024);
         const auto result = worm.stop();
@@ -287,6 +321,7 @@ TEST_F(WindowFaults, TheWindowIsKeptAsTheUserLeftIt) {
     {
         // Full screen again, and out of it to the size it was left at.
         WormWindow worm(*s_desktop, folder, {});
+        ASSERT_TRUE(worm.stoppable());
         EXPECT_EQ(worm.geometry_when(1024, 768).width, 1024);
         s_desktop->xdotool({"key", "F11"});
         EXPECT_EQ(worm.geometry_when(800, 600).width, 800);
@@ -298,6 +333,7 @@ TEST_F(WindowFaults, TheWindowIsKeptAsTheUserLeftIt) {
     {
         // The environment wins, and what it set is not kept.
         WormWindow worm(*s_desktop, folder, {"DOSTEN_WINDOW_SIZE=1024x600"});
+        ASSERT_TRUE(worm.stoppable());
         EXPECT_EQ(worm.geometry_when(1024, 600).width, 1024);
         worm.stop();
     }
@@ -331,6 +367,7 @@ TEST_F(WindowFaults, DamagedWindowMemoryIsIgnored) {
         test_support::write_file(folder.path() / "dosten" / "window", damage);
         WormWindow worm(*s_desktop, folder, {});
         ASSERT_FALSE(worm.window().empty());
+        ASSERT_TRUE(worm.stoppable());
         const Geometry g = worm.geometry_when(640, 480);
         EXPECT_EQ(g.width, 640);
         EXPECT_EQ(g.height, 480);

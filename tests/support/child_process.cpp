@@ -200,6 +200,22 @@ bool Child::wait_for_output(const std::filesystem::path& path, std::uintmax_t by
     return false;
 }
 
+bool Child::wait_until_catching(int signal_number, std::chrono::milliseconds deadline) const {
+    const std::string status_file = "/proc/" + std::to_string(m_pid) + "/status";
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < until) {
+        std::ifstream status(status_file);
+        for (std::string line; std::getline(status, line);) {
+            if (!line.starts_with("SigCgt:")) continue;
+            const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+            if ((caught >> (signal_number - 1)) & 1) return true;
+        }
+        pollfd ended{m_pidfd, POLLIN, 0};
+        if (::poll(&ended, 1, 5) != 0) return false;
+    }
+    return false;
+}
+
 ChildResult run_child(const ChildOptions& options, std::chrono::milliseconds deadline) {
     Child child(options);
     return child.wait(deadline);

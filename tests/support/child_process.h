@@ -66,6 +66,9 @@ public:
     // every few milliseconds), false if the child ended or the deadline passed first.
     bool wait_for_output(const std::filesystem::path& path, std::uintmax_t bytes,
                          std::chrono::milliseconds deadline) const;
+    // True once the child catches `signal_number` (a handler of its own, as /proc shows it),
+    // waiting at most `deadline`; false if it ended or the deadline passed first.
+    bool wait_until_catching(int signal_number, std::chrono::milliseconds deadline) const;
 
 private:
     pid_t m_pid = -1;
