@@ -15,7 +15,8 @@ using namespace console;
 
 std::unique_ptr<Console> headless_console(Variant variant, int mode) {
     auto state = std::make_unique<detail::State>(variant, SettingsMap{}, "bench");
-    state->session.open(detail::make_headless_backend(), {.clock = detail::ConsoleClock::Kind::virtual_, .presents = false});
+    state->session.open(detail::make_headless_backend(),
+                        {.clock = detail::ConsoleClock::Kind::virtual_, .presents = false});
     auto console = std::make_unique<Console>(std::move(state));
     console->set_screen_mode(static_cast<float>(mode));
     return console;

@@ -16,9 +16,13 @@ namespace {
 using namespace console::detail;
 using console::PutAction;
 
-std::uint8_t top_colour(const Screen& screen) { return static_cast<std::uint8_t>(screen.mode().max_colour); }
+std::uint8_t top_colour(const Screen& screen) {
+    return static_cast<std::uint8_t>(screen.mode().max_colour);
+}
 
-PixelPoint centre(const Screen& screen) { return {screen.mode().width / 2, screen.mode().height / 2}; }
+PixelPoint centre(const Screen& screen) {
+    return {screen.mode().width / 2, screen.mode().height / 2};
+}
 
 // Lines of range(1) pixels from the centre, turning by a few degrees each time so that every
 // slope is drawn; range(1) = 0 stands for the whole diagonal of the screen.
@@ -36,7 +40,8 @@ void BM_draw_line(benchmark::State& state) {
     double angle = 0;
     for (auto _ : state) {
         draw_line(screen, from,
-                  {from.x + std::llround(length * std::cos(angle)), from.y + std::llround(length * std::sin(angle))},
+                  {from.x + std::llround(length * std::cos(angle)),
+                   from.y + std::llround(length * std::sin(angle))},
                   colour);
         angle += 0.05;
     }
@@ -51,7 +56,8 @@ BENCHMARK(BM_draw_line)->Apply([](benchmark::internal::Benchmark* b) {
 // A line from far off one corner to far off the other: only the visible part may cost.
 void BM_draw_line_far_off_screen(benchmark::State& state) {
     Screen screen = screen_in_mode(static_cast<int>(state.range(0)));
-    for (auto _ : state) draw_line(screen, {-1'000'000'000, -999'999'000}, {1'000'000'000, 1'000'001'000}, 1);
+    for (auto _ : state)
+        draw_line(screen, {-1'000'000'000, -999'999'000}, {1'000'000'000, 1'000'001'000}, 1);
 }
 BENCHMARK(BM_draw_line_far_off_screen)->Apply(each_graphics_mode);
 
@@ -60,7 +66,9 @@ PixelPoint far_corner(const Screen& screen, std::int64_t side) {
     if (side == 0) return {screen.mode().width - 1, screen.mode().height - 1};
     return {centre(screen).x + side - 1, centre(screen).y + side - 1};
 }
-PixelPoint near_corner(const Screen& screen, std::int64_t side) { return side == 0 ? PixelPoint{0, 0} : centre(screen); }
+PixelPoint near_corner(const Screen& screen, std::int64_t side) {
+    return side == 0 ? PixelPoint{0, 0} : centre(screen);
+}
 
 void box_sizes(benchmark::internal::Benchmark* b) {
     for (int mode : kGraphicsModes)
@@ -94,14 +102,16 @@ void circle_sizes(benchmark::internal::Benchmark* b) {
 
 void BM_draw_circle(benchmark::State& state) {
     Screen screen = screen_in_mode(static_cast<int>(state.range(0)));
-    const Radii radii = ellipse_radii(static_cast<double>(state.range(1)), screen.mode().default_aspect);
+    const Radii radii =
+        ellipse_radii(static_cast<double>(state.range(1)), screen.mode().default_aspect);
     for (auto _ : state) draw_ellipse(screen, centre(screen), radii, top_colour(screen));
 }
 BENCHMARK(BM_draw_circle)->Apply(circle_sizes);
 
 void BM_draw_arc(benchmark::State& state) {
     Screen screen = screen_in_mode(static_cast<int>(state.range(0)));
-    const Radii radii = ellipse_radii(static_cast<double>(state.range(1)), screen.mode().default_aspect);
+    const Radii radii =
+        ellipse_radii(static_cast<double>(state.range(1)), screen.mode().default_aspect);
     const Arc arc{0.5, 4.0};
     for (auto _ : state) draw_ellipse(screen, centre(screen), radii, top_colour(screen), arc);
 }
@@ -117,7 +127,8 @@ std::uint8_t paint_colour(const Screen& screen, std::int64_t round) {
 void BM_flood_fill_whole_screen(benchmark::State& state) {
     Screen screen = screen_in_mode(static_cast<int>(state.range(0)));
     std::int64_t round = 0;
-    for (auto _ : state) flood_fill(screen, centre(screen), paint_colour(screen, round++), top_colour(screen));
+    for (auto _ : state)
+        flood_fill(screen, centre(screen), paint_colour(screen, round++), top_colour(screen));
     count_pixels(state, static_cast<double>(screen.mode().width) * screen.mode().height);
 }
 BENCHMARK(BM_flood_fill_whole_screen)->Apply(each_graphics_mode);
@@ -142,7 +153,8 @@ void BM_flood_fill_maze(benchmark::State& state) {
     Screen screen = screen_in_mode(static_cast<int>(state.range(0)));
     draw_maze(screen);
     std::int64_t round = 0;
-    for (auto _ : state) flood_fill(screen, {0, 0}, paint_colour(screen, round++), top_colour(screen));
+    for (auto _ : state)
+        flood_fill(screen, {0, 0}, paint_colour(screen, round++), top_colour(screen));
 }
 BENCHMARK(BM_flood_fill_maze)->Apply(each_graphics_mode);
 
@@ -158,15 +170,17 @@ void BM_draw_path_10000_steps(benchmark::State& state) {
     Screen screen = screen_in_mode(static_cast<int>(state.range(0)));
     const std::string path = path_of_10000_steps();
     for (auto _ : state) {
-        screen.last_point = {static_cast<float>(screen.mode().width / 2), static_cast<float>(screen.mode().height / 2)};
+        screen.last_point = {static_cast<float>(screen.mode().width / 2),
+                             static_cast<float>(screen.mode().height / 2)};
         benchmark::DoNotOptimize(run_path(screen, path));
     }
-    state.counters["steps/s"] = benchmark::Counter(10'000, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["steps/s"] =
+        benchmark::Counter(10'000, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_draw_path_10000_steps)->Apply(each_graphics_mode);
 
-constexpr PutAction kActions[] = {PutAction::exclusive_or, PutAction::inclusive_or, PutAction::and_mask,
-                                  PutAction::copy, PutAction::inverted_copy};
+constexpr PutAction kActions[] = {PutAction::exclusive_or, PutAction::inclusive_or,
+                                  PutAction::and_mask, PutAction::copy, PutAction::inverted_copy};
 
 // range(1): the action; range(2): the block's side in pixels (saved from a drawn screen).
 void BM_put_block(benchmark::State& state) {

@@ -31,7 +31,8 @@ std::FILE* g_trace = nullptr;
 void trace(const char* what) {
     if (!g_trace) return;
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch()).count();
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count();
     std::fprintf(g_trace, "%s %lld\n", what, static_cast<long long>(ns));
 }
 
@@ -96,13 +97,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "minimal_sdl: %s\n", SDL_GetError());
         return 1;
     }
-    SDL_Window* window = SDL_CreateWindow("minimal_sdl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 960,
-                                          SDL_WINDOW_RESIZABLE);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, gpu ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE)
-                                    : nullptr;
-    SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                                        kWidth, kHeight)
-                                    : nullptr;
+    SDL_Window* window = SDL_CreateWindow("minimal_sdl", SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED, 1280, 960, SDL_WINDOW_RESIZABLE);
+    SDL_Renderer* renderer =
+        window
+            ? SDL_CreateRenderer(window, -1, gpu ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE)
+            : nullptr;
+    SDL_Texture* texture = renderer
+                               ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
+                                                   SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight)
+                               : nullptr;
     if (!texture) {
         std::fprintf(stderr, "minimal_sdl: %s\n", SDL_GetError());
         return 1;
@@ -118,7 +122,8 @@ int main(int argc, char** argv) {
             present(renderer, texture, fb);
             changed = false;
         }
-        const int timeout = blink_ms > 0 ? std::max(0, static_cast<int>(next_blink - SDL_GetTicks())) : -1;
+        const int timeout =
+            blink_ms > 0 ? std::max(0, static_cast<int>(next_blink - SDL_GetTicks())) : -1;
         SDL_Event event;
         if (!SDL_WaitEventTimeout(&event, timeout)) {
             if (blink_ms > 0 && SDL_TICKS_PASSED(SDL_GetTicks(), next_blink)) {
@@ -136,7 +141,8 @@ int main(int argc, char** argv) {
                 fb.fill_cell(cell++, 14);
                 changed = true;
             }
-            if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) changed = true;
+            if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED)
+                changed = true;
         } while (SDL_PollEvent(&event));
     }
     SDL_DestroyTexture(texture);

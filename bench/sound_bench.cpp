@@ -15,7 +15,8 @@ using console::Variant;
 
 // Every kind of command: tempo, length, octave, articulation, notes with sharps, flats,
 // lengths and dots, note numbers, octave steps and rests.
-constexpr const char* kTuneBar = "t160 l8 o3 ml c d e f g4 a#16 b-16 > c2. < mn p8 n20 n44 ms e e f+ g. l16 o2 a b > c d p4 ";
+constexpr const char* kTuneBar =
+    "t160 l8 o3 ml c d e f g4 a#16 b-16 > c2. < mn p8 n20 n44 ms e e f+ g. l16 o2 a b > c d p4 ";
 
 std::string long_tune() {
     std::string tune;
@@ -29,13 +30,15 @@ void BM_parse_tune(benchmark::State& state) {
     std::int64_t entries = 0;
     for (auto _ : state) {
         MusicState music;
-        const TuneResult result = parse_tune(tune, music, variant, [&](const SoundEntry&) { ++entries; });
+        const TuneResult result =
+            parse_tune(tune, music, variant, [&](const SoundEntry&) { ++entries; });
         if (!result.ok) {
             state.SkipWithError("the tune has an error");
             return;
         }
     }
-    state.counters["notes/s"] = benchmark::Counter(static_cast<double>(entries), benchmark::Counter::kIsRate);
+    state.counters["notes/s"] =
+        benchmark::Counter(static_cast<double>(entries), benchmark::Counter::kIsRate);
     state.counters["chars/s"] = benchmark::Counter(static_cast<double>(tune.size()),
                                                    benchmark::Counter::kIsIterationInvariantRate);
 }

@@ -2,8 +2,8 @@
 #include "bench_screens.h"
 
 #include "display/render.h"
-#include "text/text_render.h"
 #include "text/text_output.h"
+#include "text/text_render.h"
 
 namespace dosten::bench {
 namespace {
@@ -31,8 +31,10 @@ void BM_print_line_scrolling(benchmark::State& state) {
         for (int column = 1; column < columns; ++column) write_glyph(screen, text, letter(n++));
         new_line(screen, text);
     }
-    state.counters["lines/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["chars/s"] = benchmark::Counter(columns - 1, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["lines/s"] =
+        benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["chars/s"] =
+        benchmark::Counter(columns - 1, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_print_line_scrolling)->Apply(each_mode);
 
@@ -46,7 +48,8 @@ void BM_write_glyph(benchmark::State& state) {
         if (n % cells == 0) text.row = text.column = 1;
         write_glyph(screen, text, letter(n++));
     }
-    state.counters["chars/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["chars/s"] =
+        benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_write_glyph)->Apply(each_mode);
 
@@ -76,9 +79,11 @@ void BM_render(benchmark::State& state) {
         benchmark::DoNotOptimize(picture.pixels.data());
     }
     render(screen, text, blink_on, picture);
-    state.counters["frames/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(picture.width) * picture.height,
-                                                    benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["pixels/s"] =
+        benchmark::Counter(static_cast<double>(picture.width) * picture.height,
+                           benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_render)->Apply(each_mode);
 

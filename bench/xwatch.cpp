@@ -4,8 +4,8 @@
 // focused window and prints "sent NS". Times are on the steady clock in nanoseconds, as in
 // the console's DOSTEN_TRACE log. "quit" or the end of input ends it.
 #include <X11/Xlib.h>
-#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <poll.h>
 #include <unistd.h>
@@ -19,7 +19,8 @@
 namespace {
 
 long long now_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -33,7 +34,8 @@ public:
         int minor = 0;
         int event_base_xtest = 0;
         if (!XDamageQueryExtension(m_display, &m_damage_event, &error_base)) return false;
-        if (!XTestQueryExtension(m_display, &event_base_xtest, &error_base, &major, &minor)) return false;
+        if (!XTestQueryExtension(m_display, &event_base_xtest, &error_base, &major, &minor))
+            return false;
         XSelectInput(m_display, m_root, SubstructureNotifyMask);
         XSync(m_display, False);
         return true;

@@ -73,8 +73,8 @@ std::string tree_signature(const fs::path& root) {
     std::error_code ec;
     for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::file_status status = it->symlink_status(ec);
-        signature += it->path().string() + '\0' + std::to_string(static_cast<int>(status.type())) + ' ' +
-                     std::to_string(static_cast<int>(status.permissions())) + ' ';
+        signature += it->path().string() + '\0' + std::to_string(static_cast<int>(status.type())) +
+                     ' ' + std::to_string(static_cast<int>(status.permissions())) + ' ';
         if (fs::is_symlink(status)) {
             signature += fs::read_symlink(it->path(), ec).string();
         } else if (fs::is_regular_file(status)) {
@@ -118,7 +118,8 @@ struct Scratch {
         for (const auto& entry : fs::directory_iterator(root)) fs::remove_all(entry.path());
         fs::create_directories(outside);
         write_file(outside / "secret.txt", kOutsideText);
-        for (const char* drive : {"a", "b", "c", "d", "e", "f"}) fs::create_directories(root / drive);
+        for (const char* drive : {"a", "b", "c", "d", "e", "f"})
+            fs::create_directories(root / drive);
         write_file(root / "a" / "README.TXT", "a file on A:\r\n");
         write_file(root / "a" / "Long file name.text", "long\r\n");
         fs::create_directories(root / "c" / "GAMES" / "OLD");
@@ -133,7 +134,8 @@ struct Scratch {
     void check_outside() const {
         const std::string text = read_file(outside / "secret.txt");
         std::size_t count = 0;
-        for (auto it = fs::directory_iterator(outside); it != fs::directory_iterator(); ++it) ++count;
+        for (auto it = fs::directory_iterator(outside); it != fs::directory_iterator(); ++it)
+            ++count;
         if (text != kOutsideText || count != 1) __builtin_trap();  // a command left its drive
     }
 

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g_lines = std::move(*lines);
     const console::SettingsMap settings = {
         {"DOSTEN_VIDEO", "headless"}, {"DOSTEN_SPEED", "turbo"}, {"DOSTEN_AUDIO", "off"}};
-    if (console::run_program({"painter-replay", console::Variant::one}, replay_lines, settings) != 0)
+    if (console::run_program({"painter-replay", console::Variant::one}, replay_lines, settings) !=
+        0)
         __builtin_trap();
     return 0;
 }

@@ -32,7 +32,8 @@ void platform_values(const std::string& text) {
     }
     try {
         const platform::DosVersion version = platform::parse_dos_version(text);
-        if (platform::parse_dos_version(platform::version_text(version)) != version) __builtin_trap();
+        if (platform::parse_dos_version(platform::version_text(version)) != version)
+            __builtin_trap();
     } catch (const platform::SettingsError&) {
     }
     console::detail::parse_clock(text);
@@ -57,17 +58,12 @@ void settings_map(FuzzedDataProvider& input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
     switch (input.ConsumeIntegralInRange(0, 2)) {
-    case 0:
-        platform_values(input.ConsumeRemainingBytesAsString());
-        break;
-    case 1:
-        try {
-            platform::parse_settings_file(input.ConsumeRemainingBytesAsString(), "fuzz.conf");
+    case 0: platform_values(input.ConsumeRemainingBytesAsString()); break;
+    case 1: try { platform::parse_settings_file(input.ConsumeRemainingBytesAsString(), "fuzz.conf");
         } catch (const platform::SettingsError&) {
         }
         break;
-    default:
-        settings_map(input);
+    default: settings_map(input);
     }
     return 0;
 }

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     const std::string pattern = input.ConsumeRandomLengthString(64);
     std::vector<std::string> names;
-    while (input.remaining_bytes() > 0 && names.size() < 16) names.push_back(input.ConsumeRandomLengthString(64));
+    while (input.remaining_bytes() > 0 && names.size() < 16)
+        names.push_back(input.ConsumeRandomLengthString(64));
 
     // Every entry of a folder gets a name of its own.
     const std::vector<std::string> shown = short_names(names);
@@ -19,8 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string& name = names[i];
         const bool matched = wildcard_match(pattern, name);
         // A pattern that matches every name matches at least each entry's 8.3 name.
-        if (matches_everything(pattern) && !matched && !wildcard_match(pattern, shown[i])) __builtin_trap();
-        if (!has_wildcards(pattern) && matched != equal_ignoring_case(pattern, name)) __builtin_trap();
+        if (matches_everything(pattern) && !matched && !wildcard_match(pattern, shown[i]))
+            __builtin_trap();
+        if (!has_wildcards(pattern) && matched != equal_ignoring_case(pattern, name))
+            __builtin_trap();
         apply_name_pattern(pattern, name);
         fits_8_3(name);
     }

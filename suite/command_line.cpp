@@ -94,12 +94,14 @@ std::string help_text(const Program& program) {
     }
     append_items(out, "Files", program.files);
     out += '\n';
-    out += wrapped("Settings: environment variables (DOSTEN_VIDEO, DOSTEN_SCALE, ...), also read "
-                   "from $XDG_CONFIG_HOME/dosten/dosten.conf (by default "
-                   "~/.config/dosten/dosten.conf); dosten --config writes that file with every "
-                   "setting. dosten(6) lists them all.",
-                   0, 0);
-    out += "Manual: man " + std::to_string(manual_section(program)) + " " + std::string(program.name) + "\n";
+    out += wrapped(
+        "Settings: environment variables (DOSTEN_VIDEO, DOSTEN_SCALE, ...), also read "
+        "from $XDG_CONFIG_HOME/dosten/dosten.conf (by default "
+        "~/.config/dosten/dosten.conf); dosten --config writes that file with every "
+        "setting. dosten(6) lists them all.",
+        0, 0);
+    out += "Manual: man " + std::to_string(manual_section(program)) + " " +
+           std::string(program.name) + "\n";
     return out;
 }
 

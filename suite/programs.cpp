@@ -35,7 +35,8 @@ constexpr auto kCrosszeroKeys = std::to_array<Item>({
 
 constexpr auto kRocketKeys = std::to_array<Item>({
     {"Space", "goes on from each title screen"},
-    {"digits, Enter", "the start distance of the rocket in metres, then the launch angle in degrees"},
+    {"digits, Enter",
+     "the start distance of the rocket in metres, then the launch angle in degrees"},
     {"y, n", "another shot, or the end, at \"Repeat(y/n)?\""},
 });
 
@@ -95,16 +96,19 @@ constexpr auto kMenuKeys = std::to_array<Item>({
 });
 
 constexpr auto kPainterFiles = std::to_array<Item>({
-    {"NAME.pcx", "the picture, written in the folder the editor was started from: a text file of "
-                 "graphics path commands with CR LF line ends (not a PCX image); painter-replay "
-                 "draws it"},
+    {"NAME.pcx",
+     "the picture, written in the folder the editor was started from: a text file of "
+     "graphics path commands with CR LF line ends (not a PCX image); painter-replay "
+     "draws it"},
 });
 
 constexpr auto kListerFiles = std::to_array<Item>({
-    {"A:, B:", "folders under $XDG_DATA_HOME/dosten (a and b), made when first used; "
-               "DOSTEN_DRIVE_A and DOSTEN_DRIVE_B choose others"},
-    {"C:", "the host's root folder, with the start folder as its current directory "
-           "(DOSTEN_DRIVE_C chooses another)"},
+    {"A:, B:",
+     "folders under $XDG_DATA_HOME/dosten (a and b), made when first used; "
+     "DOSTEN_DRIVE_A and DOSTEN_DRIVE_B choose others"},
+    {"C:",
+     "the host's root folder, with the start folder as its current directory "
+     "(DOSTEN_DRIVE_C chooses another)"},
     {"D: to F:", "none, unless DOSTEN_DRIVE_D to DOSTEN_DRIVE_F name host folders"},
 });
 
@@ -125,13 +129,15 @@ constexpr Item kWindowStateFile = {
 
 constexpr auto kMenuOptions = std::to_array<Item>({
     {"--list", "lists the programs of the menu and their descriptions on standard output"},
-    {"--config", "writes the settings file with every setting commented out at its default, "
-                 "unless there is one"},
+    {"--config",
+     "writes the settings file with every setting commented out at its default, "
+     "unless there is one"},
 });
 
 constexpr auto kReplayArguments = std::to_array<Item>({
-    {"--aspect 4:3", "the picture as a monitor showed it, 640x480, scaled as the window scales; "
-                     "without it the 640x200 pixels as they are"},
+    {"--aspect 4:3",
+     "the picture as a monitor showed it, 640x480, scaled as the window scales; "
+     "without it the 640x200 pixels as they are"},
     {"FILE", "the picture file to draw"},
     {"OUT.png", "where the PNG goes, black and white"},
 });
@@ -212,18 +218,21 @@ constexpr auto kPrograms = std::to_array<Program>({
 constexpr auto kWindowKeys = std::to_array<Item>({
     {"Ctrl+F1", "these keys at a glance, over the program, which stands still until any key"},
     {"Alt+Enter, F11", "full screen and back"},
-    {"PrintScreen, Ctrl+F5", "a screenshot: the picture as shown (4:3) and the raw one, as PNG "
-                             "files in $XDG_PICTURES_DIR/dosten (or DOSTEN_SCREENSHOTS); the title "
-                             "bar names the file for a few seconds. Most desktops take PrintScreen "
-                             "for themselves; Ctrl+F5 always works"},
+    {"PrintScreen, Ctrl+F5",
+     "a screenshot: the picture as shown (4:3) and the raw one, as PNG "
+     "files in $XDG_PICTURES_DIR/dosten (or DOSTEN_SCREENSHOTS); the title "
+     "bar names the file for a few seconds. Most desktops take PrintScreen "
+     "for themselves; Ctrl+F5 always works"},
     {"Ctrl+F7", "sound off and on"},
     {"Ctrl+F8, Ctrl+F9", "volume down, up (by 10 %), and the sound back on if it was off"},
-    {"Alt+Pause", "pause: the program, its clock and its sound stand still until Alt+Pause again; "
-                  "keys typed meanwhile are dropped"},
+    {"Alt+Pause",
+     "pause: the program, its clock and its sound stand still until Alt+Pause again; "
+     "keys typed meanwhile are dropped"},
 });
 
 constexpr bool in_menu(const Program& program) {
-    return program.kind == Kind::game || program.kind == Kind::tool || program.kind == Kind::utility;
+    return program.kind == Kind::game || program.kind == Kind::tool ||
+           program.kind == Kind::utility;
 }
 
 // The menu's programs lead the table.

@@ -30,8 +30,9 @@ Answer run(const Program& program, const std::vector<std::string>& arguments) {
     options.argv = {binary_of(program).string()};
     options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
     // A settings folder of its own, so that no settings file of this machine has a say.
-    options.environment = test_support::environment_with(
-        {"XDG_CONFIG_HOME=" + scratch.path().string(), "DOSTEN_VIDEO=headless", "DOSTEN_AUDIO=off"});
+    options.environment =
+        test_support::environment_with({"XDG_CONFIG_HOME=" + scratch.path().string(),
+                                        "DOSTEN_VIDEO=headless", "DOSTEN_AUDIO=off"});
     options.folder = scratch.path();
     options.stdout_path = scratch.path() / "out";
     options.stderr_path = "";
@@ -45,7 +46,8 @@ Answer run(const Program& program, const std::vector<std::string>& arguments) {
 
 TEST(CommandLine, EveryBinaryAnswersHelpVersionAndBadArguments) {
     // Arguments that every binary refuses; painter-replay takes two of its own.
-    const std::vector<std::vector<std::string>> bad = {{"--bogus"}, {"-h"}, {"--help", "--version"}, {"x", "y", "z"}};
+    const std::vector<std::vector<std::string>> bad = {
+        {"--bogus"}, {"-h"}, {"--help", "--version"}, {"x", "y", "z"}};
     for (const Program& program : suite::programs()) {
         SCOPED_TRACE(program.name);
         ASSERT_TRUE(fs::exists(binary_of(program)));
@@ -53,12 +55,15 @@ TEST(CommandLine, EveryBinaryAnswersHelpVersionAndBadArguments) {
         const Answer help = run(program, {"--help"});
         EXPECT_EQ(help.status, 0);
         EXPECT_EQ(help.err, "");
-        EXPECT_TRUE(help.out.starts_with(std::string(program.name) + ": " + std::string(program.summary) + "\n"))
+        EXPECT_TRUE(help.out.starts_with(std::string(program.name) + ": " +
+                                         std::string(program.summary) + "\n"))
             << help.out;
-        const std::string manual = "man " + std::to_string(suite::manual_section(program)) + " " + std::string(program.name);
+        const std::string manual = "man " + std::to_string(suite::manual_section(program)) + " " +
+                                   std::string(program.name);
         EXPECT_NE(help.out.find(manual), std::string::npos) << help.out;
         EXPECT_NE(help.out.find("dosten.conf"), std::string::npos);
-        for (const suite::Item& key : program.keys) EXPECT_NE(help.out.find(key.term), std::string::npos) << key.term;
+        for (const suite::Item& key : program.keys)
+            EXPECT_NE(help.out.find(key.term), std::string::npos) << key.term;
 
         const Answer version = run(program, {"--version"});
         EXPECT_EQ(version.status, 0);
@@ -82,7 +87,8 @@ TEST(CommandLine, EveryBinaryAnswersHelpVersionAndBadArguments) {
 
 TEST(CommandLine, BadArgumentIsShownPrintableAndShort) {
     const Program& worm = *suite::find_program("worm");
-    EXPECT_EQ(suite::usage_line(worm, "\x1b[2Jx"), "worm: unknown argument '?[2Jx' (usage: worm [--help | --version])\n");
+    EXPECT_EQ(suite::usage_line(worm, "\x1b[2Jx"),
+              "worm: unknown argument '?[2Jx' (usage: worm [--help | --version])\n");
     const std::string line = suite::usage_line(worm, std::string(1000, 'a'));
     EXPECT_NE(line.find(std::string(32, 'a') + "...'"), std::string::npos);
     EXPECT_LT(line.size(), 100u);
@@ -99,7 +105,8 @@ TEST(CommandLine, HelpFitsEightyColumns) {
 
 TEST(ProgramTable, NamesAreUniqueAndTheMenuHoldsTheTen) {
     std::set<std::string_view> names;
-    for (const Program& program : suite::programs()) EXPECT_TRUE(names.insert(program.name).second) << program.name;
+    for (const Program& program : suite::programs())
+        EXPECT_TRUE(names.insert(program.name).second) << program.name;
     EXPECT_EQ(suite::menu_programs().size(), 10u);
     for (const Program& program : suite::programs()) {
         SCOPED_TRACE(program.name);
@@ -109,7 +116,8 @@ TEST(ProgramTable, NamesAreUniqueAndTheMenuHoldsTheTen) {
         EXPECT_FALSE(program.example.term.empty());
         // Every windowed program has its icon.
         if (suite::has_window(program)) {
-            EXPECT_TRUE(fs::exists(fs::path(SOURCE_DIR) / "desktop/icons" / (std::string(program.name) + ".svg")));
+            EXPECT_TRUE(fs::exists(fs::path(SOURCE_DIR) / "desktop/icons" /
+                                   (std::string(program.name) + ".svg")));
         }
     }
 }
@@ -120,10 +128,12 @@ TEST(Documents, ManualPagesEscapeRoffAndName) {
         const std::string page = suite::docs::manual_page(program);
         EXPECT_TRUE(page.starts_with(".TH "));
         EXPECT_NE(page.find(".SH NAME\n" + std::string(program.name) + " \\- "), std::string::npos);
-        for (const char* part : {".SH SYNOPSIS", ".SH DESCRIPTION", ".SH EXIT STATUS", ".SH EXAMPLE", ".SH SEE ALSO"})
+        for (const char* part :
+             {".SH SYNOPSIS", ".SH DESCRIPTION", ".SH EXIT STATUS", ".SH EXAMPLE", ".SH SEE ALSO"})
             EXPECT_NE(page.find(part), std::string::npos) << part;
         // Plain ASCII, so that no page depends on the reader's locale.
-        EXPECT_TRUE(std::ranges::all_of(page, [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }));
+        EXPECT_TRUE(std::ranges::all_of(
+            page, [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }));
     }
     const std::string menu = suite::docs::manual_page(*suite::find_program("dosten"));
     EXPECT_NE(menu.find(".B $XDG_STATE_HOME/dosten/window\n"), std::string::npos);
@@ -149,7 +159,9 @@ TEST(Roff, EscapesWhatRoffWouldReadAsItsOwn) {
         {".starts with a dot", "\\&.starts with a dot"},
         {"'quote first", "\\&'quote first"},
         {"not.first", "not.first"},
-        {"\xe2\x88\x92" "50 \xc2\xb0", "\\[u2212]50 \\[u00B0]"},
+        {"\xe2\x88\x92"
+         "50 \xc2\xb0",
+         "\\[u2212]50 \\[u00B0]"},
         {"\xff", "\\[uFFFD]"},
     };
     for (const auto& [in, want] : cases) EXPECT_EQ(suite::docs::roff_escaped(in), want) << in;
@@ -196,7 +208,8 @@ TEST(Changelog, TheFirstEntryGivesTheRelease) {
 namespace {
 
 TEST(Documents, TheMetainfoShowsPicturesOfTheGallery) {
-    const std::string xml = suite::docs::metainfo("https://example.org/gallery", {"0.1", "2026-12-24"});
+    const std::string xml =
+        suite::docs::metainfo("https://example.org/gallery", {"0.1", "2026-12-24"});
     const std::string_view open = "<image>https://example.org/gallery/";
     int pictures = 0;
     for (std::size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at + 1)) {
@@ -206,7 +219,8 @@ TEST(Documents, TheMetainfoShowsPicturesOfTheGallery) {
         ++pictures;
     }
     EXPECT_GT(pictures, 0);
-    EXPECT_NE(xml.find("<launchable type=\"desktop-id\">dosten.desktop</launchable>"), std::string::npos);
+    EXPECT_NE(xml.find("<launchable type=\"desktop-id\">dosten.desktop</launchable>"),
+              std::string::npos);
     EXPECT_NE(xml.find("<release version=\"0.1\" date=\"2026-12-24\"/>"), std::string::npos);
 }
 

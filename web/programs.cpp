@@ -30,8 +30,8 @@ namespace {
 struct WebProgram {
     std::string_view name;
     console::Variant variant;
-    console::ProgramFn run;      // a console program
-    int (*print_line)();         // or a utility that writes one line to standard output
+    console::ProgramFn run;  // a console program
+    int (*print_line)();     // or a utility that writes one line to standard output
 };
 
 const WebProgram kPrograms[] = {
@@ -76,7 +76,8 @@ EMSCRIPTEN_KEEPALIVE const char* dosten_menu() {
                 if (!keys.empty()) keys += " \u00b7 ";
                 keys += std::string(key.term) + ": " + std::string(key.text);
             }
-            lines += std::string(program.name) + "\t" + std::string(program.summary) + "\t" + keys + "\n";
+            lines += std::string(program.name) + "\t" + std::string(program.summary) + "\t" + keys +
+                     "\n";
         }
         return lines;
     }();

@@ -1,9 +1,9 @@
 #include <console/testing.h>
 
-#include "session/display_ops.h"
 #include "display/render.h"
-#include "text/text_render.h"
 #include "session/console_state.h"
+#include "session/display_ops.h"
+#include "text/text_render.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +101,8 @@ TEST(ScreenModes, ChangeResetsColoursAndCursors) {
         c.draw_path("c1 s8");
         c.plot_point({5, 5}, 3);
         auto& text = detail::state_of(c).text;
-        text.row = 5, text.column = 9, text.foreground = 14, text.background = 3, text.cursor_visible = true;
+        text.row = 5, text.column = 9, text.foreground = 14, text.background = 3,
+        text.cursor_visible = true;
         c.set_screen_mode(2);
         EXPECT_EQ(c.current_mode(), 2);
         EXPECT_EQ(c.pixel(5, 5), 0);
@@ -149,7 +150,7 @@ TEST(ModeColours, ModeOnePaletteAndBackground) {
         c.set_screen_mode(1);
         c.plot_point({0, 0}, 1);
         c.plot_point({1, 0}, 3);
-        EXPECT_EQ(shown(c, 0, 0), detail::standard_colour(3));  // cyan
+        EXPECT_EQ(shown(c, 0, 0), detail::standard_colour(3));   // cyan
         EXPECT_EQ(shown(c, 1, 0), detail::standard_colour(15));  // white
         EXPECT_EQ(shown(c, 2, 0), detail::standard_colour(0));
         c.set_colors(0, 4);
@@ -220,8 +221,9 @@ TEST(Drawing, CircleAspectDefaultsPerModeAndVariant) {
         int mode;
         int y_radius;
     };
-    for (const auto& k : {Case{Variant::one, 1, 50}, Case{Variant::two, 1, 50}, Case{Variant::one, 2, 25},
-                          Case{Variant::two, 2, 25}, Case{Variant::one, 9, 44}, Case{Variant::two, 9, 44}}) {
+    for (const auto& k :
+         {Case{Variant::one, 1, 50}, Case{Variant::two, 1, 50}, Case{Variant::one, 2, 25},
+          Case{Variant::two, 2, 25}, Case{Variant::one, 9, 44}, Case{Variant::two, 9, 44}}) {
         RunResult r = run(k.variant, [&](Console& c) {
             c.set_screen_mode(static_cast<float>(k.mode));
             c.draw_circle({160, 100}, 60, circle(1, {}));
@@ -331,7 +333,8 @@ TEST(DisplayErrors, OffScreenDrawingIsNoError) {
     });
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.final_screen.pixel(100, 100), 3);  // the diagonal
-    EXPECT_EQ(r.final_screen.pixel(128, 50), 3);   // the circle's edge: 1e9 + 100 is 1e9 + 128 as a float
+    EXPECT_EQ(r.final_screen.pixel(128, 50),
+              3);  // the circle's edge: 1e9 + 100 is 1e9 + 128 as a float
     EXPECT_EQ(r.final_screen.pixel(300, 100), 3);  // the path's first two steps
 }
 

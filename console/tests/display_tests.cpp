@@ -99,15 +99,15 @@ TEST(Colours, ReductionPerVariant) {
         Variant variant;
         int mode, colour, want;
     };
-    for (const auto& c : {Case{Variant::one, 1, 3, 3}, Case{Variant::one, 1, 4, 0},
-                          Case{Variant::one, 1, 5, 1}, Case{Variant::one, 1, 6, 2},
-                          Case{Variant::one, 1, 7, 3}, Case{Variant::one, 1, 50, 2},
-                          Case{Variant::one, 2, 2, 0}, Case{Variant::one, 2, 3, 1},
-                          Case{Variant::one, 9, 17, 1}, Case{Variant::two, 1, 100, 3},
-                          Case{Variant::two, 1, 2, 2}, Case{Variant::two, 2, 4, 1},
-                          Case{Variant::two, 9, 17, 15}}) {
+    for (const auto& c :
+         {Case{Variant::one, 1, 3, 3}, Case{Variant::one, 1, 4, 0}, Case{Variant::one, 1, 5, 1},
+          Case{Variant::one, 1, 6, 2}, Case{Variant::one, 1, 7, 3}, Case{Variant::one, 1, 50, 2},
+          Case{Variant::one, 2, 2, 0}, Case{Variant::one, 2, 3, 1}, Case{Variant::one, 9, 17, 1},
+          Case{Variant::two, 1, 100, 3}, Case{Variant::two, 1, 2, 2}, Case{Variant::two, 2, 4, 1},
+          Case{Variant::two, 9, 17, 15}}) {
         EXPECT_EQ(screen_in(c.mode, c.variant).reduce_colour(c.colour), c.want)
-            << "variant " << static_cast<int>(c.variant) << " mode " << c.mode << " colour " << c.colour;
+            << "variant " << static_cast<int>(c.variant) << " mode " << c.mode << " colour "
+            << c.colour;
     }
 }
 
@@ -136,15 +136,16 @@ TEST(Lines, CoverBothEndsOnePixelPerStep) {
         PixelPoint from, to;
         Pixels want;
     };
-    for (const auto& c : {Case{{5, 5}, {5, 5}, {{5, 5}}},
-                          Case{{2, 3}, {5, 3}, {{2, 3}, {3, 3}, {4, 3}, {5, 3}}},
-                          Case{{7, 4}, {7, 1}, {{7, 1}, {7, 2}, {7, 3}, {7, 4}}},
-                          Case{{0, 0}, {3, 3}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
-                          Case{{0, 0}, {4, 2}, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
-                          Case{{10, 0}, {8, 6}, {{10, 0}, {10, 1}, {9, 2}, {9, 3}, {9, 4}, {8, 5}, {8, 6}}}}) {
+    for (const auto& c :
+         {Case{{5, 5}, {5, 5}, {{5, 5}}}, Case{{2, 3}, {5, 3}, {{2, 3}, {3, 3}, {4, 3}, {5, 3}}},
+          Case{{7, 4}, {7, 1}, {{7, 1}, {7, 2}, {7, 3}, {7, 4}}},
+          Case{{0, 0}, {3, 3}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+          Case{{0, 0}, {4, 2}, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}},
+          Case{{10, 0}, {8, 6}, {{10, 0}, {10, 1}, {9, 2}, {9, 3}, {9, 4}, {8, 5}, {8, 6}}}}) {
         Screen screen = screen_in(1);
         draw_line(screen, c.from, c.to, 1);
-        EXPECT_EQ(lit(screen), c.want) << c.from.x << "," << c.from.y << " to " << c.to.x << "," << c.to.y;
+        EXPECT_EQ(lit(screen), c.want)
+            << c.from.x << "," << c.from.y << " to " << c.to.x << "," << c.to.y;
     }
 }
 
@@ -161,9 +162,11 @@ TEST(Lines, ClippedPartMatchesTheWholeLine) {
         Screen small = screen_in(1);
         Screen large = screen_in(9);
         draw_line(small, c.from, c.to, 3);
-        draw_line(large, {c.from.x + shift.x, c.from.y + shift.y}, {c.to.x + shift.x, c.to.y + shift.y}, 3);
-        ASSERT_EQ(lit(large).size(), static_cast<std::size_t>(std::max(std::abs(c.to.x - c.from.x),
-                                                                       std::abs(c.to.y - c.from.y)) + 1));
+        draw_line(large, {c.from.x + shift.x, c.from.y + shift.y},
+                  {c.to.x + shift.x, c.to.y + shift.y}, 3);
+        ASSERT_EQ(lit(large).size(),
+                  static_cast<std::size_t>(
+                      std::max(std::abs(c.to.x - c.from.x), std::abs(c.to.y - c.from.y)) + 1));
         Pixels want;
         for (auto [x, y] : lit(large)) {
             int sx = x - static_cast<int>(shift.x);
@@ -171,7 +174,8 @@ TEST(Lines, ClippedPartMatchesTheWholeLine) {
             if (sx >= 0 && sy >= 0 && sx < 320 && sy < 200) want.emplace(sx, sy);
         }
         EXPECT_FALSE(want.empty());
-        EXPECT_EQ(lit(small), want) << c.from.x << "," << c.from.y << " to " << c.to.x << "," << c.to.y;
+        EXPECT_EQ(lit(small), want)
+            << c.from.x << "," << c.from.y << " to " << c.to.x << "," << c.to.y;
     }
 }
 
@@ -183,7 +187,8 @@ TEST(Lines, FarOffTheScreenCostOnlyTheVisiblePart) {
     EXPECT_EQ(lit(screen), row);
 
     Screen diagonal = screen_in(1);
-    draw_line(diagonal, {-kCoordinateLimit, -kCoordinateLimit}, {kCoordinateLimit, kCoordinateLimit}, 1);
+    draw_line(diagonal, {-kCoordinateLimit, -kCoordinateLimit},
+              {kCoordinateLimit, kCoordinateLimit}, 1);
     EXPECT_EQ(lit(diagonal).size(), 200u);
     EXPECT_EQ(diagonal.pixel(0, 0), 1);
     EXPECT_EQ(diagonal.pixel(199, 199), 1);
@@ -197,7 +202,8 @@ TEST(Lines, FarOffTheScreenCostOnlyTheVisiblePart) {
 TEST(Boxes, OutlineAndFillInEitherCornerOrder) {
     Screen outline = screen_in(1);
     draw_box(outline, {12, 8}, {10, 5}, 2);
-    Pixels want{{10, 5}, {11, 5}, {12, 5}, {10, 6}, {12, 6}, {10, 7}, {12, 7}, {10, 8}, {11, 8}, {12, 8}};
+    Pixels want{{10, 5}, {11, 5}, {12, 5}, {10, 6}, {12, 6},
+                {10, 7}, {12, 7}, {10, 8}, {11, 8}, {12, 8}};
     EXPECT_EQ(lit(outline), want);
     EXPECT_EQ(outline.pixel(11, 5), 2);
 
@@ -232,7 +238,10 @@ TEST(Ellipses, OutlineReachesTheRadiiAndNoFurther) {
         Screen screen = screen_in(1);
         draw_ellipse(screen, centre, radii, 3);
         Pixels pixels = lit(screen);
-        for (auto p : {std::pair{160 + radii.x, 100}, {160 - radii.x, 100}, {160, 100 - radii.y}, {160, 100 + radii.y}}) {
+        for (auto p : {std::pair{160 + radii.x, 100},
+                       {160 - radii.x, 100},
+                       {160, 100 - radii.y},
+                       {160, 100 + radii.y}}) {
             EXPECT_TRUE(pixels.count({static_cast<int>(p.first), static_cast<int>(p.second)}))
                 << radii.x << "x" << radii.y << " misses " << p.first << "," << p.second;
         }
@@ -240,7 +249,8 @@ TEST(Ellipses, OutlineReachesTheRadiiAndNoFurther) {
             double u = (x - 160.0) / static_cast<double>(radii.x);
             double v = (y - 100.0) / static_cast<double>(radii.y);
             double distance = std::sqrt(u * u + v * v);
-            EXPECT_NEAR(distance, 1.0, 0.75 / static_cast<double>(std::min(radii.x, radii.y)) + 0.01)
+            EXPECT_NEAR(distance, 1.0,
+                        0.75 / static_cast<double>(std::min(radii.x, radii.y)) + 0.01)
                 << radii.x << "x" << radii.y << " at " << x << "," << y;
         }
         // Closed: every column of the outline has its pixels above and below the centre.
@@ -273,17 +283,22 @@ TEST(Ellipses, ArcsRunCounterClockwiseFromStartToEnd) {
         bool (*holds)(int dx, int dy);  // for every pixel, relative to the centre
         const char* what;
     };
-    for (const auto& c : {Case{{0.3, pi - 0.3}, [](int, int dy) { return dy < 0; }, "upper"},
-                          Case{{pi + 0.3, 2 * pi - 0.3}, [](int, int dy) { return dy > 0; }, "lower"},
-                          Case{{1.5 * pi + 0.3, 0.5 * pi - 0.3}, [](int dx, int) { return dx > 0; }, "right, across 0"},
-                          Case{{0.5 * pi + 0.3, 1.5 * pi - 0.3}, [](int dx, int) { return dx < 0; }, "left"}}) {
+    for (const auto& c :
+         {Case{{0.3, pi - 0.3}, [](int, int dy) { return dy < 0; }, "upper"},
+          Case{{pi + 0.3, 2 * pi - 0.3}, [](int, int dy) { return dy > 0; }, "lower"},
+          Case{{1.5 * pi + 0.3, 0.5 * pi - 0.3},
+               [](int dx, int) { return dx > 0; },
+               "right, across 0"},
+          Case{{0.5 * pi + 0.3, 1.5 * pi - 0.3}, [](int dx, int) { return dx < 0; }, "left"}}) {
         Screen screen = screen_in(1);
         draw_ellipse(screen, {160, 100}, ellipse_radii(60, 0.3), 1, c.arc);
         Pixels pixels = lit(screen);
         EXPECT_GT(pixels.size(), 20u) << c.what;
-        for (auto [x, y] : pixels) EXPECT_TRUE(c.holds(x - 160, y - 100)) << c.what << " at " << x << "," << y;
-        EXPECT_TRUE(pixels.count({static_cast<int>(ellipse_point({160, 100}, ellipse_radii(60, 0.3), c.arc.start).x),
-                                  static_cast<int>(ellipse_point({160, 100}, ellipse_radii(60, 0.3), c.arc.start).y)}));
+        for (auto [x, y] : pixels)
+            EXPECT_TRUE(c.holds(x - 160, y - 100)) << c.what << " at " << x << "," << y;
+        EXPECT_TRUE(pixels.count(
+            {static_cast<int>(ellipse_point({160, 100}, ellipse_radii(60, 0.3), c.arc.start).x),
+             static_cast<int>(ellipse_point({160, 100}, ellipse_radii(60, 0.3), c.arc.start).y)}));
     }
     Screen whole = screen_in(1);
     Screen full_arc = screen_in(1);
@@ -389,8 +404,10 @@ TEST_F(Blocks, ExclusiveOrTwiceRestoresTheScreen) {
 
 TEST_F(Blocks, EachActionCombinesImageAndScreen) {
     const ImageBlock image{1, 1, {2}};
-    for (const auto& [action, want] : {std::pair{PutAction::exclusive_or, 3}, {PutAction::inclusive_or, 3},
-                                       {PutAction::and_mask, 0}, {PutAction::copy, 2},
+    for (const auto& [action, want] : {std::pair{PutAction::exclusive_or, 3},
+                                       {PutAction::inclusive_or, 3},
+                                       {PutAction::and_mask, 0},
+                                       {PutAction::copy, 2},
                                        {PutAction::inverted_copy, 1}}) {
         Screen s = screen_in(1);
         s.set_pixel(5, 5, 1);
@@ -402,8 +419,8 @@ TEST_F(Blocks, EachActionCombinesImageAndScreen) {
 TEST_F(Blocks, OffTheScreenOrMalformedIsRefused) {
     const ImageBlock image{3, 2, {1, 1, 1, 1, 1, 1}};
     Screen before = screen;
-    for (PixelPoint at : {PixelPoint{318, 0}, PixelPoint{0, 199}, PixelPoint{-1, 0}, PixelPoint{0, -1},
-                          PixelPoint{kCoordinateLimit, 0}}) {
+    for (PixelPoint at : {PixelPoint{318, 0}, PixelPoint{0, 199}, PixelPoint{-1, 0},
+                          PixelPoint{0, -1}, PixelPoint{kCoordinateLimit, 0}}) {
         EXPECT_FALSE(put_block(screen, at, image, PutAction::copy)) << at.x << "," << at.y;
     }
     EXPECT_TRUE(put_block(screen, {317, 198}, image, PutAction::exclusive_or));

@@ -111,11 +111,12 @@ TEST(DosNames, EightThreeNames) {
 }
 
 TEST(DosNames, ShortNamesGiveEveryEntryADistinctName) {
-    const std::vector<std::string> host = {"readme.txt", "README.TXT", "Long file name.text",
-                                           "Long file other.text", ".profile", "archive.tar.gz",
-                                           "ЖУК"};
-    const std::vector<std::string> want = {"README.TXT", "README~1.TXT", "LONGFI~1.TEX",
-                                           "LONGFI~2.TEX", "PROFIL~1", "ARCHIV~1.GZ", "______~1"};
+    const std::vector<std::string> host = {
+        "readme.txt",     "README.TXT", "Long file name.text", "Long file other.text", ".profile",
+        "archive.tar.gz", "ЖУК"};
+    const std::vector<std::string> want = {"README.TXT",   "README~1.TXT", "LONGFI~1.TEX",
+                                           "LONGFI~2.TEX", "PROFIL~1",     "ARCHIV~1.GZ",
+                                           "______~1"};
     EXPECT_EQ(short_names(host), want);
 }
 
@@ -169,7 +170,8 @@ TEST(DosNames, PatternsThatMatchEveryName) {
         {"???????.???", false}, {"????????.??", false}, {"*.", false}, {"*.TXT", false}, {"a*.*", false},
     };
     // clang-format on
-    for (const auto& [pattern, everything] : cases) EXPECT_EQ(matches_everything(pattern), everything) << pattern;
+    for (const auto& [pattern, everything] : cases)
+        EXPECT_EQ(matches_everything(pattern), everything) << pattern;
 }
 
 TEST(DosNames, DeviceNames) {
@@ -231,8 +233,8 @@ TEST_F(DosTest, CdMovesInsideTheDriveAndDotsStopAtItsRoot) {
 TEST_F(DosTest, BadDirectoriesAndDrivesChangeNothing) {
     run({"cd games"});
     const std::pair<std::string_view, std::string_view> cases[] = {
-        {"cd nowhere", "Invalid directory\n"}, {"cd d:\\", "Invalid drive specification\n"},
-        {"d:", "Invalid drive specification\n"}, {"z:", "Invalid drive specification\n"},
+        {"cd nowhere", "Invalid directory\n"},        {"cd d:\\", "Invalid drive specification\n"},
+        {"d:", "Invalid drive specification\n"},      {"z:", "Invalid drive specification\n"},
         {"cd ..\\..\\secret", "Invalid directory\n"}, {"cd *", "Invalid directory\n"},
     };
     for (const auto& [command, message] : cases) {
@@ -257,7 +259,8 @@ TEST_F(DosTest, LinksLeadingOutOfTheDriveAreNotThere) {
     fs::create_directory_symlink(drive_a() / "real", drive_a() / "inner");
     run({"a:"});
     const std::pair<std::string_view, std::string_view> cases[] = {
-        {"cd out", "Invalid directory\n"}, {"cd up", "Invalid directory\n"},
+        {"cd out", "Invalid directory\n"},
+        {"cd up", "Invalid directory\n"},
         {"type link.txt", "File not found - link.txt\n"},
         {"type out\\keep.txt", "File not found - out\\keep.txt\n"},
     };
@@ -356,12 +359,12 @@ TEST_F(DosTest, DelAllAsksAndDeletesOnlyPlainFilesAfterYes) {
     write_file(drive_c() / "games" / "b.dat", "2");
     run({"cd games"});
     terminal.lines = {"n"};
-    EXPECT_EQ(run({"del *.*"}),
-              "All files in directory will be deleted!\nAre you sure (Y/N)?n\n");
+    EXPECT_EQ(run({"del *.*"}), "All files in directory will be deleted!\nAre you sure (Y/N)?n\n");
     EXPECT_TRUE(fs::exists(drive_c() / "games" / "a.txt"));
     terminal.lines = {"maybe", "Y"};
-    EXPECT_EQ(run({"del *.*"}), "All files in directory will be deleted!\nAre you sure (Y/N)?maybe\n"
-                                "Are you sure (Y/N)?Y\n");
+    EXPECT_EQ(run({"del *.*"}),
+              "All files in directory will be deleted!\nAre you sure (Y/N)?maybe\n"
+              "Are you sure (Y/N)?Y\n");
     EXPECT_FALSE(fs::exists(drive_c() / "games" / "a.txt"));
     EXPECT_FALSE(fs::exists(drive_c() / "games" / "b.dat"));
     EXPECT_TRUE(fs::is_directory(drive_c() / "games" / "old"));
@@ -408,8 +411,9 @@ TEST_F(DosTest, DelSparesReadOnlyFiles) {
     EXPECT_EQ(run({"del ro.txt"}), "Access denied - RO.TXT\n");
     EXPECT_TRUE(fs::exists(drive_c() / "ro.txt"));
     terminal.lines = {"y"};
-    EXPECT_EQ(run({"del *.*"}),
-              "All files in directory will be deleted!\nAre you sure (Y/N)?y\nAccess denied - RO.TXT\n");
+    EXPECT_EQ(
+        run({"del *.*"}),
+        "All files in directory will be deleted!\nAre you sure (Y/N)?y\nAccess denied - RO.TXT\n");
     EXPECT_EQ(read_file(drive_c() / "ro.txt"), "1");
     EXPECT_FALSE(fs::exists(drive_c() / "a.txt"));
     EXPECT_FALSE(fs::exists(drive_c() / "z.txt"));
@@ -455,7 +459,8 @@ TEST_F(DosTest, RedirectionWritesTheOutputToAFileOfTheDrive) {
         EXPECT_EQ(run({c.command}), "") << c.command;
         EXPECT_EQ(read_file(c.file), c.content) << c.command;
     }
-    const std::string listing = read_file((run({"dir > games\\list.txt"}), drive_c() / "games" / "list.txt"));
+    const std::string listing =
+        read_file((run({"dir > games\\list.txt"}), drive_c() / "games" / "list.txt"));
     EXPECT_NE(listing.find(" Directory of C:\\\r\n"), std::string::npos) << listing;
     EXPECT_NE(listing.find("OUT      TXT"), std::string::npos) << listing;
     EXPECT_EQ(run({"echo shown > con"}), "shown \n");
@@ -467,8 +472,10 @@ TEST_F(DosTest, RedirectionWritesTheOutputToAFileOfTheDrive) {
 TEST_F(DosTest, CopyOntoItselfUnderAnotherCase) {
     write_file(drive_c() / "notes.txt", "lower");
     write_file(drive_c() / "NOTES.TXT", "UPPER");
-    for (const char* command : {"copy notes.txt NOTES.TXT", "copy NOTES.TXT notes.txt", "copy notes.txt c:\\Notes.Txt"}) {
-        EXPECT_EQ(run({command}), "File cannot be copied onto itself\n        0 file(s) copied\n") << command;
+    for (const char* command :
+         {"copy notes.txt NOTES.TXT", "copy NOTES.TXT notes.txt", "copy notes.txt c:\\Notes.Txt"}) {
+        EXPECT_EQ(run({command}), "File cannot be copied onto itself\n        0 file(s) copied\n")
+            << command;
         EXPECT_EQ(read_file(drive_c() / "notes.txt"), "lower") << command;
         EXPECT_EQ(read_file(drive_c() / "NOTES.TXT"), "UPPER") << command;
     }
@@ -505,7 +512,8 @@ TEST_F(DosTest, CopyNeverTruncatesItsSource) {
         {"copy data.txt", "File cannot be copied onto itself\n        0 file(s) copied\n"},
         {"copy data.txt DATA.TXT", "File cannot be copied onto itself\n        0 file(s) copied\n"},
         {"copy *.* c:", "DATA.TXT\nFile cannot be copied onto itself\n        0 file(s) copied\n"},
-        {"copy data.txt games\\twin.txt", "File cannot be copied onto itself\n        0 file(s) copied\n"},
+        {"copy data.txt games\\twin.txt",
+         "File cannot be copied onto itself\n        0 file(s) copied\n"},
     };
     for (const auto& [command, message] : cases) {
         EXPECT_EQ(run({command}), message) << command;
@@ -531,7 +539,8 @@ TEST_F(DosTest, CopyOntoAReadOnlyFileIsAccessDenied) {
     write_file(drive_c() / "data.txt", "new");
     write_file(drive_a() / "ro.txt", "old");
     fs::permissions(drive_a() / "ro.txt", fs::perms::owner_read);
-    EXPECT_EQ(run({"copy data.txt a:ro.txt"}), "Access denied - DATA.TXT\n        0 file(s) copied\n");
+    EXPECT_EQ(run({"copy data.txt a:ro.txt"}),
+              "Access denied - DATA.TXT\n        0 file(s) copied\n");
     EXPECT_EQ(read_file(drive_a() / "ro.txt"), "old");
 }
 
@@ -539,18 +548,22 @@ TEST_F(DosTest, CopyOneFileToANameAFolderOrADrive) {
     write_file(drive_c() / "src.txt", "content");
     write_file(drive_c() / "games" / "OLD.TXT", "old");
     EXPECT_EQ(run({"copy src.txt games\\old.txt"}), "        1 file(s) copied\n");
-    EXPECT_EQ(read_file(drive_c() / "games" / "OLD.TXT"), "content");  // the existing file, not a twin
+    EXPECT_EQ(read_file(drive_c() / "games" / "OLD.TXT"),
+              "content");  // the existing file, not a twin
     EXPECT_FALSE(fs::exists(drive_c() / "games" / "old.txt"));
     EXPECT_EQ(run({"copy src.txt games\\old"}), "        1 file(s) copied\n");
     EXPECT_EQ(read_file(drive_c() / "games" / "old" / "src.txt"), "content");
     EXPECT_EQ(run({"copy src.txt a:"}), "        1 file(s) copied\n");
     EXPECT_EQ(read_file(drive_a() / "src.txt"), "content");
-    EXPECT_EQ(run({"copy nothing.txt a:"}), "File not found - nothing.txt\n        0 file(s) copied\n");
+    EXPECT_EQ(run({"copy nothing.txt a:"}),
+              "File not found - nothing.txt\n        0 file(s) copied\n");
     EXPECT_EQ(run({"copy src.txt f:"}), "Invalid drive specification\n        0 file(s) copied\n");
 }
 
 TEST_F(DosTest, TypeShowsTheFileUpToCtrlZ) {
-    write_file(drive_c() / "t.txt", "line one\r\nline two\x1A" "after");
+    write_file(drive_c() / "t.txt",
+               "line one\r\nline two\x1A"
+               "after");
     EXPECT_EQ(run({"type t.txt"}), "line one\r\nline two");
     EXPECT_EQ(run({"type missing.txt"}), "File not found - missing.txt\n");
     EXPECT_EQ(run({"type games"}), "File not found - games\n");
@@ -614,8 +627,8 @@ TEST_F(DosTest, AnUnknownCommandGivesTheShellsMessage) {
 }
 
 TEST_F(DosTest, BuiltInArgumentsNeverReachAShell) {
-    run({"echo $(touch pwned1)", "type \"x; touch pwned2\"", "dir `touch pwned3`", "cd ;touch pwned4",
-         "copy a;touch${IFS}pwned5 b"});
+    run({"echo $(touch pwned1)", "type \"x; touch pwned2\"", "dir `touch pwned3`",
+         "cd ;touch pwned4", "copy a;touch${IFS}pwned5 b"});
     for (const char* name : {"pwned1", "pwned2", "pwned3", "pwned4", "pwned5"})
         EXPECT_FALSE(fs::exists(drive_c() / name)) << name;
 }
@@ -651,17 +664,17 @@ TEST_F(DosTest, AnEmptyLineGivesAPromptUntilExit) {
     const std::vector<std::string> lines = lines_of(run({""}));
     ASSERT_GE(lines.size(), 11u) << terminal.output;
     const std::vector<std::string> tail(lines.end() - 11, lines.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"C:\\>cd games", "", "C:\\GAMES>", "C:\\GAMES>ver", "",
-                                              "MS-DOS Version 6.22", "", "C:\\GAMES>echo hi", "hi", "",
-                                              "C:\\GAMES>EXIT"}));
+    EXPECT_EQ(tail, (std::vector<std::string>{"C:\\>cd games", "", "C:\\GAMES>", "C:\\GAMES>ver",
+                                              "", "MS-DOS Version 6.22", "", "C:\\GAMES>echo hi",
+                                              "hi", "", "C:\\GAMES>EXIT"}));
     EXPECT_EQ(current(), "C:\\GAMES");
 }
 
 // --- Settings ----------------------------------------------------------------------------
 
 TEST(DosSettings, DrivesFromTheSettings) {
-    const SettingsMap settings = {{"DOSTEN_DRIVE_D", "/srv/d"}, {"DOSTEN_DRIVE_A", "rel"},
-                                  {"XDG_DATA_HOME", "/data"}};
+    const SettingsMap settings = {
+        {"DOSTEN_DRIVE_D", "/srv/d"}, {"DOSTEN_DRIVE_A", "rel"}, {"XDG_DATA_HOME", "/data"}};
     const DriveOptions options = drive_options_from(settings, "/start");
     EXPECT_EQ(options.drives[0].root, fs::path("/start/rel"));
     EXPECT_FALSE(options.drives[0].create_on_use);
@@ -679,7 +692,8 @@ TEST(DosSettings, CStartsInTheStartFolderAndDefaultFoldersAreMadeOnFirstUse) {
     fs::create_directories(base / "start" / "here");
     const SettingsMap settings = {{"XDG_DATA_HOME", (base / "data").string()}};
     Drives drives(drive_options_from(settings, base / "start" / "here"));
-    EXPECT_TRUE(fs::equivalent(drives.host_path(drives.current_location()), base / "start" / "here"));
+    EXPECT_TRUE(
+        fs::equivalent(drives.host_path(drives.current_location()), base / "start" / "here"));
     EXPECT_FALSE(fs::exists(base / "data"));
     EXPECT_TRUE(drives.select(1));
     EXPECT_TRUE(fs::is_directory(base / "data" / "dosten" / "b"));

@@ -19,8 +19,8 @@
 namespace console {
 namespace {
 
-using testing::RunResult;
 using testing::run_scripted;
+using testing::RunResult;
 using namespace std::chrono_literals;
 
 RunResult run(Variant variant, ProgramFn program, std::string_view script,
@@ -73,7 +73,8 @@ void tiny_program(Console& c) {
 }
 
 TEST_F(DumpFolder, ScriptedRunWritesSnapshotsFinalScreenAndSoundLog) {
-    RunResult r = run(Variant::one, tiny_program, "snap first\ntype Z\nsnap second\n", dump_setting());
+    RunResult r =
+        run(Variant::one, tiny_program, "snap first\ntype Z\nsnap second\n", dump_setting());
     EXPECT_EQ(r.exit_code, 0) << r.error_output;
     EXPECT_EQ(r.error_output, "");
 
@@ -95,8 +96,9 @@ TEST_F(DumpFolder, ScriptedRunWritesSnapshotsFinalScreenAndSoundLog) {
     auto log = file_lines(m_folder / "sound.log");
     ASSERT_EQ(log.size(), 1u);
     ASSERT_EQ(r.sound.size(), 1u);
-    EXPECT_EQ(log[0], std::to_string(r.sound[0].divisor) + " " + std::to_string(r.sound[0].duration) +
-                          " " + std::to_string(r.sound[0].gap));
+    EXPECT_EQ(log[0], std::to_string(r.sound[0].divisor) + " " +
+                          std::to_string(r.sound[0].duration) + " " +
+                          std::to_string(r.sound[0].gap));
     EXPECT_NEAR(r.sound[0].divisor, 1193182.0 / 440, 1);
 }
 
@@ -120,11 +122,14 @@ TEST(Headless, SnapshotsAreKeptInMemory) {
 }
 
 TEST_F(DumpFolder, TextScreenDumpsAt640x400WithThePcSymbols) {
-    RunResult r = run(Variant::one, [](Console& c) {
-        c.print_text("\x01\x02 \x9f\xe0 ok");
-        c.locate(25, 79);
-        c.print_text("!");
-    }, "", dump_setting());
+    RunResult r = run(
+        Variant::one,
+        [](Console& c) {
+            c.print_text("\x01\x02 \x9f\xe0 ok");
+            c.locate(25, 79);
+            c.print_text("!");
+        },
+        "", dump_setting());
     EXPECT_EQ(r.exit_code, 0) << r.error_output;
     auto png = read_png(m_folder / "final.png");
     ASSERT_TRUE(png);
@@ -180,33 +185,43 @@ TEST(Headless, ExitStatuses) {
         RunResult r = run(c.variant, c.program, c.script, c.extra);
         EXPECT_EQ(r.exit_code, c.status) << c.what << ": " << r.error_output;
         if (c.error_output.empty()) EXPECT_EQ(r.error_output, "") << c.what;
-        else EXPECT_NE(r.error_output.find(c.error_output), std::string::npos) << c.what << ": " << r.error_output;
+        else
+            EXPECT_NE(r.error_output.find(c.error_output), std::string::npos)
+                << c.what << ": " << r.error_output;
     }
 }
 
 TEST(Headless, ErrorReportOnTheScreen) {
     int line = 0;
-    RunResult one = run(Variant::one, [&](Console& c) {
-        c.set_colors(14, 1);
-        c.print_text("abc");
-        line = __LINE__, c.draw_path("u1");  // no path on the text screen
-    }, "");
+    RunResult one = run(
+        Variant::one,
+        [&](Console& c) {
+            c.set_colors(14, 1);
+            c.print_text("abc");
+            line = __LINE__, c.draw_path("u1");  // no path on the text screen
+        },
+        "");
     EXPECT_EQ(one.exit_code, 5);
     EXPECT_EQ(one.final_screen.at(1, 1, 4), "abc ");
     const std::string report = "Error 5 at pgm-ctr: " + std::to_string(line);
     EXPECT_EQ(one.final_screen.row(2), report + std::string(80 - report.size(), ' '));
-    EXPECT_EQ(one.final_screen.attributes[80], 0x07);   // light grey on black
-    EXPECT_EQ(one.final_screen.attributes[0], 0x1E);    // what came before keeps its colours
+    EXPECT_EQ(one.final_screen.attributes[80], 0x07);  // light grey on black
+    EXPECT_EQ(one.final_screen.attributes[0], 0x1E);   // what came before keeps its colours
 
-    RunResult at_column_one = run(Variant::one, [&](Console& c) {
-        c.locate(5, 1);
-        line = __LINE__, c.set_key_text(11, "x");
-    }, "");
+    RunResult at_column_one = run(
+        Variant::one,
+        [&](Console& c) {
+            c.locate(5, 1);
+            line = __LINE__, c.set_key_text(11, "x");
+        },
+        "");
     EXPECT_EQ(at_column_one.exit_code, 5);
     const std::string at_column_one_report = "Error 5 at pgm-ctr: " + std::to_string(line) + " ";
-    EXPECT_EQ(at_column_one.final_screen.at(5, 1, at_column_one_report.size()), at_column_one_report);
+    EXPECT_EQ(at_column_one.final_screen.at(5, 1, at_column_one_report.size()),
+              at_column_one_report);
 
-    RunResult two = run(Variant::two, [&](Console& c) { line = __LINE__, c.locate(0); }, "");
+    RunResult two = run(
+        Variant::two, [&](Console& c) { line = __LINE__, c.locate(0); }, "");
     EXPECT_EQ(two.exit_code, 5);
     const std::string message = "Illegal function call in locate at line " + std::to_string(line);
     EXPECT_EQ(two.final_screen.at(1, 1, message.size() + 1), message + " ");
@@ -217,22 +232,27 @@ TEST(Headless, ErrorReportOnTheScreen) {
 TEST(Headless, ErrorLocationIsTheFailingStatement) {
     for (const bool second : {false, true}) {
         int line = 0;
-        RunResult r = run(Variant::one, [&](Console& c) {
-            c.locate(3, 3);
-            if (!second) line = __LINE__, c.locate(26, 1);
-            if (second) line = __LINE__, c.locate(1, 81);
-        }, "");
+        RunResult r = run(
+            Variant::one,
+            [&](Console& c) {
+                c.locate(3, 3);
+                if (!second) line = __LINE__, c.locate(26, 1);
+                if (second) line = __LINE__, c.locate(1, 81);
+            },
+            "");
         EXPECT_EQ(r.exit_code, 5);
         const std::string report = "Error 5 at pgm-ctr: " + std::to_string(line) + " ";
         EXPECT_EQ(r.final_screen.at(4, 1, report.size()), report);
-        EXPECT_NE(r.error_output.find("pgm-ctr: " + std::to_string(line) + " (Illegal function call in locate)"),
-                  std::string::npos) << r.error_output;
+        EXPECT_NE(r.error_output.find("pgm-ctr: " + std::to_string(line) +
+                                      " (Illegal function call in locate)"),
+                  std::string::npos)
+            << r.error_output;
     }
 }
 
 TEST(Headless, EndHandlersRunOnceBeforeTheFilesClose) {
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("dosten-end-" + std::to_string(::getpid()) + ".txt");
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("dosten-end-" + std::to_string(::getpid()) + ".txt");
     int handler_runs = 0;
     // clang-format off
     const std::pair<const char*, ProgramFn> endings[] = {
@@ -247,15 +267,18 @@ TEST(Headless, EndHandlersRunOnceBeforeTheFilesClose) {
     // clang-format on
     for (const auto& [what, ending] : endings) {
         handler_runs = 0;
-        RunResult r = run(Variant::one, [&](Console& c) {
-            auto file = c.open_output(path);
-            c.write_line(file, "first");
-            c.on_end([&c, &handler_runs, file] {
-                ++handler_runs;
-                c.write_line(file, "last");
-            });
-            ending(c);
-        }, "key ctrl-break");
+        RunResult r = run(
+            Variant::one,
+            [&](Console& c) {
+                auto file = c.open_output(path);
+                c.write_line(file, "first");
+                c.on_end([&c, &handler_runs, file] {
+                    ++handler_runs;
+                    c.write_line(file, "last");
+                });
+                ending(c);
+            },
+            "key ctrl-break");
         EXPECT_EQ(handler_runs, 1) << what;
         EXPECT_EQ(file_text(path), "first\r\nlast\r\n") << what << ": " << r.error_output;
     }
@@ -265,13 +288,16 @@ TEST(Headless, EndHandlersRunOnceBeforeTheFilesClose) {
 TEST(Headless, StopSignalEndsTheProgramAtItsNextWait) {
     bool went_on = false;
     int handler_runs = 0;
-    RunResult r = run(Variant::one, [&](Console& c) {
-        c.on_end([&] { ++handler_runs; });
-        c.tone(440, 100);
-        std::raise(SIGTERM);
-        c.pause(1ms);
-        went_on = true;
-    }, "");
+    RunResult r = run(
+        Variant::one,
+        [&](Console& c) {
+            c.on_end([&] { ++handler_runs; });
+            c.tone(440, 100);
+            std::raise(SIGTERM);
+            c.pause(1ms);
+            went_on = true;
+        },
+        "");
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_FALSE(went_on);
     EXPECT_EQ(handler_runs, 1);
@@ -285,16 +311,19 @@ TEST(Headless, StopSignalEndsTheProgramAtItsNextWait) {
 // stands and whether or not the program reads the keyboard then; a time after the end of the
 // program gives no snapshot.
 TEST(Headless, TimedSnapshotsTakeTheScreenOnTheConsoleClock) {
-    RunResult r = run(Variant::one, [](Console& c) {
-        c.set_screen_mode(1);
-        c.plot_point({0, 0}, 1);
-        c.pause(1s);
-        c.plot_point({1, 0}, 2);
-        c.pause(1s);
-        c.plot_point({2, 0}, 3);
-        c.wait_key();
-    }, "snap late at 1.5\nsnap at_read\ntype x\nsnap early at 0.25\nsnap edge at 1\n"
-       "snap never at 9\n");
+    RunResult r = run(
+        Variant::one,
+        [](Console& c) {
+            c.set_screen_mode(1);
+            c.plot_point({0, 0}, 1);
+            c.pause(1s);
+            c.plot_point({1, 0}, 2);
+            c.pause(1s);
+            c.plot_point({2, 0}, 3);
+            c.wait_key();
+        },
+        "snap late at 1.5\nsnap at_read\ntype x\nsnap early at 0.25\nsnap edge at 1\n"
+        "snap never at 9\n");
     EXPECT_EQ(r.exit_code, 0) << r.error_output;
     std::vector<std::string> names;
     std::vector<std::vector<int>> pixels;
@@ -309,18 +338,20 @@ TEST(Headless, TimedSnapshotsTakeTheScreenOnTheConsoleClock) {
 TEST(Headless, VirtualClockMovesOnlyWhenTheProgramWaits) {
     float start{}, after_pause{}, after_keys{};
     std::string date, time_before, time_after;
-    RunResult r = run(Variant::one, [&](Console& c) {
-        start = c.timer_seconds();
-        date = c.date_text();
-        time_before = c.time_text();
-        for (int i = 0; i < 1000; ++i) c.read_key();  // empty reads take no time
-        EXPECT_EQ(c.timer_seconds(), start);
-        c.pause(10s);
-        after_pause = c.timer_seconds();
-        time_after = c.time_text();
-        c.wait_key();  // 18 empty reads, a clock tick each
-        after_keys = c.timer_seconds();
-    }, "polls 1000\npolls 18\ntype x\n", {{"DOSTEN_CLOCK", "2024-05-01 23:59:50"}});
+    RunResult r = run(Variant::one,
+                      [&](Console& c) {
+                          start = c.timer_seconds();
+                          date = c.date_text();
+                          time_before = c.time_text();
+                          for (int i = 0; i < 1000; ++i) c.read_key();  // empty reads take no time
+                          EXPECT_EQ(c.timer_seconds(), start);
+                          c.pause(10s);
+                          after_pause = c.timer_seconds();
+                          time_after = c.time_text();
+                          c.wait_key();  // 18 empty reads, a clock tick each
+                          after_keys = c.timer_seconds();
+                      },
+                      "polls 1000\npolls 18\ntype x\n", {{"DOSTEN_CLOCK", "2024-05-01 23:59:50"}});
     EXPECT_EQ(r.exit_code, 0) << r.error_output;
     EXPECT_NEAR(start, 86390.11, 0.004);  // 1572860 ticks
     EXPECT_EQ(date, "05-01-2024");
@@ -339,11 +370,13 @@ TEST(Headless, PaceSettingScalesEveryPause) {
     } cases[] = {{"1", 100.0f}, {"2", 50.0f}, {"0.5", 200.0f}, {"", 100.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pace);
-        RunResult r = run(Variant::one, [&](Console& console) {
-            start = console.timer_seconds();
-            for (int i = 0; i < 1000; ++i) console.pause(100ms);
-            after = console.timer_seconds();
-        }, "", {{"DOSTEN_CLOCK", "2024-05-01 10:00:00"}, {"DOSTEN_PACE", c.pace}});
+        RunResult r = run(Variant::one,
+                          [&](Console& console) {
+                              start = console.timer_seconds();
+                              for (int i = 0; i < 1000; ++i) console.pause(100ms);
+                              after = console.timer_seconds();
+                          },
+                          "", {{"DOSTEN_CLOCK", "2024-05-01 10:00:00"}, {"DOSTEN_PACE", c.pace}});
         EXPECT_EQ(r.exit_code, 0) << r.error_output;
         EXPECT_NEAR(after - start, c.seconds, 0.06f);
     }
@@ -352,9 +385,12 @@ TEST(Headless, PaceSettingScalesEveryPause) {
 TEST(Headless, PollsAnswerReadsWithNoKey) {
     int empty_reads = 0;
     std::string key;
-    RunResult r = run(Variant::one, [&](Console& c) {
-        for (key = c.read_key(); key.empty(); key = c.read_key()) ++empty_reads;
-    }, "polls 3\nkey f1\n");
+    RunResult r = run(
+        Variant::one,
+        [&](Console& c) {
+            for (key = c.read_key(); key.empty(); key = c.read_key()) ++empty_reads;
+        },
+        "polls 3\nkey f1\n");
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(empty_reads, 3);
     EXPECT_EQ(key, std::string("\0;", 2));
@@ -362,9 +398,12 @@ TEST(Headless, PollsAnswerReadsWithNoKey) {
 
 TEST(Headless, RandomGeneratorFromProgramStart) {
     float values[3]{};
-    run(Variant::one, [&](Console& c) {
-        for (float& v : values) v = c.random_number();
-    }, "");
+    run(
+        Variant::one,
+        [&](Console& c) {
+            for (float& v : values) v = c.random_number();
+        },
+        "");
     EXPECT_FLOAT_EQ(values[0], 0.96862006f);
     EXPECT_FLOAT_EQ(values[1], 0.20171141f);
     EXPECT_FLOAT_EQ(values[2], 0.51951597f);
@@ -372,15 +411,17 @@ TEST(Headless, RandomGeneratorFromProgramStart) {
 
 TEST(Headless, PeekByteReadsTheBiosStandIn) {
     int model{}, ega{}, equipment{}, com1_low{}, com1_high{}, other{};
-    RunResult r = run(Variant::one, [&](Console& c) {
-        model = c.peek_byte(0xF000, 0xFFFE);
-        ega = c.peek_byte(0x40, 0x87);
-        equipment = c.peek_byte(0, 0x410);
-        com1_low = c.peek_byte(0x40, 0);
-        com1_high = c.peek_byte(0x40, 1);
-        other = c.peek_byte(0x1234, 0x10);
-        c.peek_byte(0x10000, 0);
-    }, "", {{"DOSTEN_BIOS", "model=FB,ega=9,equipment=41,com1=2F8"}});
+    RunResult r = run(Variant::one,
+                      [&](Console& c) {
+                          model = c.peek_byte(0xF000, 0xFFFE);
+                          ega = c.peek_byte(0x40, 0x87);
+                          equipment = c.peek_byte(0, 0x410);
+                          com1_low = c.peek_byte(0x40, 0);
+                          com1_high = c.peek_byte(0x40, 1);
+                          other = c.peek_byte(0x1234, 0x10);
+                          c.peek_byte(0x10000, 0);
+                      },
+                      "", {{"DOSTEN_BIOS", "model=FB,ega=9,equipment=41,com1=2F8"}});
     EXPECT_EQ(r.exit_code, 5);
     EXPECT_EQ(model, 0xFB);
     EXPECT_EQ(ega, 0x09);
@@ -404,7 +445,8 @@ TEST_F(DumpFolder, AudioToAWavFile) {
 
 TEST(Headless, SoundThatCannotBeWrittenIsReported) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
-    RunResult r = run(Variant::one, [](Console& c) { c.tone(440, 90); }, "", {{"DOSTEN_AUDIO", "wav:/dev/full"}});
+    RunResult r = run(Variant::one, [](Console& c) { c.tone(440, 90); }, "",
+                      {{"DOSTEN_AUDIO", "wav:/dev/full"}});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.error_output, "headless_test: cannot write the sound to /dev/full\n");
 }
@@ -422,7 +464,8 @@ TEST_F(DumpFolder, ScriptFileFromTheSettings) {
     };
     const Case cases[] = {
         {"# two keys\ntype ok\n", 0, "", "ok"},
-        {"type ok\npolls x\n", 2, script.string() + ":2: polls needs a whole number of 1 or more\n", ""},
+        {"type ok\npolls x\n", 2, script.string() + ":2: polls needs a whole number of 1 or more\n",
+         ""},
         {nullptr, 2, "DOSTEN_SCRIPT: cannot read " + script.string() + "\n", ""},
     };
     for (const auto& c : cases) {
@@ -433,9 +476,11 @@ TEST_F(DumpFolder, ScriptFileFromTheSettings) {
         int status = -1;
         {
             detail::ErrorCapture capture(errors);
-            status = run_program({"script_file", Variant::one}, [&](Console& con) {
-                for (;;) typed += con.wait_key();
-            }, {{"DOSTEN_SCRIPT", script.string()}});
+            status = run_program({"script_file", Variant::one},
+                                 [&](Console& con) {
+                                     for (;;) typed += con.wait_key();
+                                 },
+                                 {{"DOSTEN_SCRIPT", script.string()}});
         }
         EXPECT_EQ(status, c.status) << errors;
         EXPECT_EQ(errors, c.error);

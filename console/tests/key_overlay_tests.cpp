@@ -16,9 +16,10 @@ std::vector<std::string> texts(const std::vector<OverlayRow>& rows) {
 }
 
 TEST(KeyOverlay, RowsHoldTheKeysInAColumnAndWrapTheMeanings) {
-    const KeyGuide guide{"worm",
-                         {{"Space", "goes on"}, {"F9, F10", "the left worm turns left, right"}},
-                         {{"Ctrl+F7", "sound off and on"}, {"Some keys longer than 24 at all", "x"}}};
+    const KeyGuide guide{
+        "worm",
+        {{"Space", "goes on"}, {"F9, F10", "the left worm turns left, right"}},
+        {{"Ctrl+F7", "sound off and on"}, {"Some keys longer than 24 at all", "x"}}};
     EXPECT_EQ(texts(key_overlay_rows(guide, 30)), (std::vector<std::string>{
                                                       "",
                                                       "Space    goes on",
@@ -48,7 +49,8 @@ TEST(KeyOverlay, KeysColumnIsCappedAndLongWordsAreCut) {
 }
 
 Picture filled(int width, int height, std::uint32_t colour) {
-    return {width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width * height), colour)};
+    return {width, height,
+            std::vector<std::uint32_t>(static_cast<std::size_t>(width * height), colour)};
 }
 
 TEST(KeyOverlay, PictureIsTheBoxOverTheDarkenedProgram) {
@@ -79,7 +81,8 @@ TEST(KeyOverlay, ManyKeysTakeSmallerGlyphs) {
         for (int i = 0; i < keys; ++i) guide.program.push_back({"k" + std::to_string(i), "a key"});
         const Picture shown = draw_key_overlay(filled(8, 8, 0), guide);
         int rows = 0;
-        for (int y = 0; y < 480; ++y) rows += shown.pixels[static_cast<std::size_t>(y * 640 + 320)] != 0;
+        for (int y = 0; y < 480; ++y)
+            rows += shown.pixels[static_cast<std::size_t>(y * 640 + 320)] != 0;
         return rows;
     };
     // 1 blank, the keys, 1 blank, the note, and the frame's two rows.

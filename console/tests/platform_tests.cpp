@@ -14,21 +14,19 @@ namespace {
 using namespace dosten::platform;
 namespace fs = std::filesystem;
 
-TEST(PlatformBios, DefaultsAreAnAtWithEgaOneFloppyAndCom1)
-{
+TEST(PlatformBios, DefaultsAreAnAtWithEgaOneFloppyAndCom1) {
     const BiosData bios;
     EXPECT_EQ(bios.model, 0xFC);
-    EXPECT_EQ(bios.ega_info & 0x08, 0);     // the EGA is the active adapter
-    EXPECT_EQ(bios.ega_info & 0x30, 0x20);  // the shell's "640x350" answer
-    EXPECT_EQ(bios.equipment & 0x01, 0x01); // floppy drives present
-    EXPECT_EQ(bios.equipment & 0x02, 0);    // no maths co-processor
-    EXPECT_EQ(bios.equipment & 0x30, 0x20); // 80x25 colour
-    EXPECT_EQ(bios.equipment & 0xC0, 0);    // one drive
+    EXPECT_EQ(bios.ega_info & 0x08, 0);      // the EGA is the active adapter
+    EXPECT_EQ(bios.ega_info & 0x30, 0x20);   // the shell's "640x350" answer
+    EXPECT_EQ(bios.equipment & 0x01, 0x01);  // floppy drives present
+    EXPECT_EQ(bios.equipment & 0x02, 0);     // no maths co-processor
+    EXPECT_EQ(bios.equipment & 0x30, 0x20);  // 80x25 colour
+    EXPECT_EQ(bios.equipment & 0xC0, 0);     // one drive
     EXPECT_EQ(bios.com1, 0x3F8);
 }
 
-TEST(PlatformBios, ParsesAnySubsetOfTheFields)
-{
+TEST(PlatformBios, ParsesAnySubsetOfTheFields) {
     const struct {
         const char* text;
         BiosData want;
@@ -36,7 +34,8 @@ TEST(PlatformBios, ParsesAnySubsetOfTheFields)
         {"", BiosData{}},
         {"  ", BiosData{}},
         {"model=FE", {.model = 0xFE}},
-        {"model=FC,ega=60,equipment=41,com1=3F8", {.model = 0xFC, .ega_info = 0x60, .equipment = 0x41, .com1 = 0x3F8}},
+        {"model=FC,ega=60,equipment=41,com1=3F8",
+         {.model = 0xFC, .ega_info = 0x60, .equipment = 0x41, .com1 = 0x3F8}},
         {"com1=0, model=ff", {.model = 0xFF, .com1 = 0}},
         {" EGA = 10 ,Equipment=40", {.ega_info = 0x10, .equipment = 0x40}},
         {"com1=2F8", {.com1 = 0x2F8}},
@@ -48,8 +47,7 @@ TEST(PlatformBios, ParsesAnySubsetOfTheFields)
     }
 }
 
-TEST(PlatformBios, MalformedTextThrowsAMessageNamingTheSetting)
-{
+TEST(PlatformBios, MalformedTextThrowsAMessageNamingTheSetting) {
     // clang-format off
     const struct {
         const char* text;
@@ -76,8 +74,7 @@ TEST(PlatformBios, MalformedTextThrowsAMessageNamingTheSetting)
     }
 }
 
-TEST(PlatformDosVersion, ParsesMajorAndMinorAsPlainNumbers)
-{
+TEST(PlatformDosVersion, ParsesMajorAndMinorAsPlainNumbers) {
     // clang-format off
     const struct {
         const char* text;
@@ -97,16 +94,15 @@ TEST(PlatformDosVersion, ParsesMajorAndMinorAsPlainNumbers)
     }
 }
 
-TEST(PlatformDosVersion, MalformedTextThrows)
-{
-    for (const char* text : {"6", "6.", ".22", "6.22.1", "256.0", "6.256", "6,22", "v6.22", "6.2a", "+6.22"}) {
+TEST(PlatformDosVersion, MalformedTextThrows) {
+    for (const char* text :
+         {"6", "6.", ".22", "6.22.1", "256.0", "6.256", "6,22", "v6.22", "6.2a", "+6.22"}) {
         SCOPED_TRACE(text);
         EXPECT_THROW(parse_dos_version(text), SettingsError);
     }
 }
 
-TEST(PlatformSettings, ValuesComeFromTheSettingsOrTheDefaults)
-{
+TEST(PlatformSettings, ValuesComeFromTheSettingsOrTheDefaults) {
     EXPECT_EQ(bios_data_from({}), BiosData{});
     EXPECT_EQ(dos_version_from({}), DosVersion{});
     EXPECT_EQ(dos_version_from({{"DOSTEN_DOS_VERSION", ""}}), DosVersion{});
@@ -116,8 +112,7 @@ TEST(PlatformSettings, ValuesComeFromTheSettingsOrTheDefaults)
     EXPECT_THROW(bios_data_from({{"DOSTEN_BIOS", "model"}}), SettingsError);
 }
 
-TEST(PlatformPeek, AnswersTheBiosAddressesAndZeroElsewhere)
-{
+TEST(PlatformPeek, AnswersTheBiosAddressesAndZeroElsewhere) {
     const BiosData bios{.model = 0xFE, .ega_info = 0x60, .equipment = 0x41, .com1 = 0x2F8};
     // clang-format off
     const struct {
@@ -141,8 +136,7 @@ TEST(PlatformPeek, AnswersTheBiosAddressesAndZeroElsewhere)
     }
 }
 
-TEST(PlatformSettingsFile, ParsesNamesAndValues)
-{
+TEST(PlatformSettingsFile, ParsesNamesAndValues) {
     const Settings settings = parse_settings_file(
         "# dosten settings\r\n"
         "\n"
@@ -159,16 +153,16 @@ TEST(PlatformSettingsFile, ParsesNamesAndValues)
     EXPECT_EQ(settings, want);
 }
 
-TEST(PlatformSettingsFile, MalformedLineNamesTheFileAndLine)
-{
+TEST(PlatformSettingsFile, MalformedLineNamesTheFileAndLine) {
     for (const char* text : {"DOSTEN_VIDEO=headless\nDOSTEN_AUDIO off\n", "# x\n = off\n"}) {
         SCOPED_TRACE(text);
         try {
             parse_settings_file(text, "/home/u/.config/dosten/dosten.conf");
             ADD_FAILURE() << "no error";
         } catch (const SettingsError& error) {
-            EXPECT_EQ(std::string(error.what()),
-                      "/home/u/.config/dosten/dosten.conf line 2: expected NAME=VALUE, as in DOSTEN_VIDEO=headless");
+            EXPECT_EQ(
+                std::string(error.what()),
+                "/home/u/.config/dosten/dosten.conf line 2: expected NAME=VALUE, as in DOSTEN_VIDEO=headless");
         }
     }
 }
@@ -176,10 +170,10 @@ TEST(PlatformSettingsFile, MalformedLineNamesTheFileAndLine)
 // Points XDG_CONFIG_HOME and HOME at a fresh folder for the test and puts them back after.
 class PlatformHostSettings : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_folder = fs::temp_directory_path() /
-                   ("dosten-platform-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+                   ("dosten-platform-" +
+                    std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(m_folder);
         fs::create_directories(m_folder);
         for (const char* name : {"XDG_CONFIG_HOME", "HOME", "DOSTEN_DOS_VERSION", "DOSTEN_BIOS"})
@@ -188,18 +182,14 @@ protected:
         ::unsetenv("DOSTEN_DOS_VERSION");
         ::unsetenv("DOSTEN_BIOS");
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         for (const auto& [name, value] : m_saved) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
+            if (value) ::setenv(name.c_str(), value->c_str(), 1);
+            else ::unsetenv(name.c_str());
         }
         fs::remove_all(m_folder);
     }
-    void write_file(const std::string& text)
-    {
+    void write_file(const std::string& text) {
         fs::create_directories(m_folder / "dosten");
         std::ofstream(m_folder / "dosten" / "dosten.conf") << text;
     }
@@ -207,16 +197,14 @@ protected:
     fs::path m_folder;
 
 private:
-    void save(const char* name)
-    {
+    void save(const char* name) {
         const char* value = std::getenv(name);
         m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
     }
     std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };
 
-TEST_F(PlatformHostSettings, FileLocationFollowsXdgThenHome)
-{
+TEST_F(PlatformHostSettings, FileLocationFollowsXdgThenHome) {
     EXPECT_EQ(settings_file_path(), m_folder / "dosten" / "dosten.conf");
     ::setenv("XDG_CONFIG_HOME", "relative/config", 1);  // a relative base is ignored
     ::setenv("HOME", "/home/someone", 1);
@@ -226,19 +214,16 @@ TEST_F(PlatformHostSettings, FileLocationFollowsXdgThenHome)
     EXPECT_EQ(settings_file_path(), std::nullopt);
 }
 
-TEST_F(PlatformHostSettings, MissingFileGivesNoSettings)
-{
+TEST_F(PlatformHostSettings, MissingFileGivesNoSettings) {
     EXPECT_EQ(read_settings_file(m_folder / "dosten" / "dosten.conf"), Settings{});
 }
 
-TEST_F(PlatformHostSettings, UnreadableFileThrows)
-{
+TEST_F(PlatformHostSettings, UnreadableFileThrows) {
     fs::create_directories(m_folder / "dosten" / "dosten.conf");  // a folder, not a file
     EXPECT_THROW(read_settings_file(m_folder / "dosten" / "dosten.conf"), SettingsError);
 }
 
-TEST_F(PlatformHostSettings, OriginsNameTheFileLineUnlessTheEnvironmentWins)
-{
+TEST_F(PlatformHostSettings, OriginsNameTheFileLineUnlessTheEnvironmentWins) {
     write_file("# machine\nDOSTEN_DOS_VERSION=5.0\n\nDOSTEN_BIOS=model=FE\n");
     ::setenv("DOSTEN_DOS_VERSION", "3.30", 1);
     SettingOrigins origins;
@@ -247,8 +232,7 @@ TEST_F(PlatformHostSettings, OriginsNameTheFileLineUnlessTheEnvironmentWins)
     EXPECT_EQ(origins, (SettingOrigins{{"DOSTEN_BIOS", file + " line 4"}}));
 }
 
-TEST_F(PlatformHostSettings, EnvironmentOverridesTheFile)
-{
+TEST_F(PlatformHostSettings, EnvironmentOverridesTheFile) {
     write_file("DOSTEN_DOS_VERSION=5.0\nDOSTEN_BIOS=model=FE\n");
     ::setenv("DOSTEN_DOS_VERSION", "3.30", 1);
     const Settings settings = read_host_settings();

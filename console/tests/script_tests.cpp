@@ -104,8 +104,10 @@ TEST(KeyScriptParse, BadLinesNameFileLineAndProblem) {
 TEST(KeyScriptParse, BadWordsAreShownShortAndPrintable) {
     const std::pair<std::string, std::string> cases[] = {
         {std::string("\x01\x02\0z", 4), "keys.txt:1: unknown command \"\\x01\\x02\\x00z\"\n"},
-        {std::string(100000, 'w'), "keys.txt:1: unknown command \"" + std::string(32, 'w') + "...\"\n"},
-        {"key up " + std::string(100000, 'k'), "keys.txt:1: unknown key name \"" + std::string(32, 'k') + "...\"\n"},
+        {std::string(100000, 'w'),
+         "keys.txt:1: unknown command \"" + std::string(32, 'w') + "...\"\n"},
+        {"key up " + std::string(100000, 'k'),
+         "keys.txt:1: unknown key name \"" + std::string(32, 'k') + "...\"\n"},
         {"type \\\x7f", "keys.txt:1: unknown escape \\\\x7F\n"},
     };
     for (const auto& [text, want] : cases) {
@@ -121,7 +123,8 @@ protected:
     using Answer = KeySource::Answer;
 
     KeyScript script(std::string_view text) {
-        return KeyScript(parsed(text), [this](const std::string& name) { m_snaps.push_back(name); });
+        return KeyScript(parsed(text),
+                         [this](const std::string& name) { m_snaps.push_back(name); });
     }
 
     // What each of `reads` empty reads gets: the answer and the keys then waiting.
@@ -129,7 +132,9 @@ protected:
         std::vector<std::string> out;
         for (int i = 0; i < reads; ++i) {
             Answer a = s.on_empty_read(m_keyboard);
-            std::string text = a == Answer::keys_queued ? "keys:" : a == Answer::no_key ? "none" : "end";
+            std::string text = a == Answer::keys_queued ? "keys:"
+                               : a == Answer::no_key    ? "none"
+                                                        : "end";
             while (m_keyboard.has_waiting()) text += m_keyboard.take();
             out.push_back(text);
         }

@@ -51,8 +51,9 @@ TEST(SharpScale, TapsCopyAndBlendOnlyAtTheSeams) {
 // For the window's real sizes: the taps walk the picture in order, from its first pixel to
 // its last when enlarging, with at most two blended output pixels per seam.
 TEST(SharpScale, TapsOfTheWindowsSizesWalkThePictureInOrder) {
-    const std::pair<int, int> sizes[] = {{200, 960}, {400, 960}, {350, 960}, {320, 1333}, {640, 1333},
-                                         {200, 720}, {640, 960}, {400, 1080}, {640, 533}};
+    const std::pair<int, int> sizes[] = {{200, 960},  {400, 960},  {350, 960},
+                                         {320, 1333}, {640, 1333}, {200, 720},
+                                         {640, 960},  {400, 1080}, {640, 533}};
     for (const auto& [picture_size, output_size] : sizes) {
         SCOPED_TRACE(testing::Message() << picture_size << " to " << output_size);
         const std::vector<SharpTap> taps = sharp_taps(picture_size, output_size);
@@ -64,7 +65,9 @@ TEST(SharpScale, TapsOfTheWindowsSizesWalkThePictureInOrder) {
         }
         int blended = 0;
         for (std::size_t i = 1; i < taps.size(); ++i) {
-            const auto at = [](const SharpTap& t) { return t.source * static_cast<int>(kFullWeight) + static_cast<int>(t.next_weight); };
+            const auto at = [](const SharpTap& t) {
+                return t.source * static_cast<int>(kFullWeight) + static_cast<int>(t.next_weight);
+            };
             EXPECT_LE(at(taps[i - 1]), at(taps[i])) << "output pixel " << i;
             EXPECT_LT(taps[i].next_weight, kFullWeight);
             if (taps[i].next_weight != 0) ++blended;
@@ -90,7 +93,8 @@ TEST(SharpScale, BlendMixesEachChannelRounded) {
         {0xAA5500, 0x0055AA, 64, 0x80552B},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.a << " " << c.b << " " << std::dec << c.weight);
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << c.a << " " << c.b << " " << std::dec << c.weight);
         EXPECT_EQ(blend_pixels(c.a, c.b, c.weight), c.expected);
     }
 }
@@ -111,14 +115,16 @@ TEST(SharpScale, BlendingRowsMixesEachPixelAsBlendDoes) {
             SCOPED_TRACE(testing::Message() << "weight " << weight << ", " << count << " pixels");
             std::vector<std::uint32_t> out(a.size() + 1, 0xEEEEEEEE);
             blend_rows(a.data(), b.data(), weight, out.data(), count);
-            for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(out[i], blend_pixels(a[i], b[i], weight)) << "pixel " << i;
+            for (std::size_t i = 0; i < count; ++i)
+                ASSERT_EQ(out[i], blend_pixels(a[i], b[i], weight)) << "pixel " << i;
             EXPECT_EQ(out[count], 0xEEEEEEEEu) << "written past the row";
         }
     }
 }
 
 Picture scaled(const Picture& picture, int width, int height) {
-    Picture out{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width * height), 0x123456)};
+    Picture out{width, height,
+                std::vector<std::uint32_t>(static_cast<std::size_t>(width * height), 0x123456)};
     SharpScaler scaler;
     scaler.set_sizes(picture.width, picture.height, width, height);
     scaler.scale_rows(picture, 0, height, out.pixels.data(), static_cast<std::size_t>(width));
@@ -145,9 +151,11 @@ TEST(SharpScale, TinyPicturesScaled) {
         {"twice, then one seam row", picture_of(1, 2, {k, w}), 1, 5, {k, k, g, w, w}},
         {"three times down, stretched across",
          picture_of(2, 2, {0xFF0000, 0x0000FF, 0x00FF00, 0xFFFFFF}),
-         3, 6,
+         3,
+         6,
          {0xFF0000, 0x800080, 0x0000FF, 0xFF0000, 0x800080, 0x0000FF, 0xFF0000, 0x800080, 0x0000FF,
-          0x00FF00, 0x80FF80, 0xFFFFFF, 0x00FF00, 0x80FF80, 0xFFFFFF, 0x00FF00, 0x80FF80, 0xFFFFFF}},
+          0x00FF00, 0x80FF80, 0xFFFFFF, 0x00FF00, 0x80FF80, 0xFFFFFF, 0x00FF00, 0x80FF80,
+          0xFFFFFF}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,8 +165,10 @@ TEST(SharpScale, TinyPicturesScaled) {
 
 // A picture whose every pixel differs from its neighbours in every channel.
 Picture patterned(int width, int height) {
-    Picture picture{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width * height))};
-    for (std::size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
+    Picture picture{width, height,
+                    std::vector<std::uint32_t>(static_cast<std::size_t>(width * height))};
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i)
+        picture.pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
     return picture;
 }
 
@@ -194,7 +204,9 @@ TEST(SharpScale, BandsOfRowsMakeTheWholeOutput) {
 std::uint32_t reference_pixel(const Picture& picture, int width, int height, int x, int y) {
     const int fx = std::max(1, width / picture.width), fy = std::max(1, height / picture.height);
     const int big_w = picture.width * fx, big_h = picture.height * fy;
-    auto big = [&](int bx, int by) { return picture.pixels[static_cast<std::size_t>((by / fy) * picture.width + bx / fx)]; };
+    auto big = [&](int bx, int by) {
+        return picture.pixels[static_cast<std::size_t>((by / fy) * picture.width + bx / fx)];
+    };
     const double u = std::clamp((x + 0.5) * big_w / width - 0.5, 0.0, big_w - 1.0);
     const double v = std::clamp((y + 0.5) * big_h / height - 0.5, 0.0, big_h - 1.0);
     const int x0 = static_cast<int>(u), y0 = static_cast<int>(v);
@@ -214,10 +226,12 @@ TEST(SharpScale, WindowSizesMatchTheEnlargementStretchedLinearly) {
     struct Case {
         int picture_width, picture_height, width, height;
     };
-    const Case cases[] = {{640, 400, 1280, 960}, {320, 200, 1280, 960}, {320, 200, 960, 720}, {640, 350, 640, 480},
-                          {320, 200, 1333, 1000}, {640, 350, 960, 720}, {640, 200, 533, 400}};
+    const Case cases[] = {{640, 400, 1280, 960}, {320, 200, 1280, 960},  {320, 200, 960, 720},
+                          {640, 350, 640, 480},  {320, 200, 1333, 1000}, {640, 350, 960, 720},
+                          {640, 200, 533, 400}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.picture_width << "x" << c.picture_height << " to " << c.width << "x" << c.height);
+        SCOPED_TRACE(testing::Message() << c.picture_width << "x" << c.picture_height << " to "
+                                        << c.width << "x" << c.height);
         const Picture picture = patterned(c.picture_width, c.picture_height);
         const Picture got = scaled(picture, c.width, c.height);
         int worst = 0;
@@ -226,7 +240,8 @@ TEST(SharpScale, WindowSizesMatchTheEnlargementStretchedLinearly) {
                 const std::uint32_t a = got.pixels[static_cast<std::size_t>(y * c.width + x)];
                 const std::uint32_t b = reference_pixel(picture, c.width, c.height, x, y);
                 for (int shift = 0; shift <= 16; shift += 8) {
-                    const int d = std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+                    const int d = std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                                           static_cast<int>((b >> shift) & 0xFF));
                     worst = std::max(worst, d);
                 }
             }

@@ -1,9 +1,9 @@
+#include "session/console_state.h"
+#include "sound/drive_mode.h"
 #include "sound/engine.h"
 #include "sound/sound.h"
 #include "sound/synth.h"
-#include "sound/drive_mode.h"
 #include "sound/wav_writer.h"
-#include "session/console_state.h"
 
 #include <console/testing.h>
 
@@ -23,8 +23,8 @@
 namespace console::detail {
 namespace {
 
-constexpr SoundEntry kTone900{1325, 96, 0};  // tone(900, 3)
-constexpr SoundEntry kTone500{2386, 128, 0}; // tone(500, 4)
+constexpr SoundEntry kTone900{1325, 96, 0};   // tone(900, 3)
+constexpr SoundEntry kTone500{2386, 128, 0};  // tone(500, 4)
 
 Duration ticks(std::int64_t n) { return n * kEngineTick; }
 
@@ -111,14 +111,14 @@ TEST(SoundEngine, WaitConditions) {
         {{kTone900, kTone500}, 0, WaitFor::tune_end, 1 + 96 + 118},
         {{kTone900, kTone500}, 0, WaitFor::tone_turn, 1 + 96 + 127},
         {{kTone900, kTone500}, 50, WaitFor::tune_end, 1 + 96 + 118 - 50},
-        {{kTone900}, 87, WaitFor::tune_end, std::nullopt},      // 10 ticks of sound left
+        {{kTone900}, 87, WaitFor::tune_end, std::nullopt},  // 10 ticks of sound left
         {{kTone900}, 86, WaitFor::tune_end, 1},
-        {{kTone900}, 96, WaitFor::tone_turn, std::nullopt},     // 1 tick left
+        {{kTone900}, 96, WaitFor::tone_turn, std::nullopt},  // 1 tick left
         {{kTone900}, 95, WaitFor::tone_turn, 1},
-        {{{1000, 20, 50}}, 12, WaitFor::tune_end, std::nullopt}, // in the gap soon after
+        {{{1000, 20, 50}}, 12, WaitFor::tune_end, std::nullopt},  // in the gap soon after
         {{{1000, 20, 50}}, 12, WaitFor::idle, 59},
         {{{1000, 20, 50}}, 0, WaitFor::tone_turn, 70},
-        {{{1000, 5, 0}}, 0, WaitFor::tune_end, 1},               // holds once it is taken
+        {{{1000, 5, 0}}, 0, WaitFor::tune_end, 1},  // holds once it is taken
         {{{1000, 1, 0}}, 0, WaitFor::tone_turn, 1},
     };
     for (const auto& [queued, advanced, condition, want] : cases) {
@@ -229,7 +229,8 @@ TEST(SoundClock, LongRunQueuesEveryEntryInOrder) {
     Duration now{0};
     std::vector<SoundEntry> want;
     for (std::uint16_t i = 0; i < 200; ++i) {
-        SoundEntry e{static_cast<std::uint16_t>(100 + i), 3u + i % 5, static_cast<std::uint16_t>(i % 3)};
+        SoundEntry e{static_cast<std::uint16_t>(100 + i), 3u + i % 5,
+                     static_cast<std::uint16_t>(i % 3)};
         want.push_back(e);
         now = queue_on_clock(sound, e, now);
     }
@@ -305,12 +306,11 @@ TEST(SquareSynth, SilentDivisorsAndMuteGiveSilence) {
         float amplitude;
     };
     // 36 is the PC's silence; 37 (32 kHz) has nothing below the Nyquist frequency.
-    for (const auto& [divisor, amplitude] : {Case{36, 0.5f}, Case{0, 0.5f}, Case{37, 0.5f},
-                                             Case{1000, 0.0f}}) {
+    for (const auto& [divisor, amplitude] :
+         {Case{36, 0.5f}, Case{0, 0.5f}, Case{37, 0.5f}, Case{1000, 0.0f}}) {
         SquareSynth synth;
         auto out = synthesize(synth, divisor, 2000, amplitude);
-        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float s) { return s == 0; }))
-            << divisor;
+        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float s) { return s == 0; })) << divisor;
     }
 }
 
@@ -332,7 +332,8 @@ TEST(SquareSynth, SpeakerFilterSoftensHighNotesOnly) {
         if (filtered) synth.set_low_pass(4000);
         auto out = synthesize(synth, divisor, kRate, 0.5f);
         float peak = 0;
-        for (std::size_t i = out.size() / 2; i < out.size(); ++i) peak = std::max(peak, std::fabs(out[i]));
+        for (std::size_t i = out.size() / 2; i < out.size(); ++i)
+            peak = std::max(peak, std::fabs(out[i]));
         return peak;
     };
     const struct {
@@ -475,7 +476,8 @@ TEST(SoundDriveMode, EveryTransition) {
         {stalled, callback_came, callback, true, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << static_cast<int>(c.from) << " on " << static_cast<int>(c.event));
+        SCOPED_TRACE(::testing::Message()
+                     << static_cast<int>(c.from) << " on " << static_cast<int>(c.event));
         const DriveStep step = drive_step(c.from, c.event);
         EXPECT_EQ(step.next, c.to);
         EXPECT_EQ(step.take_over, c.take_over);
@@ -519,8 +521,8 @@ std::vector<Span> audible_spans(const std::vector<float>& samples, std::size_t q
 
 // The clock-driven WAV: each note at its pitch and for its length, to within a tick.
 TEST_F(SoundFiles, WavOnTheClockHasPitchAndLength) {
-    const std::vector<SoundEntry> notes = {{1325, 96, 20}, {2386, 128, 30}, {36, 40, 0},
-                                           {1193, 60, 0}};
+    const std::vector<SoundEntry> notes = {
+        {1325, 96, 20}, {2386, 128, 30}, {36, 40, 0}, {1193, 60, 0}};
     Sound sound;
     ASSERT_TRUE(sound.set_wav_output(m_dir / "clock.wav"));
     Duration start = ticks(100) + Duration{333};
@@ -599,14 +601,16 @@ TEST(SoundCallback, PauseHoldsTheEngine) {
     sound.render(paused, kRate);
     EXPECT_EQ(sound.time_until(WaitFor::idle, Duration{0}), before);
     // A short fade, then nothing.
-    const std::span<const float> after_fade(paused.begin() + static_cast<std::ptrdiff_t>(kRate / 500), paused.end());
+    const std::span<const float> after_fade(
+        paused.begin() + static_cast<std::ptrdiff_t>(kRate / 500), paused.end());
     EXPECT_TRUE(std::all_of(after_fade.begin(), after_fade.end(), [](float s) { return s == 0; }));
     sound.set_paused(false);
     std::vector<float> rest(static_cast<std::size_t>(100 * samples_per_tick));
     sound.render(rest, kRate);
     auto spans = audible_spans(rest, 20);
     ASSERT_EQ(spans.size(), 1u);
-    EXPECT_NEAR(static_cast<double>(spans[0].last - spans[0].first) / samples_per_tick, 96 - 20 + 1, 1.0);  // the first tick was idle
+    EXPECT_NEAR(static_cast<double>(spans[0].last - spans[0].first) / samples_per_tick, 96 - 20 + 1,
+                1.0);  // the first tick was idle
 }
 
 TEST(SoundCallback, MuteSilencesAndKeepsTheVolume) {
@@ -824,17 +828,16 @@ class SoundRuns : public SoundFiles {};
 // holds every note at its pitch and length.
 TEST_F(SoundRuns, WavOfARunHasEveryNote) {
     auto wav_path = m_dir / "run.wav";
-    auto result = run(
-        Variant::one,
-        [](Console& c) {
-            std::string tune = "mb t200 l16";
-            for (int i = 0; i < 20; ++i) {
-                tune += " c e g";
-            }
-            c.play_tune(tune);
-            c.tone(900, 3);
-        },
-        {{"DOSTEN_AUDIO", "wav:" + wav_path.string()}});
+    auto result = run(Variant::one,
+                      [](Console& c) {
+                          std::string tune = "mb t200 l16";
+                          for (int i = 0; i < 20; ++i) {
+                              tune += " c e g";
+                          }
+                          c.play_tune(tune);
+                          c.tone(900, 3);
+                      },
+                      {{"DOSTEN_AUDIO", "wav:" + wav_path.string()}});
     ASSERT_EQ(result.exit_code, 0);
     ASSERT_EQ(result.sound.size(), 61u);
 

@@ -78,14 +78,14 @@ TEST(Clock, TimerCountsWholeClockTicksSinceMidnight) {
     };
     const Case cases[] = {
         {"2024-05-01 00:00:00", 0ms, 0.0},
-        {"2024-05-01 00:00:00", 54ms, 0.0},           // still in the first tick
-        {"2024-05-01 00:00:00", 55ms, 0.0549254},     // the second
-        {"2024-05-01 00:00:01", 0ms, 0.98865888},     // 18 ticks
-        {"2024-05-01 12:00:00", 0ms, 43200.053853},   // 786521 ticks
-        {"2024-05-01 13:05:07", 0ms, 47107.068962},   // 857654 ticks
-        {"2024-05-01 23:59:59", 950ms, 86399.942929}, // the last tick of the day
+        {"2024-05-01 00:00:00", 54ms, 0.0},            // still in the first tick
+        {"2024-05-01 00:00:00", 55ms, 0.0549254},      // the second
+        {"2024-05-01 00:00:01", 0ms, 0.98865888},      // 18 ticks
+        {"2024-05-01 12:00:00", 0ms, 43200.053853},    // 786521 ticks
+        {"2024-05-01 13:05:07", 0ms, 47107.068962},    // 857654 ticks
+        {"2024-05-01 23:59:59", 950ms, 86399.942929},  // the last tick of the day
         {"2024-05-01 23:59:59", 999ms, 86399.942929},
-        {"2024-05-02 00:00:00", 20ms, 0.0},           // midnight starts again at 0
+        {"2024-05-02 00:00:00", 20ms, 0.0},  // midnight starts again at 0
     };
     for (const auto& c : cases)
         EXPECT_NEAR(timer_seconds_at(at(c.clock) + c.plus), c.want, 0.004)
@@ -284,16 +284,19 @@ TEST(Settings, DocumentedFileHoldsEveryDefault) {
     const std::string text = settings_file_text();
     EXPECT_TRUE(dosten::platform::parse_settings_file(text, "dosten.conf").empty());
     for (const SettingInfo& setting : setting_table()) {
-        const std::string line = "\n#" + std::string(setting.name) + "=" + std::string(setting.default_value) + "\n";
+        const std::string line =
+            "\n#" + std::string(setting.name) + "=" + std::string(setting.default_value) + "\n";
         EXPECT_NE(text.find(line), std::string::npos) << setting.name;
         const SettingsMap map{{std::string(setting.name), std::string(setting.default_value)}};
         EXPECT_EQ(settings_problem(map, {}), std::nullopt) << setting.name;
     }
     // Every line taken in at once, as a user removing all the #s would.
     std::string uncommented = text;
-    for (std::size_t at = 0; (at = uncommented.find("\n#DOSTEN_", at)) != std::string::npos;) uncommented.erase(at + 1, 1);
+    for (std::size_t at = 0; (at = uncommented.find("\n#DOSTEN_", at)) != std::string::npos;)
+        uncommented.erase(at + 1, 1);
     dosten::platform::SettingOrigins origins;
-    const SettingsMap all = dosten::platform::parse_settings_file(uncommented, "dosten.conf", &origins);
+    const SettingsMap all =
+        dosten::platform::parse_settings_file(uncommented, "dosten.conf", &origins);
     EXPECT_EQ(all.size(), setting_table().size());
     EXPECT_EQ(settings_problem(all, origins), std::nullopt);
     EXPECT_TRUE(is_setting("DOSTEN_PACE"));
@@ -587,9 +590,8 @@ TEST_F(HostTest, KeyOverlayFreezesTheProgramAndSpendsTheClosingKey) {
     Duration while_open{-2};
     m_log.input.push_back({{InputEvent::window_key(Hotkey::show_keys)}});
     m_log.input.push_back({{}, [&] { at_open = m_state.clock.now(); }});
-    m_log.input.push_back({{InputEvent::key("x"), InputEvent::key("y")}, [&] {
-                               while_open = m_state.clock.now();
-                           }});
+    m_log.input.push_back(
+        {{InputEvent::key("x"), InputEvent::key("y")}, [&] { while_open = m_state.clock.now(); }});
     m_state.waiter.poll();
     EXPECT_FALSE(m_state.session.showing_keys());
     EXPECT_FALSE(m_state.session.paused());
@@ -605,7 +607,8 @@ TEST_F(HostTest, KeyOverlayFreezesTheProgramAndSpendsTheClosingKey) {
 TEST_F(HostTest, KeyOverlayLeavesAPauseAsItWas) {
     m_log.input.push_back({{InputEvent::window_key(Hotkey::toggle_pause)}});
     m_log.input.push_back({{InputEvent::window_key(Hotkey::show_keys)}});
-    m_log.input.push_back({{InputEvent::window_key(Hotkey::toggle_pause)}});  // closes the overlay only
+    m_log.input.push_back(
+        {{InputEvent::window_key(Hotkey::toggle_pause)}});  // closes the overlay only
     m_log.input.push_back({{}, [&] { EXPECT_TRUE(m_state.session.paused()); }});
     m_log.input.push_back({{InputEvent::window_key(Hotkey::toggle_pause)}});
     m_state.waiter.poll();
@@ -657,9 +660,9 @@ TEST_F(HostTest, WithoutASoundDeviceTheSoundKeysSaySo) {
 
 TEST(VirtualClock, MovesOnlyByTheWaits) {
     State state(Variant::one, {}, "clock_test");
-    state.session.open(make_headless_backend(),
-                       {.clock = ConsoleClock::Kind::virtual_, .start_of_day = at("2024-05-01 10:00:00"),
-                        .presents = false});
+    state.session.open(make_headless_backend(), {.clock = ConsoleClock::Kind::virtual_,
+                                                 .start_of_day = at("2024-05-01 10:00:00"),
+                                                 .presents = false});
     EXPECT_EQ(state.clock.now(), 0ns);
     for (int i = 0; i < 100; ++i) state.waiter.poll();
     EXPECT_EQ(state.clock.now(), 0ns);

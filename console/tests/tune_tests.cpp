@@ -16,8 +16,8 @@ struct Parsed {
 
 Parsed parse(std::string_view tune, MusicState& music, Variant variant = Variant::one) {
     Parsed parsed;
-    parsed.result = parse_tune(tune, music, variant,
-                               [&](const SoundEntry& e) { parsed.entries.push_back(e); });
+    parsed.result =
+        parse_tune(tune, music, variant, [&](const SoundEntry& e) { parsed.entries.push_back(e); });
     return parsed;
 }
 
@@ -95,9 +95,9 @@ TEST(Tune, CommandsVariantOne) {
         {"n84", {9642 >> 6, 255, 36}},
         {"n9.", {11418, 382, 54}},
         {"l8 n49", {18078 >> 4, 127, 18}},
-        {"t255 c64", {18078 >> 4, 7, 1}},      // 548 / 64 = 8
-        {"t32 c1", {18078 >> 4, 3823, 546}},   // 4369
-        {"T 200 L 2 E", {14463 >> 4, 306, 43}}, // 699 / 2 = 349
+        {"t255 c64", {18078 >> 4, 7, 1}},        // 548 / 64 = 8
+        {"t32 c1", {18078 >> 4, 3823, 546}},     // 4369
+        {"T 200 L 2 E", {14463 >> 4, 306, 43}},  // 699 / 2 = 349
         {"c,d;e", {14463 >> 4, 255, 36}},
         {"mb c", {18078 >> 4, 255, 36}},
     };
@@ -193,13 +193,13 @@ TEST(Tune, PitchVariantTwo) {
         std::uint16_t divisor;
     };
     const std::vector<Case> cases = {
-        {"c", 1193180 / 1047},      // 4186 / 4 = 1046.5, rounded up
+        {"c", 1193180 / 1047},  // 4186 / 4 = 1046.5, rounded up
         {"a", 1193180 / 1760},
         {"o6 a", 1193180 / 7040},
         {"o6 b", 1193180 / 7902},
-        {"o0 c", 1193180 / 65},     // 4186 / 64 = 65.4
-        {"o0 c#", 1193180 / 69},    // 4435 / 64 = 69.3
-        {"o3 f#", 1193180 / 740},   // 5920 / 8
+        {"o0 c", 1193180 / 65},    // 4186 / 64 = 65.4
+        {"o0 c#", 1193180 / 69},   // 4435 / 64 = 69.3
+        {"o3 f#", 1193180 / 740},  // 5920 / 8
         {"n1", 1193180 / 65},
         {"n84", 1193180 / 7902},
         {"p", 36},
@@ -220,13 +220,13 @@ TEST(Tune, DurationVariantTwo) {
     };
     // d = 96000 / (T * length) in 2/3 ticks; each part then becomes v + v / 2 ticks.
     const std::vector<Case> cases = {
-        {"c", 262, 37},            // d 200: 175 and 25
-        {"ml c", 300, 0},          // 200
-        {"ms c", 225, 75},         // 150 and 50
-        {"c4.", 393, 55},          // d 300: 262 and 37
-        {"t255 c64", 6, 0},        // d 5: 4 and 0
-        {"t32 c1", 3937, 562},     // d 3000: 2625 and 375
-        {"l8 p", 130, 18},         // d 100: 87 and 12
+        {"c", 262, 37},         // d 200: 175 and 25
+        {"ml c", 300, 0},       // 200
+        {"ms c", 225, 75},      // 150 and 50
+        {"c4.", 393, 55},       // d 300: 262 and 37
+        {"t255 c64", 6, 0},     // d 5: 4 and 0
+        {"t32 c1", 3937, 562},  // d 3000: 2625 and 375
+        {"l8 p", 130, 18},      // d 100: 87 and 12
     };
     for (const auto& [tune, sound, gap] : cases) {
         auto parsed = parse_fresh(tune, Variant::two);
@@ -273,9 +273,9 @@ TEST(Tone, EntriesVariantTwo) {
         SoundEntry want;
     };
     const std::vector<Case> cases = {
-        {0, 1, {36, 33, 0}},          // 22, times 3/2
+        {0, 1, {36, 33, 0}},  // 22, times 3/2
         {1000, 1, {1193, 33, 0}},
-        {1000, 0.5f, {1193, 16, 0}},  // 11
+        {1000, 0.5f, {1193, 16, 0}},     // 11
         {100, 3000, {11931, 98302, 0}},  // 66000 capped at 65535
         {1000, 0, {1193, 0, 0}},
         {1000, 1e9f, {1193, 98302, 0}},  // no upper limit: the cap applies

@@ -17,7 +17,8 @@ using test_support::read_file;
 using test_support::ScratchFolder;
 using test_support::write_file;
 
-constexpr const char* kHeader = "# The window as it was left, kept by the dosten programs at their end.\n";
+constexpr const char* kHeader =
+    "# The window as it was left, kept by the dosten programs at their end.\n";
 
 TEST(WindowMemory, FileIsReadForgivingly) {
     // clang-format off
@@ -53,9 +54,12 @@ TEST(WindowMemory, NoFileOrAFolderGivesNothing) {
 
 TEST(WindowMemory, SettingsGivenWinOverTheMemory) {
     const SettingsMap remembered = {{"DOSTEN_WINDOW_SIZE", "800x600"}, {"DOSTEN_VOLUME", "70"}};
-    const SettingsMap given = {{"DOSTEN_WINDOW_SIZE", "1280x960"}, {"DOSTEN_VOLUME", ""}, {"DOSTEN_SCALE", "integer"}};
+    const SettingsMap given = {
+        {"DOSTEN_WINDOW_SIZE", "1280x960"}, {"DOSTEN_VOLUME", ""}, {"DOSTEN_SCALE", "integer"}};
     EXPECT_EQ(with_window_memory(given, remembered),
-              (SettingsMap{{"DOSTEN_WINDOW_SIZE", "1280x960"}, {"DOSTEN_VOLUME", "70"}, {"DOSTEN_SCALE", "integer"}}));
+              (SettingsMap{{"DOSTEN_WINDOW_SIZE", "1280x960"},
+                           {"DOSTEN_VOLUME", "70"},
+                           {"DOSTEN_SCALE", "integer"}}));
 }
 
 // Only what changed during the run is written over the memory; what the settings set and the
@@ -95,7 +99,10 @@ TEST(WindowMemory, WhatTheUserChangedIsWritten) {
         }
         if (fs::exists(file)) {
             // Nothing but the file is left in its folder.
-            EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1) << c.name;
+            EXPECT_EQ(
+                std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()),
+                1)
+                << c.name;
         }
     }
 }
@@ -105,14 +112,17 @@ TEST(WindowMemory, ReplacesTheOldFile) {
     const fs::path file = folder.path() / "window";
     write_file(file, "DOSTEN_VOLUME=20\nDOSTEN_FULLSCREEN=1\n");
     const WindowMemory start{WindowShape{640, 480, false}, 20};
-    ASSERT_TRUE(save_window_memory(file, read_window_memory(file), start, {WindowShape{640, 480, false}, 30}));
-    EXPECT_EQ(read_window_memory(file), (SettingsMap{{"DOSTEN_FULLSCREEN", "1"}, {"DOSTEN_VOLUME", "30"}}));
+    ASSERT_TRUE(save_window_memory(file, read_window_memory(file), start,
+                                   {WindowShape{640, 480, false}, 30}));
+    EXPECT_EQ(read_window_memory(file),
+              (SettingsMap{{"DOSTEN_FULLSCREEN", "1"}, {"DOSTEN_VOLUME", "30"}}));
 }
 
 TEST(WindowMemory, UnwritablePlaceIsReported) {
     ScratchFolder folder;
     write_file(folder.path() / "state", "not a folder");
-    EXPECT_FALSE(save_window_memory(folder.path() / "state" / "dosten" / "window", {}, {WindowShape{640, 480, false}, 50},
+    EXPECT_FALSE(save_window_memory(folder.path() / "state" / "dosten" / "window", {},
+                                    {WindowShape{640, 480, false}, 50},
                                     {WindowShape{640, 480, false}, 90}));
 }
 

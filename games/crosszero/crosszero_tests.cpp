@@ -25,9 +25,9 @@ constexpr console::ProgramInfo kInfo{"crosszero", console::Variant::one};
 constexpr std::size_t kTitleSoundCount = 22 + 21;
 
 // Note 8 (G of octave 0) and note 9 (G sharp) at the lengths the game's strings leave.
-constexpr SoundLogEntry kLineSound{11418, 255, 36};         // quarter note at tempo 120
-constexpr SoundLogEntry kNote8AtL5T121{12052, 203, 28};     // 1155 / 5 = 231 ticks
-constexpr SoundLogEntry kNote8Quarter{12052, 255, 36};      // 1165 / 4 = 291 ticks
+constexpr SoundLogEntry kLineSound{11418, 255, 36};      // quarter note at tempo 120
+constexpr SoundLogEntry kNote8AtL5T121{12052, 203, 28};  // 1155 / 5 = 231 ticks
+constexpr SoundLogEntry kNote8Quarter{12052, 255, 36};   // 1165 / 4 = 291 ticks
 
 const std::vector<SoundLogEntry> kWinSounds = {kLineSound, kNote8AtL5T121, kNote8Quarter};
 const std::vector<SoundLogEntry> kDrawSounds(5, kNote8Quarter);
@@ -54,7 +54,8 @@ bool all_set(const Snapshot& s, CellCentre c, std::initializer_list<std::array<i
 // The ends of both ellipses' axes (x radius 19 and 20, y radius 13 and 14), and an empty
 // centre.
 bool has_zero(const Snapshot& s, CellCentre c) {
-    return all_set(s, c, {{19, 0}, {-19, 0}, {20, 0}, {-20, 0}, {0, 13}, {0, -13}, {0, 14}, {0, -14}}) &&
+    return all_set(s, c,
+                   {{19, 0}, {-19, 0}, {20, 0}, {-20, 0}, {0, 13}, {0, -13}, {0, 14}, {0, -14}}) &&
            s.pixel(c.x, c.y) == 0;
 }
 
@@ -93,11 +94,12 @@ void expect_board(const Snapshot& s, std::string_view board) {
 void expect_board_text(const Snapshot& s) {
     const std::string edge(31, '~');
     const std::string sides = "|         |         |         |";
-    const std::array<std::string, 13> rows = {
-        edge, "|1        |2        |3        |", sides, sides,
-        edge, "|4        |5        |6        |", sides, sides,
-        edge, "|7        |8        |9        |", sides, sides, edge};
-    for (int r = 1; r <= 13; ++r) EXPECT_EQ(s.at(r, 16, 31), rows[static_cast<std::size_t>(r - 1)]) << "row " << r;
+    const std::array<std::string, 13> rows = {edge, "|1        |2        |3        |", sides, sides,
+                                              edge, "|4        |5        |6        |", sides, sides,
+                                              edge, "|7        |8        |9        |", sides, sides,
+                                              edge};
+    for (int r = 1; r <= 13; ++r)
+        EXPECT_EQ(s.at(r, 16, 31), rows[static_cast<std::size_t>(r - 1)]) << "row " << r;
 }
 
 std::string script_for(const std::vector<std::string_view>& entries) {
@@ -142,7 +144,8 @@ class CrosszeroGame : public ::testing::TestWithParam<GameCase> {};
 
 TEST_P(CrosszeroGame, EndsWithTextsFiguresAndSounds) {
     const GameCase& game = GetParam();
-    const RunResult run = console::testing::run_scripted(kInfo, crosszero::run, script_for(game.entries));
+    const RunResult run =
+        console::testing::run_scripted(kInfo, crosszero::run, script_for(game.entries));
     ASSERT_EQ(run.exit_code, 0) << run.error_output;
     ASSERT_EQ(run.snaps.size(), 2u);
     const Snapshot& end = run.snaps[1].second;
@@ -178,20 +181,20 @@ TEST_P(CrosszeroGame, EndsWithTextsFiguresAndSounds) {
     EXPECT_EQ(game_sounds(run), game.result == Result::draw ? kDrawSounds : kWinSounds);
 }
 
-INSTANTIATE_TEST_SUITE_P(Games, CrosszeroGame, ::testing::ValuesIn(kGames),
-                         [](const auto& info) {
-                             std::string name(info.param.name);
-                             for (char& ch : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Games, CrosszeroGame, ::testing::ValuesIn(kGames), [](const auto& info) {
+    std::string name(info.param.name);
+    for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    }
+    return name;
+});
 
 // An entry that is not a cell number ends the game at once, on the first move.
 TEST(Crosszero, EntryNotACellNumberDrawsAtOnce) {
     for (std::string_view entry : {"0", "10", "-1", "2.5", "abc"}) {
         SCOPED_TRACE(entry);
-        const RunResult run = console::testing::run_scripted(kInfo, crosszero::run, script_for({entry}));
+        const RunResult run =
+            console::testing::run_scripted(kInfo, crosszero::run, script_for({entry}));
         ASSERT_EQ(run.exit_code, 0) << run.error_output;
         ASSERT_EQ(run.snaps.size(), 2u);
         const Snapshot& end = run.snaps[1].second;
@@ -217,7 +220,8 @@ TEST(Crosszero, BoardAndOrderBeforeTheFirstEntry) {
 }
 
 TEST(Crosszero, CreditsFrameWaitsForAKey) {
-    const RunResult run = console::testing::run_scripted(kInfo, crosszero::run, "snap credits\nkey f1\nsnap board\n");
+    const RunResult run =
+        console::testing::run_scripted(kInfo, crosszero::run, "snap credits\nkey f1\nsnap board\n");
     ASSERT_EQ(run.snaps.size(), 2u);
     const Snapshot& credits = run.snaps[0].second;
     ASSERT_EQ(credits.mode, 2);
@@ -225,7 +229,8 @@ TEST(Crosszero, CreditsFrameWaitsForAKey) {
     const std::string side = "*" + std::string(47, ' ') + "*";
     EXPECT_EQ(credits.at(16, 12, 49), edge);
     for (int r : {17, 18, 20, 21}) EXPECT_EQ(credits.at(r, 12, 49), side) << "row " << r;
-    EXPECT_EQ(credits.at(19, 12, 49), "*" + std::string(16, ' ') + "CROSS & ZERO" + std::string(19, ' ') + "*");
+    EXPECT_EQ(credits.at(19, 12, 49),
+              "*" + std::string(16, ' ') + "CROSS & ZERO" + std::string(19, ' ') + "*");
     EXPECT_EQ(credits.at(22, 12, 49), edge);
     EXPECT_NE(credits.at(10, 12, 34), std::string(34, ' '));
     EXPECT_NE(credits.at(12, 12, 34), std::string(34, ' '));
@@ -237,7 +242,7 @@ TEST(Crosszero, CreditsFrameWaitsForAKey) {
 TEST(Crosszero, TitleTunesPlayBeforeTheCredits) {
     const RunResult run = console::testing::run_scripted(kInfo, crosszero::run, "");
     ASSERT_EQ(run.sound.size(), kTitleSoundCount);
-    constexpr SoundLogEntry kNote48Eighth{9642 >> 3, 127, 18};  // B of octave 3, 1165 / 8
+    constexpr SoundLogEntry kNote48Eighth{9642 >> 3, 127, 18};    // B of octave 3, 1165 / 8
     constexpr SoundLogEntry kNote41Quarter{14463 >> 3, 255, 36};  // E of octave 3
     EXPECT_EQ(run.sound.front(), kNote48Eighth);
     EXPECT_EQ(run.sound[22], kNote48Eighth);  // tune B starts afresh with t120 l8
@@ -276,8 +281,8 @@ TEST(Crosszero, TitlePlanetAndRingsOpenAtTheTop) {
 TEST(Crosszero, TheProgramShowsTheTitleWhileItsTunesPlay) {
     const RunResult alone = console::testing::run_scripted(kInfo, title_then_key, "snap title\n");
     ASSERT_EQ(alone.snaps.size(), 1u);
-    const RunResult run =
-        console::testing::run_scripted(kInfo, crosszero::run, "snap early at 0.5\nsnap late at 5\nsnap credits\n");
+    const RunResult run = console::testing::run_scripted(
+        kInfo, crosszero::run, "snap early at 0.5\nsnap late at 5\nsnap credits\n");
     ASSERT_EQ(run.snaps.size(), 3u);
     for (std::size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(run.snaps[i].first);

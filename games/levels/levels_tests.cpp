@@ -13,9 +13,9 @@
 #include <initializer_list>
 #include <map>
 #include <set>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -94,8 +94,9 @@ Target target_at(long long ticks) {
 
 std::string clock_setting(long long second_of_day) {
     char text[64];
-    std::snprintf(text, sizeof text, "2024-05-06 %02d:%02d:%02d", static_cast<int>(second_of_day / 3600),
-                  static_cast<int>(second_of_day / 60 % 60), static_cast<int>(second_of_day % 60));
+    std::snprintf(text, sizeof text, "2024-05-06 %02d:%02d:%02d",
+                  static_cast<int>(second_of_day / 3600), static_cast<int>(second_of_day / 60 % 60),
+                  static_cast<int>(second_of_day % 60));
     return text;
 }
 
@@ -112,7 +113,8 @@ std::vector<SoundLogEntry> quarter_notes(std::string_view notes, unsigned whole_
                                               {'b', 9642}};
     const unsigned length = whole_ticks / 4;
     std::vector<SoundLogEntry> entries;
-    for (char n : notes) entries.push_back({octave0.at(n) >> 4, length - (length >> 3), length >> 3});
+    for (char n : notes)
+        entries.push_back({octave0.at(n) >> 4, length - (length >> 3), length >> 3});
     return entries;
 }
 constexpr unsigned kWholeAt120 = 139825 / 120;
@@ -176,7 +178,8 @@ public:
         const int steps = static_cast<int>(std::lround((aim - m_gun_x) / 10));
         const bool last_of_level = ++m_hits_in_level == 30;
         int waits = kWaitPolls;
-        while (!mid_tick(m_second, next_target_time(waits + std::abs(steps) + 1, last_of_level))) ++waits;
+        while (!mid_tick(m_second, next_target_time(waits + std::abs(steps) + 1, last_of_level)))
+            ++waits;
         line("polls " + std::to_string(waits));
         if (steps != 0) line("key " + repeated(steps > 0 ? "right" : "left", std::abs(steps)));
         line("key space");
@@ -297,7 +300,8 @@ TEST(Levels, PlayfieldAndStatusStrip) {
     expect_target_at(field, target, 1);
     for (int y = 0; y < 160; ++y) {
         for (int x = 0; x < 320; ++x) {
-            if (std::abs(x - target.pixel_x()) <= 5 && std::abs(y - target.pixel_y()) <= 1) continue;
+            if (std::abs(x - target.pixel_x()) <= 5 && std::abs(y - target.pixel_y()) <= 1)
+                continue;
             EXPECT_EQ(field.pixel(x, y) == 1, stars.count({x, y}) == 1) << "at " << x << "," << y;
         }
     }
@@ -348,8 +352,8 @@ TEST_P(LevelsShot, HitsOnlyWithinFifteenPixels) {
     if (shot.hit) {
         EXPECT_EQ(after.at(23, 25, 3), " 5 ");
         EXPECT_EQ(run.sound, concat({kShotSound, kHitSound}));
-        const Target next =
-            target_at(bios_ticks(second, player.elapsed() + (shot.steps_right + 1) * kPass + kExplosion));
+        const Target next = target_at(
+            bios_ticks(second, player.elapsed() + (shot.steps_right + 1) * kPass + kExplosion));
         expect_target_at(after, next, 1);
         if (std::abs(next.x - target.x) > 12) expect_target_at(after, target, 0);
     } else {
@@ -393,7 +397,8 @@ TEST(Levels, AmmoGoesBelowZeroAndTheLifeGoesWhenTheTargetEnds) {
         EXPECT_EQ(s.at(23, 25, 3), " 0 ") << name;
     }
     std::vector<SoundLogEntry> shots;
-    for (int i = 0; i < 95 + 89 + 1; ++i) shots.insert(shots.end(), kShotSound.begin(), kShotSound.end());
+    for (int i = 0; i < 95 + 89 + 1; ++i)
+        shots.insert(shots.end(), kShotSound.begin(), kShotSound.end());
     EXPECT_EQ(run.sound, shots);
 }
 
@@ -429,7 +434,8 @@ TEST(Levels, GameOverAfterThreeLivesAndOnlyLowerCaseAnswers) {
 // clock. The three lives of lose_three_lives() are over some 38.5 s after the title's key,
 // the tune then plays 3.5 s.
 TEST(Levels, GameOverScreenStandsWhileItsTunePlays) {
-    const std::string script = "key space\n" + lose_three_lives() + "snap game_over at 40\ntype n\n";
+    const std::string script =
+        "key space\n" + lose_three_lives() + "snap game_over at 40\ntype n\n";
     const RunResult run = console::testing::run_scripted(kInfo, levels::run, script);
     ASSERT_EQ(run.exit_code, 0) << run.error_output;
     const Snapshot& s = snap(run, "game_over");
@@ -477,8 +483,8 @@ TEST(Levels, EndingAndLevelScreens) {
 
     const RunResult won = console::testing::run_scripted(kInfo, win_screen, "");
     EXPECT_EQ(won.final_screen.at(12, 13, 17), "T H A N K   Y O U");
-    EXPECT_EQ(won.final_screen.pixel(60, 100), 1);   // the circle's left end
-    EXPECT_EQ(won.final_screen.pixel(100, 60), 2);   // inside it
+    EXPECT_EQ(won.final_screen.pixel(60, 100), 1);  // the circle's left end
+    EXPECT_EQ(won.final_screen.pixel(100, 60), 2);  // inside it
     EXPECT_EQ(won.final_screen.pixel(30, 100), 0);
     EXPECT_EQ(won.sound, kWinTune);
 
@@ -545,8 +551,8 @@ TEST(Levels, WonAt980AndTheTempoStaysForTheNextGame) {
     // The win: the last hit's tones, then the tune.
     const std::size_t win_end = 190 * 5 + 6 * 200 + kWinTune.size();
     ASSERT_GE(run.sound.size(), win_end);
-    const std::vector<SoundLogEntry> first_game(run.sound.begin(),
-                                                run.sound.begin() + static_cast<std::ptrdiff_t>(win_end));
+    const std::vector<SoundLogEntry> first_game(
+        run.sound.begin(), run.sound.begin() + static_cast<std::ptrdiff_t>(win_end));
     EXPECT_EQ(tail(first_game, 5 + kWinTune.size()), concat({kShotSound, kHitSound, kWinTune}));
     // The second game's loss plays at the winning tune's tempo.
     EXPECT_EQ(tail(run.sound, 9), concat({quarter_notes("gfedcba", kWholeAt165), kGameOverTones}));

@@ -377,8 +377,7 @@ void draw_web(Console& c) {
     float p = picture_scale();
     for (float k = kWebStart; k <= kWebEnd; k = k + kWebStep) {
         const float r = std::sin(k + p) * kWebAmplitude * 0.8f;
-        const Point point = {std::cos(k) * 1.3f * r + kWebCentre.x,
-                             std::sin(k) * r + kWebCentre.y};
+        const Point point = {std::cos(k) * 1.3f * r + kWebCentre.x, std::sin(k) * r + kWebCentre.y};
         if (k == kWebStart) {
             c.plot_point(point);
         } else {

@@ -91,7 +91,8 @@ Flight fly(float distance, float degrees, float rocket_y) {
         f.free_points.push_back(pixel_of(x, 250 - y));
     }
     for (float n = 40; n <= flight_time; n += step) {
-        const float gap = std::sqrt((x - rocket_x) * (x - rocket_x) + (y - rocket_y) * (y - rocket_y)) / scale;
+        const float gap =
+            std::sqrt((x - rocket_x) * (x - rocket_x) + (y - rocket_y) * (y - rocket_y)) / scale;
         if (gap < 10) {
             f.hit = true;
             break;
@@ -123,7 +124,8 @@ void expect_colour_at(const Snapshot& s, const std::vector<Pixel>& points,
 // --- Sounds by the PC's rules for this program --------------------------------------------
 
 SoundLogEntry tone_entry(int frequency_hz, int clock_ticks) {
-    return {1193182u / static_cast<unsigned>(frequency_hz), static_cast<unsigned>(clock_ticks * 22 * 3 / 2), 0};
+    return {1193182u / static_cast<unsigned>(frequency_hz),
+            static_cast<unsigned>(clock_ticks * 22 * 3 / 2), 0};
 }
 
 // A quarter note of octave 4 at the given tempo, normal articulation.
@@ -155,7 +157,8 @@ std::vector<SoundLogEntry> title_sounds() {
 }
 
 const std::vector<SoundLogEntry> kHitTune = notes("abcdabcdgfde", 255);
-const std::vector<SoundLogEntry> kLostTones = {tone_entry(90, 2), tone_entry(80, 3), tone_entry(65, 3)};
+const std::vector<SoundLogEntry> kLostTones = {tone_entry(90, 2), tone_entry(80, 3),
+                                               tone_entry(65, 3)};
 
 std::vector<SoundLogEntry> game_sounds(const RunResult& r) {
     const std::size_t title = title_sounds().size();
@@ -178,10 +181,12 @@ TEST(RocketTitle, MakerScreenIsAFilledEllipseWithTheBanner) {
     EXPECT_EQ(s.at(12, 13, 15), "  D O S T E N  ");
     EXPECT_EQ(s.at(14, 17, 8), "presents");
     // Radius 100 at aspect 1/6: 100 pixels to either side, 17 up and down, filled with 3.
-    for (auto [x, y] : std::initializer_list<std::array<int, 2>>{{60, 100}, {260, 100}, {160, 83}, {160, 117}, {100, 105}, {220, 95}}) {
+    for (auto [x, y] : std::initializer_list<std::array<int, 2>>{
+             {60, 100}, {260, 100}, {160, 83}, {160, 117}, {100, 105}, {220, 95}}) {
         EXPECT_EQ(s.pixel(x, y), 3) << x << "," << y;
     }
-    for (auto [x, y] : std::initializer_list<std::array<int, 2>>{{58, 100}, {262, 100}, {160, 81}, {160, 119}, {0, 0}}) {
+    for (auto [x, y] : std::initializer_list<std::array<int, 2>>{
+             {58, 100}, {262, 100}, {160, 81}, {160, 119}, {0, 0}}) {
         EXPECT_EQ(s.pixel(x, y), 0) << x << "," << y;
     }
     EXPECT_TRUE(r.sound.empty());
@@ -237,7 +242,8 @@ TEST(RocketTitle, TitlesSlideTowardsEachOtherOnRow15) {
     EXPECT_EQ(step13.row(15), std::string(12, ' ') + title + std::string(56 - 24, ' ') + title +
                                   std::string(80 - 66, ' '));
     const Snapshot& step31 = snap(r, "step31");
-    EXPECT_EQ(step31.row(15), std::string(30, ' ') + title.substr(0, 7) + title + std::string(80 - 48, ' '));
+    EXPECT_EQ(step31.row(15),
+              std::string(30, ' ') + title.substr(0, 7) + title + std::string(80 - 48, ' '));
     const Snapshot& after = snap(r, "after");
     EXPECT_EQ(after.row(15), std::string(80, ' '));
 }
@@ -262,7 +268,8 @@ void expect_asked_again(std::string_view angle) {
     EXPECT_EQ(s.row(3), std::string(15, ' ') + std::string(kDistancePrompt) +
                             std::string(80 - 15 - kDistancePrompt.size(), ' '));
     EXPECT_EQ(s.row(4), std::string(80, ' '));
-    for (auto [x, y] : std::initializer_list<std::array<int, 2>>{{0, 100}, {0, 250}, {250, 250}, {450, 230}, {450, 190}}) {
+    for (auto [x, y] : std::initializer_list<std::array<int, 2>>{
+             {0, 100}, {0, 250}, {250, 250}, {450, 230}, {450, 190}}) {
         EXPECT_EQ(s.pixel(x, y), 0) << x << "," << y;
     }
     EXPECT_TRUE(game_sounds(r).empty());
@@ -270,7 +277,8 @@ void expect_asked_again(std::string_view angle) {
 
 // Flights shorter than 40 s are asked again at once, with no message and no scene.
 TEST(RocketEntry, ShortFlightsAreAskedAgain) {
-    for (std::string_view angle : {"10", "0", "-30", "14", "166", "180", "370"}) expect_asked_again(angle);
+    for (std::string_view angle : {"10", "0", "-30", "14", "166", "180", "370"})
+        expect_asked_again(angle);
 }
 
 // The largest single turned into radians overflows, and its sine is no number: no flight.
@@ -283,14 +291,16 @@ TEST(RocketEntry, AnglesFromFifteenDegreesFly) {
         const RunResult r = run(std::string(kTitleKeys) + shot("20000", "45") + "type y\n" +
                                 shot("5000", angle) + "snap end\n");
         const Snapshot& s = snap(r, "end");
-        EXPECT_EQ(s.at(4, 16, kAnglePrompt.size() + angle.size()), std::string(kAnglePrompt) + std::string(angle));
+        EXPECT_EQ(s.at(4, 16, kAnglePrompt.size() + angle.size()),
+                  std::string(kAnglePrompt) + std::string(angle));
         EXPECT_EQ(s.pixel(0, 120), kWhite);  // the border and the ground: the scene was drawn
         EXPECT_EQ(s.pixel(250, 250), kWhite);
     }
 }
 
 TEST(RocketEntry, TextForANumberIsRedoneInsideTheEntry) {
-    const RunResult r = run(std::string(kTitleKeys) + "type abc\\r\n" + shot("20000", "45") + "snap hit\n");
+    const RunResult r =
+        run(std::string(kTitleKeys) + "type abc\\r\n" + shot("20000", "45") + "snap hit\n");
     const Snapshot& s = snap(r, "hit");
     EXPECT_EQ(s.at(3, 16, kDistancePrompt.size() + 3), std::string(kDistancePrompt) + "abc");
     EXPECT_EQ(s.at(4, 1, 15), "Redo from start");
@@ -302,13 +312,16 @@ TEST(RocketEntry, TextForANumberIsRedoneInsideTheEntry) {
 // --- Shots ------------------------------------------------------------------------------------
 
 void expect_scene(const Snapshot& s) {
-    for (auto [x, y] : std::initializer_list<std::array<int, 2>>{{0, 0}, {0, 120}, {250, 250}, {400, 201}, {497, 249}, {450, 230}}) {
+    for (auto [x, y] : std::initializer_list<std::array<int, 2>>{
+             {0, 0}, {0, 120}, {250, 250}, {400, 201}, {497, 249}, {450, 230}}) {
         EXPECT_EQ(s.pixel(x, y), kWhite) << x << "," << y;
     }
-    for (auto [x, y] : std::initializer_list<std::array<int, 2>>{{500, 240}, {480, 232}, {470, 210}, {445, 225}, {410, 215}}) {
+    for (auto [x, y] : std::initializer_list<std::array<int, 2>>{
+             {500, 240}, {480, 232}, {470, 210}, {445, 225}, {410, 215}}) {
         EXPECT_EQ(s.pixel(x, y), kRed) << x << "," << y;
     }
-    for (auto [x, y] : std::initializer_list<std::array<int, 2>>{{390, 200}, {510, 200}, {450, 190}, {420, 195}}) {
+    for (auto [x, y] : std::initializer_list<std::array<int, 2>>{
+             {390, 200}, {510, 200}, {450, 190}, {420, 195}}) {
         EXPECT_EQ(s.pixel(x, y), kCyan) << x << "," << y;
     }
 }
@@ -355,8 +368,9 @@ TEST(RocketShot, LostFirstShotEndsTheGame) {
     const Snapshot& s = r.final_screen;
     EXPECT_EQ(s.mode, 9);
     for (int row = 1; row <= 25; ++row) {
-        const std::string want = row == 15 ? std::string(28, ' ') + "Thank you for play!!!" + std::string(31, ' ')
-                                           : std::string(80, ' ');
+        const std::string want =
+            row == 15 ? std::string(28, ' ') + "Thank you for play!!!" + std::string(31, ' ')
+                      : std::string(80, ' ');
         EXPECT_EQ(s.row(row), want) << "row " << row;
     }
     EXPECT_EQ(s.pixel(0, 250), 0);
@@ -390,7 +404,8 @@ TEST(RocketShot, LossAfterAHitWipesTheHouseAndKeepsTheRocketHeight) {
     expect_colour_at(s, second.chase_points, {0, second.chase_points.size() - 1}, kWhite);
     // Had the rocket started on the ground, its track would run along it.
     const Flight from_ground = fly(0, 15, 0);
-    EXPECT_NE(s.pixel(from_ground.rocket_points.back().x, from_ground.rocket_points.back().y), kCyan);
+    EXPECT_NE(s.pixel(from_ground.rocket_points.back().x, from_ground.rocket_points.back().y),
+              kCyan);
 
     EXPECT_EQ(game_sounds(r), joined({kHitTune, kLostTones}));
 }
@@ -398,7 +413,8 @@ TEST(RocketShot, LossAfterAHitWipesTheHouseAndKeepsTheRocketHeight) {
 // --- The repeat question ---------------------------------------------------------------------
 
 TEST(RocketRepeat, OnlyLowerCaseAnswersCount) {
-    for (std::string_view keys : {"type Y", "type N", "type x", "key enter", "key space", "key up", "key f1", "key esc"}) {
+    for (std::string_view keys :
+         {"type Y", "type N", "type x", "key enter", "key space", "key up", "key f1", "key esc"}) {
         SCOPED_TRACE(keys);
         const RunResult r = run(std::string(kTitleKeys) + shot("20000", "45") + std::string(keys) +
                                 "\nsnap asked\ntype n\nsnap never\n");
@@ -451,8 +467,9 @@ TEST(RocketFinale, TenHitsDrawTheWeb) {
     const Snapshot& s = r.final_screen;
     ASSERT_EQ(s.mode, 1);
     for (int row = 1; row <= 25; ++row) {
-        const std::string want = row == 4 ? "    !!! P R E S E N T S !!!" + std::string(40 - 27, ' ')
-                                          : std::string(40, ' ');
+        const std::string want = row == 4
+                                     ? "    !!! P R E S E N T S !!!" + std::string(40 - 27, ' ')
+                                     : std::string(40, ' ');
         EXPECT_EQ(s.row(row), want) << "row " << row;
     }
     const std::vector<Pixel> web = web_points();

@@ -24,16 +24,16 @@ static_assert(kMakerBanner.size() == 15);
 constexpr std::string_view kTitleLine = "Р У С С К А Я---Р У Л Е Т К А"_cp866;
 constexpr std::string_view kPlayer1Label = "ИГРОК-1"_cp866;
 constexpr std::string_view kPlayer2Label = "ИГРОК-2"_cp866;
-constexpr std::string_view kPlayer = "Игpок-"_cp866;                  // Latin p
-constexpr std::string_view kPlease = "пpошу..."_cp866;                // Latin p
+constexpr std::string_view kPlayer = "Игpок-"_cp866;                    // Latin p
+constexpr std::string_view kPlease = "пpошу..."_cp866;                  // Latin p
 constexpr std::string_view kHolePrompt = "Номеp отвеpстия(1-6)"_cp866;  // Latin p twice
-constexpr std::string_view kHoleChosen = "отвеpстие:"_cp866;          // Latin p
-constexpr std::string_view kInTheDrum = "В баpабане"_cp866;           // Latin p
+constexpr std::string_view kHoleChosen = "отвеpстие:"_cp866;            // Latin p
+constexpr std::string_view kInTheDrum = "В баpабане"_cp866;             // Latin p
 constexpr std::string_view kLucky = "Вам везёт.."_cp866;
 constexpr std::string_view kBang = "БА-БАХ!  Вы ЗАСТРЕЛИЛИСЬ!"_cp866;
 constexpr std::string_view kEscToDos = "ESC-выход в DOS"_cp866;
 constexpr std::string_view kPressAnyKey = "нажмите любую клавишу"_cp866;
-constexpr std::string_view kDiedFirst = "...погиб пеpвым!"_cp866;        // Latin p
+constexpr std::string_view kDiedFirst = "...погиб пеpвым!"_cp866;  // Latin p
 
 constexpr int kStarCount = 100;
 

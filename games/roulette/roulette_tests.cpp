@@ -22,17 +22,19 @@ using console::testing::SoundLogEntry;
 constexpr console::ProgramInfo kInfo{"roulette", console::Variant::one};
 
 // The texts as CP866 bytes, spelt out; 'p' is the Latin letter.
-const std::string kPlayerBytes = "\x88\xa3p\xae\xaa-";                      // Игpок-
-const std::string kPleaseBytes = "\xafp\xae\xe8\xe3...";                    // пpошу...
+const std::string kPlayerBytes = "\x88\xa3p\xae\xaa-";    // Игpок-
+const std::string kPleaseBytes = "\xafp\xae\xe8\xe3...";  // пpошу...
 const std::string kPromptBytes = "\x8d\xae\xac\xa5p \xae\xe2\xa2\xa5p\xe1\xe2\xa8\xef(1-6)";
-const std::string kHoleBytes = "\xae\xe2\xa2\xa5p\xe1\xe2\xa8\xa5:";        // отвеpстие:
-const std::string kDrumBytes = "\x82 \xa1\xa0p\xa0\xa1\xa0\xad\xa5";        // В баpабане
-const std::string kLuckyBytes = "\x82\xa0\xac \xa2\xa5\xa7\xf1\xe2..";      // Вам везёт..
+const std::string kHoleBytes = "\xae\xe2\xa2\xa5p\xe1\xe2\xa8\xa5:";    // отвеpстие:
+const std::string kDrumBytes = "\x82 \xa1\xa0p\xa0\xa1\xa0\xad\xa5";    // В баpабане
+const std::string kLuckyBytes = "\x82\xa0\xac \xa2\xa5\xa7\xf1\xe2..";  // Вам везёт..
 const std::string kBangBytes =
     "\x81\x80-\x81\x80\x95!  \x82\xeb \x87\x80\x91\x92\x90\x85\x8b\x88\x8b\x88\x91\x9c!";
-const std::string kDiedBytes = "...\xaf\xae\xa3\xa8\xa1 \xaf\xa5p\xa2\xeb\xac!";  // ...погиб пеpвым!
-const std::string kTitleBytes = "\x90 \x93 \x91 \x91 \x8a \x80 \x9f---\x90 \x93 \x8b \x85 \x92 \x8a \x80";
-const std::string kLabel1Bytes = "\x88\x83\x90\x8e\x8a-1";                  // ИГРОК-1
+const std::string kDiedBytes =
+    "...\xaf\xae\xa3\xa8\xa1 \xaf\xa5p\xa2\xeb\xac!";  // ...погиб пеpвым!
+const std::string kTitleBytes =
+    "\x90 \x93 \x91 \x91 \x8a \x80 \x9f---\x90 \x93 \x8b \x85 \x92 \x8a \x80";
+const std::string kLabel1Bytes = "\x88\x83\x90\x8e\x8a-1";  // ИГРОК-1
 const std::string kLabel2Bytes = "\x88\x83\x90\x8e\x8a-2";
 
 const std::vector<SoundLogEntry> kSurvival = {{13558, 64, 0}, {11931, 96, 0}, {5965, 160, 0}};
@@ -119,7 +121,9 @@ void expect_whole_figures(const Snapshot& s) {
     EXPECT_EQ(s.pixel(160, 95), 1);  // the band
 }
 
-std::string hole_text(int hole) { return kHoleBytes + console::number_text(static_cast<float>(hole)) + " "; }
+std::string hole_text(int hole) {
+    return kHoleBytes + console::number_text(static_cast<float>(hole)) + " ";
+}
 
 std::vector<SoundLogEntry> concat(std::initializer_list<std::vector<SoundLogEntry>> parts) {
     std::vector<SoundLogEntry> all;
@@ -155,8 +159,9 @@ TEST_P(RouletteLoss, CrossOverTheLoserAndItsTune) {
     const int loser = GetParam();
     const auto [first, second] = first_chambers();
     const std::vector<std::string> entries =
-        loser == 1 ? std::vector<std::string>{std::to_string(first)}
-                   : std::vector<std::string>{std::to_string(first % 6 + 1), std::to_string(second)};
+        loser == 1
+            ? std::vector<std::string>{std::to_string(first)}
+            : std::vector<std::string>{std::to_string(first % 6 + 1), std::to_string(second)};
     const RunResult run = play(entries, "key esc\nsnap after_esc\n");
     ASSERT_EQ(run.exit_code, 0) << run.error_output;
     ASSERT_EQ(run.snaps.size(), 2u) << "Esc ends the program at the end screen";
@@ -202,9 +207,9 @@ TEST(Roulette, FirstSceneIsTheSameEveryRun) {
     EXPECT_EQ(scene.at(13, 32, 7), kLabel2Bytes);
     EXPECT_EQ(scene.at(18, 11, 17), kPlayerBytes + " 1 " + kPleaseBytes);
     EXPECT_EQ(scene.at(20, 11, 22), kPromptBytes + "? ");
-    EXPECT_EQ(scene.pixel(20 + 15, 50), 1);    // head 1 in cyan
-    EXPECT_EQ(scene.pixel(40, 62), 2);         // revolver 1, colour 6
-    EXPECT_EQ(scene.pixel(273, 185), 3);       // the frame, colour 7
+    EXPECT_EQ(scene.pixel(20 + 15, 50), 1);  // head 1 in cyan
+    EXPECT_EQ(scene.pixel(40, 62), 2);       // revolver 1, colour 6
+    EXPECT_EQ(scene.pixel(273, 185), 3);     // the frame, colour 7
     // The chamber from the generator's 201st value hit player 1.
     EXPECT_EQ(run.snaps.back().second.at(23, 10, 9), kPlayerBytes + " 1 ");
 }
@@ -218,7 +223,8 @@ TEST(Roulette, OutOfRangeAskedAgainWithoutANewSpin) {
     const RunResult run = console::testing::run_scripted(
         kInfo, roulette::run,
         "key space\ntype 0\\r\nsnap zero\ntype 7\\r\nsnap seven\ntype -1\\r\nsnap minus\n"
-        "type " + std::to_string(first) + "\\r\nsnap end\nkey esc\n");
+        "type " +
+            std::to_string(first) + "\\r\nsnap end\nkey esc\n");
     ASSERT_EQ(run.exit_code, 0) << run.error_output;
     ASSERT_EQ(run.snaps.size(), 4u);
     const std::pair<std::string, int> shown[] = {{"zero", 0}, {"seven", 7}, {"minus", -1}};
@@ -242,7 +248,8 @@ TEST(Roulette, FractionInRangeAlwaysSurvives) {
     const RunResult run = play(std::vector<std::string>(8, "2.5"), "");
     ASSERT_EQ(run.snaps.size(), 2u);
     std::vector<SoundLogEntry> want;
-    for (int turn = 0; turn < 8; ++turn) want.insert(want.end(), kSurvival.begin(), kSurvival.end());
+    for (int turn = 0; turn < 8; ++turn)
+        want.insert(want.end(), kSurvival.begin(), kSurvival.end());
     EXPECT_EQ(run.sound, want);
     const Snapshot& last = run.snaps[1].second;
     EXPECT_EQ(last.at(22, 11, kLuckyBytes.size()), kLuckyBytes);

@@ -21,9 +21,9 @@ using console::testing::SoundLogEntry;
 constexpr console::ProgramInfo kInfo{"tennis", console::Variant::two};
 
 // Variant 2 tones: a duration of t clock ticks lasts (t * 22, rounded) * 3 / 2 engine ticks.
-const SoundLogEntry kWallTone = {17546, 24, 0};    // tone(68, 0.75)
-const SoundLogEntry kSideTone = {20223, 16, 0};    // tone(59, 0.5)
-const SoundLogEntry kCornerTone = {13257, 1, 0};   // tone(90, 1/15)
+const SoundLogEntry kWallTone = {17546, 24, 0};   // tone(68, 0.75)
+const SoundLogEntry kSideTone = {20223, 16, 0};   // tone(59, 0.5)
+const SoundLogEntry kCornerTone = {13257, 1, 0};  // tone(90, 1/15)
 
 // The ball's flight as the rules give it, assuming every ball is returned: the passes of
 // the game loop (counted from 0) in which it reaches the bat's line, and its height there.
@@ -259,8 +259,8 @@ TEST(TennisMiss, NeverPressingUpMissesTheFirstBall) {
     for (auto [x, y] : {std::pair{54, 126}, {60, 126}, {57, 123}, {57, 129}})
         EXPECT_EQ(s.pixel(x, y), 3) << x << "," << y;
     EXPECT_FALSE(ball_centre(s));
-    EXPECT_EQ(r.sound, (std::vector<SoundLogEntry>{kWallTone, kSideTone, kWallTone, kWallTone,
-                                                    kSideTone}));
+    EXPECT_EQ(r.sound,
+              (std::vector<SoundLogEntry>{kWallTone, kSideTone, kWallTone, kWallTone, kSideTone}));
     EXPECT_EQ(s.at(1, 36, 2), " 0");
 }
 
@@ -318,13 +318,13 @@ std::vector<std::string> answers(int yes_count, const std::string& last) {
     return all;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, TennisAgain,
-    ::testing::Values(AgainCase{"n", {"n"}, true}, AgainCase{"upper_n", {"N", "n"}, true},
-                      AgainCase{"no_then_n", {"no", "", " ", "n"}, true},
-                      AgainCase{"last_count_n", answers(16, "n"), true},
-                      AgainCase{"seventeen_others", answers(16, "y"), false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, TennisAgain,
+                         ::testing::Values(AgainCase{"n", {"n"}, true},
+                                           AgainCase{"upper_n", {"N", "n"}, true},
+                                           AgainCase{"no_then_n", {"no", "", " ", "n"}, true},
+                                           AgainCase{"last_count_n", answers(16, "n"), true},
+                                           AgainCase{"seventeen_others", answers(16, "y"), false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TennisReturns, EveryReturnScoresAndEveryFifthWidensTheSideStep) {
     const std::vector<Crossing> balls = crossings(12);
@@ -339,8 +339,8 @@ TEST(TennisReturns, EveryReturnScoresAndEveryFifthWidensTheSideStep) {
         script.snap(balls[ball - 1].pass + 2, "step_a" + std::to_string(ball));
         script.snap(balls[ball - 1].pass + 3, "step_b" + std::to_string(ball));
     }
-    const RunResult r = console::testing::run_scripted(kInfo, tennis::run,
-                                                       script.text(balls.back().pass + 1));
+    const RunResult r =
+        console::testing::run_scripted(kInfo, tennis::run, script.text(balls.back().pass + 1));
     for (int ball = 1; ball <= 12; ++ball) {
         const std::string n = std::to_string(ball);
         EXPECT_EQ(snap(r, "before" + n).at(1, 36, 2), score_text(ball - 1)) << "ball " << n;
@@ -381,13 +381,13 @@ TEST_P(TennisBatEnds, BothEndsOfTheBatReturnTheBall) {
     EXPECT_EQ(after.at(15, 10, 11) == "YOU Result_", !e.returned);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ends, TennisBatEnds,
-    ::testing::Values(EdgeCase{"top_end", 2, 145, true}, EdgeCase{"below_top", 2, 130, true},
-                      EdgeCase{"top_end_missed", 2, 160, false},
-                      EdgeCase{"bottom_end", 5, -5, true},
-                      EdgeCase{"bottom_end_missed", 5, -20, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ends, TennisBatEnds,
+                         ::testing::Values(EdgeCase{"top_end", 2, 145, true},
+                                           EdgeCase{"below_top", 2, 130, true},
+                                           EdgeCase{"top_end_missed", 2, 160, false},
+                                           EdgeCase{"bottom_end", 5, -5, true},
+                                           EdgeCase{"bottom_end_missed", 5, -20, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TennisReturns, ScoreOfAHundredIsShownWithAPercentSign) {
     const std::vector<Crossing> balls = crossings(100);

@@ -59,8 +59,10 @@ TEST(WormTitle, ShowsTheRulesInCodePage866AndWaitsForSpaceOnly) {
     EXPECT_EQ(title.mode, 0);
     EXPECT_EQ(title.at(10, 34, 13), "\x88\xa3\xe0\xa0 <ZIRP-2>");  // Игра
     EXPECT_EQ(title.at(11, 34, 13), "\x8f \x90 \x80 \x82 \x88 \x8b \x80");
-    EXPECT_EQ(title.at(15, 23, 35), "(\x8b\xa5\xa2\xeb\xa9 \xa8\xa3\xe0\xae\xaa-<F9>_left <F10>_right,");
-    EXPECT_EQ(title.at(16, 23, 33), "\xaf\xe0\xa0\xa2\xeb\xa9 \xa8\xa3\xe0\xae\xaa-<+>_left <->_right.)");
+    EXPECT_EQ(title.at(15, 23, 35),
+              "(\x8b\xa5\xa2\xeb\xa9 \xa8\xa3\xe0\xae\xaa-<F9>_left <F10>_right,");
+    EXPECT_EQ(title.at(16, 23, 33),
+              "\xaf\xe0\xa0\xa2\xeb\xa9 \xa8\xa3\xe0\xae\xaa-<+>_left <->_right.)");
     EXPECT_EQ(title.at(13, 54, 5), "\xa4\xa2\xae\xf1\xac");  // двоём: ё is 0xF1
     EXPECT_EQ(title.at(20, 54, 8), "30 \xae\xe7\xaa\xae\xa2");
     EXPECT_EQ(title.at(23, 23, 39), "COPYRIGHT (C) 1990 DOSTEN SOFTWARE INC.");
@@ -155,9 +157,9 @@ TEST(WormRound, ReversedRightAfterTheFirstStepPassesThroughTheUndrawnStartCell) 
 TEST(WormRound, DiagonalStepBetweenTrailCellsTouchingAtACornerIsAllowed) {
     // Worm 1: right to (11,22), up-right to (9,24), left to (9,22), down to (10,22), then
     // down-right into (11,23), between the trail cells (11,22) and (10,23).
-    const RunResult r =
-        play("polls 2\ntype Z\npolls 2\ntype ZZZ\npolls 2\ntype ZZ\npolls 1\nsnap before\n"
-             "type Z\npolls 2\nsnap after\n");
+    const RunResult r = play(
+        "polls 2\ntype Z\npolls 2\ntype ZZZ\npolls 2\ntype ZZ\npolls 1\nsnap before\n"
+        "type Z\npolls 2\nsnap after\n");
     ASSERT_EQ(r.snaps.size(), 2u);
     const Snapshot& before = r.snaps[0].second;
     EXPECT_EQ(cell(before, 11, 22), kHead1);
@@ -223,7 +225,8 @@ TEST_P(WormEnd, ThirtyPointsPlayTheTuneAndEndWithoutAKeyWait) {
 INSTANTIATE_TEST_SUITE_P(
     End, WormEnd,
     ::testing::Values(EndCase{"both", "polls 21\n", " 30  :  30 ", {kCrash2Tone, kCrash1Tone}},
-                      EndCase{"worm1", "polls 3\ntype XXXX\npolls 1\n", " 30  :  0 ", {kCrash1Tone}}),
+                      EndCase{
+                          "worm1", "polls 3\ntype XXXX\npolls 1\n", " 30  :  0 ", {kCrash1Tone}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -13,7 +13,8 @@ namespace {
 
 std::string upper(std::string_view text) {
     std::string out(text);
-    std::ranges::transform(out, out.begin(), [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+    std::ranges::transform(out, out.begin(),
+                           [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
     return out;
 }
 
@@ -46,7 +47,8 @@ void tagged_list(std::string& out, std::span<const Item> items) {
 }
 
 std::string page_reference(const Program& program) {
-    return ".BR " + std::string(program.name) + " (" + std::to_string(manual_section(program)) + ")";
+    return ".BR " + std::string(program.name) + " (" + std::to_string(manual_section(program)) +
+           ")";
 }
 
 void synopsis(std::string& out, const Program& program) {
@@ -61,7 +63,8 @@ void options(std::string& out, const Program& program) {
     if (program.options.empty() && program.kind != Kind::helper)
         out += "Without arguments the program starts; any other argument is an error.\n";
     tagged_list(out, program.options);
-    tagged(out, "--help", "what the program is, its keys, its settings and its manual page, on standard output");
+    tagged(out, "--help",
+           "what the program is, its keys, its settings and its manual page, on standard output");
     tagged(out, "--version", "the name and version of the suite, on standard output");
 }
 
@@ -69,22 +72,25 @@ void keys(std::string& out, const Program& program) {
     if (program.keys.empty()) return;
     section(out, "KEYS");
     tagged_list(out, program.keys);
-    out += ".PP\nCtrl+Break (Ctrl+Pause, or Ctrl+C) ends the program at its next key read, as on the PC; "
-           "closing the window ends it at once.\n";
-    out += ".SS Keys of the window\nThese belong to the window and never reach the program; the title bar "
-           "names them.\n";
+    out +=
+        ".PP\nCtrl+Break (Ctrl+Pause, or Ctrl+C) ends the program at its next key read, as on the PC; "
+        "closing the window ends it at once.\n";
+    out +=
+        ".SS Keys of the window\nThese belong to the window and never reach the program; the title bar "
+        "names them.\n";
     tagged_list(out, window_keys());
 }
 
 void settings(std::string& out, const Program& program) {
     if (program.kind == Kind::menu) {
         section(out, "SETTINGS");
-        out += "Every setting is an environment variable, and may also be written in\n"
-               ".I $XDG_CONFIG_HOME/dosten/dosten.conf\n"
-               "(by default\n.IR ~/.config/dosten/dosten.conf ),\n"
-               "one NAME=VALUE a line; the environment wins over the file.\n"
-               "A bad value, or a name in the file that is no setting, is reported with the file's line, "
-               "and the program does not start.\n";
+        out +=
+            "Every setting is an environment variable, and may also be written in\n"
+            ".I $XDG_CONFIG_HOME/dosten/dosten.conf\n"
+            "(by default\n.IR ~/.config/dosten/dosten.conf ),\n"
+            "one NAME=VALUE a line; the environment wins over the file.\n"
+            "A bad value, or a name in the file that is no setting, is reported with the file's line, "
+            "and the program does not start.\n";
         for (const auto& setting : console::detail::setting_table()) {
             out += ".TP\n.B " + std::string(setting.name) + '\n';
             if (!setting.default_value.empty())
@@ -94,9 +100,10 @@ void settings(std::string& out, const Program& program) {
         return;
     }
     section(out, "ENVIRONMENT");
-    out += "The settings of the suite (environment variables DOSTEN_*, also read from\n"
-           ".IR $XDG_CONFIG_HOME/dosten/dosten.conf )\n"
-           "are listed in\n.BR dosten (6).\n";
+    out +=
+        "The settings of the suite (environment variables DOSTEN_*, also read from\n"
+        ".IR $XDG_CONFIG_HOME/dosten/dosten.conf )\n"
+        "are listed in\n.BR dosten (6).\n";
     if (program.kind == Kind::helper) out += "This program reads none of them.\n";
 }
 
@@ -110,8 +117,9 @@ void see_also(std::string& out, const Program& program) {
     section(out, "SEE ALSO");
     std::string references;
     for (const Program& other : programs()) {
-        const bool named = program.kind == Kind::menu ? other.name != program.name
-                                                      : other.kind == Kind::menu || companions(program, other);
+        const bool named = program.kind == Kind::menu
+                               ? other.name != program.name
+                               : other.kind == Kind::menu || companions(program, other);
         if (!named) continue;
         if (!references.empty()) references += ",\n";
         references += page_reference(other);
@@ -127,9 +135,9 @@ std::string manual_page_name(const Program& program) {
 
 std::string manual_page(const Program& program) {
     const int page_section = manual_section(program);
-    std::string out = ".TH " + upper(program.name) + " " + std::to_string(page_section) + " \"\" \"" +
-                      std::string(kSuiteName) + " " + std::string(version()) + "\" \"" +
-                      (page_section == 6 ? "Games" : "User Commands") + "\"\n";
+    std::string out = ".TH " + upper(program.name) + " " + std::to_string(page_section) +
+                      " \"\" \"" + std::string(kSuiteName) + " " + std::string(version()) +
+                      "\" \"" + (page_section == 6 ? "Games" : "User Commands") + "\"\n";
     section(out, "NAME");
     out += std::string(program.name) + " \\- " + roff_escaped(lower_first(program.summary)) + '\n';
     synopsis(out, program);
@@ -149,7 +157,8 @@ std::string manual_page(const Program& program) {
     section(out, "EXIT STATUS");
     tagged_list(out, program.exit_statuses);
     section(out, "EXAMPLE");
-    out += ".PP\n.nf\n" + roff_escaped(program.example.term) + "\n.fi\n.PP\n" + roff_escaped(program.example.text) + '\n';
+    out += ".PP\n.nf\n" + roff_escaped(program.example.term) + "\n.fi\n.PP\n" +
+           roff_escaped(program.example.text) + '\n';
     see_also(out, program);
     return out;
 }
@@ -157,7 +166,8 @@ std::string manual_page(const Program& program) {
 std::string desktop_entry_name(const Program& program) { return icon_name(program) + ".desktop"; }
 
 std::string icon_name(const Program& program) {
-    return program.kind == Kind::menu ? std::string(kSuiteName) : std::string(kSuiteName) + "-" + std::string(program.name);
+    return program.kind == Kind::menu ? std::string(kSuiteName)
+                                      : std::string(kSuiteName) + "-" + std::string(program.name);
 }
 
 std::string desktop_entry(const Program& program) {
@@ -215,11 +225,13 @@ const Program& menu_program() {
 std::string metainfo_name() { return "org.dosten.dosten.metainfo.xml"; }
 
 std::optional<Release> latest_release(std::string_view changelog, std::string& problem) {
-    // "dosten (0.1) unstable; urgency=medium" ... " -- NAME <ADDRESS>  Thu, 24 Dec 2026 10:00:00 +0000"
+    // "dosten (0.1) unstable; urgency=medium" ... " -- NAME <ADDRESS>  Thu, 24 Dec 2026 10:00:00
+    // +0000"
     const std::size_t open = changelog.find(" (");
     const std::size_t close = changelog.find(')');
     const std::size_t trailer = changelog.find("\n -- ");
-    const std::size_t date_start = trailer == std::string_view::npos ? trailer : changelog.find(">  ", trailer);
+    const std::size_t date_start =
+        trailer == std::string_view::npos ? trailer : changelog.find(">  ", trailer);
     if (open == std::string_view::npos || close < open || date_start == std::string_view::npos) {
         problem = "no first entry (\"dosten (VERSION) ...\" and its \" -- \" line)";
         return std::nullopt;
@@ -241,8 +253,8 @@ std::optional<Release> latest_release(std::string_view changelog, std::string& p
         return std::nullopt;
     }
     const int month_number = static_cast<int>(month / 3) + 1;
-    release.date = std::string(year) + (month_number < 10 ? "-0" : "-") + std::to_string(month_number) + "-" +
-                   std::string(day);
+    release.date = std::string(year) + (month_number < 10 ? "-0" : "-") +
+                   std::to_string(month_number) + "-" + std::string(day);
     return release;
 }
 
@@ -368,8 +380,8 @@ constexpr Generated kGenerated[] = {
 constexpr std::string_view kSectionEnd = "<!-- end of the generated table -->\n";
 
 std::string section_start(const Generated& generated) {
-    return "<!-- the " + std::string(generated.name) + " table, made from " + std::string(generated.source) +
-           " by: cmake --build build --target readme -->\n";
+    return "<!-- the " + std::string(generated.name) + " table, made from " +
+           std::string(generated.source) + " by: cmake --build build --target readme -->\n";
 }
 
 }  // namespace
@@ -381,7 +393,8 @@ std::optional<std::string> readme_with_tables(std::string_view readme, std::stri
         const std::size_t begin = out.find(start);
         const std::size_t end = begin == std::string::npos ? begin : out.find(kSectionEnd, begin);
         if (end == std::string::npos) {
-            problem = "the README lacks the markers of the " + std::string(generated.name) + " table: " + start;
+            problem = "the README lacks the markers of the " + std::string(generated.name) +
+                      " table: " + start;
             return std::nullopt;
         }
         const std::size_t body = begin + start.size();

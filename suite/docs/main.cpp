@@ -39,7 +39,8 @@ std::optional<std::string> read_text(const fs::path& path) {
     return text.str();
 }
 
-int write_documents(const fs::path& folder, std::string_view gallery_url, const fs::path& changelog) {
+int write_documents(const fs::path& folder, std::string_view gallery_url,
+                    const fs::path& changelog) {
     const auto changes = read_text(changelog);
     if (!changes) return 1;
     std::string problem;
@@ -61,7 +62,8 @@ int write_documents(const fs::path& folder, std::string_view gallery_url, const 
             written &= write_file(folder / "applications" / docs::desktop_entry_name(program),
                                   docs::desktop_entry(program));
     }
-    written &= write_file(folder / "metainfo" / docs::metainfo_name(), docs::metainfo(gallery_url, *release));
+    written &= write_file(folder / "metainfo" / docs::metainfo_name(),
+                          docs::metainfo(gallery_url, *release));
     written &= write_file(folder / "description", docs::package_description());
     return written ? 0 : 1;
 }
@@ -85,8 +87,9 @@ int readme(const fs::path& path, bool check_only) {
     }
     if (*made == *text) return 0;
     if (check_only) {
-        std::cerr << "dosten-docs: " << path.string() << " line " << first_different_line(*made, *text)
-                  << ": a table differs from the table it is made from; cmake --build build --target readme makes it anew\n";
+        std::cerr
+            << "dosten-docs: " << path.string() << " line " << first_different_line(*made, *text)
+            << ": a table differs from the table it is made from; cmake --build build --target readme makes it anew\n";
         return 1;
     }
     return write_file(path, *made) ? 0 : 1;
@@ -99,6 +102,7 @@ int main(int argc, char** argv) {
     if (command == "write" && argc == 5) return write_documents(argv[2], argv[3], argv[4]);
     if (command == "readme" && (argc == 3 || (argc == 4 && std::string_view(argv[3]) == "--check")))
         return readme(argv[2], argc == 4);
-    std::cerr << "usage: dosten-docs write FOLDER GALLERY_URL CHANGELOG | readme README.md [--check]\n";
+    std::cerr
+        << "usage: dosten-docs write FOLDER GALLERY_URL CHANGELOG | readme README.md [--check]\n";
     return 2;
 }

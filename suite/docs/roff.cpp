@@ -29,11 +29,13 @@ std::string roff_escaped(std::string_view text) {
         const char ch = text[i];
         if (static_cast<unsigned char>(ch) >= 0x80) {
             char name[16];
-            std::snprintf(name, sizeof name, "\\[u%04X]", static_cast<unsigned>(next_code_point(text, i)));
+            std::snprintf(name, sizeof name, "\\[u%04X]",
+                          static_cast<unsigned>(next_code_point(text, i)));
             out += name;
             continue;
         }
-        const bool word_start = i == 0 || text[i - 1] == ' ' || text[i - 1] == '(' || text[i - 1] == '-';
+        const bool word_start =
+            i == 0 || text[i - 1] == ' ' || text[i - 1] == '(' || text[i - 1] == '-';
         if (ch == '\\') {
             out += "\\e";
         } else if (ch == '-' && word_start) {

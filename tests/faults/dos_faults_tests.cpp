@@ -51,7 +51,8 @@ using Tree = std::map<std::string, std::string>;
 
 Tree tree_of(const fs::path& root) {
     Tree tree;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
         const fs::path& path = it->path();
         const auto status = fs::symlink_status(path);
         std::string what = std::to_string(static_cast<int>(status.permissions())) + " ";
@@ -232,7 +233,8 @@ TEST_F(DosFaults, DeviceLikeNamesStayInTheDrive) {
         EXPECT_EQ(tree_of(outside()), outside_before);
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(c()))
-            EXPECT_TRUE(fs::is_symlink(entry.path()) || fs::equivalent(entry.path().parent_path(), c(), ec));
+            EXPECT_TRUE(fs::is_symlink(entry.path()) ||
+                        fs::equivalent(entry.path().parent_path(), c(), ec));
         EXPECT_EQ(test_support::read_file(c() / "data.txt"), "data\r\n");
         EXPECT_FALSE(fs::exists(fs::symlink_status(c() / device)));
     }
@@ -251,14 +253,17 @@ TEST_F(DosFaults, NamesDifferingOnlyInCaseAreTwoFiles) {
 // write anyway, is refused all the same.
 TEST_F(DosFaults, ReadOnlyTargetIsRefusedAndKeepsItsContents) {
     write_file(a() / "ro.txt", "keep me\r\n");
-    fs::permissions(a() / "ro.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(a() / "ro.txt",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const Tree before = tree_of(m_scratch.path());
-    for (const char* command : {"copy data.txt a:ro.txt", "copy data.txt a:RO.TXT", "copy *.txt a:ro.txt"}) {
+    for (const char* command :
+         {"copy data.txt a:ro.txt", "copy data.txt a:RO.TXT", "copy *.txt a:ro.txt"}) {
         const std::string shown = run(command);
         EXPECT_NE(shown.find("0 file(s) copied"), std::string::npos) << command << "\n" << shown;
         EXPECT_EQ(tree_of(m_scratch.path()), before) << command;
     }
-    EXPECT_NE(run("copy data.txt a:ro.txt").find("Access denied - DATA.TXT"), std::string::npos) << terminal.output;
+    EXPECT_NE(run("copy data.txt a:ro.txt").find("Access denied - DATA.TXT"), std::string::npos)
+        << terminal.output;
 }
 
 // --- Faults arranged in a child process ----------------------------------------------------
@@ -269,7 +274,8 @@ using test_support::in_forked_child;
 
 std::string names_in(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     std::string text;
     for (const std::string& name : names) text += name + " ";
@@ -294,44 +300,49 @@ TEST_P(CopyWithoutRoom, SaysInsufficientDiskSpaceAndKeepsTheOldTarget) {
         write_file(a() / "big.dat", "old\r\n");
         const std::string copy = run("copy big.dat a:");
         const std::string next = run("copy data.txt a:");
-        return copy + "|" + next + "|" + names_in(a()) + "|" + test_support::read_file(a() / "big.dat");
+        return copy + "|" + next + "|" + names_in(a()) + "|" +
+               test_support::read_file(a() / "big.dat");
     });
     if (report.skipped) GTEST_SKIP() << report.text;
     ASSERT_FALSE(report.failed) << report.text;
-    EXPECT_EQ(report.text,
-              "Insufficient disk space\n        0 file(s) copied\n|        1 file(s) copied\n|big.dat data.txt |old\r\n");
+    EXPECT_EQ(
+        report.text,
+        "Insufficient disk space\n        0 file(s) copied\n|        1 file(s) copied\n|big.dat data.txt |old\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CopyWithoutRoom,
-    testing::Values(
-        NoRoomCase{"file_size_limit",
-                   [](const fs::path&) {
-                       rlimit limit{};
-                       ::getrlimit(RLIMIT_FSIZE, &limit);
-                       limit.rlim_cur = 16 << 10;
-                       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) throw CannotArrange{"no file size limit"};
-                   }},
-        NoRoomCase{"full_disk",
-                   [](const fs::path& folder) {
-                       // A 64 KB memory file system over the target drive, seen by this
-                       // process alone.
-                       if (::unshare(CLONE_NEWNS) != 0 ||
-                           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                           ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
-                           throw CannotArrange{"cannot mount a small file system here"};
-                   }}),
+    testing::Values(NoRoomCase{"file_size_limit",
+                               [](const fs::path&) {
+                                   rlimit limit{};
+                                   ::getrlimit(RLIMIT_FSIZE, &limit);
+                                   limit.rlim_cur = 16 << 10;
+                                   if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                                       throw CannotArrange{"no file size limit"};
+                               }},
+                    NoRoomCase{
+                        "full_disk",
+                        [](const fs::path& folder) {
+                            // A 64 KB memory file system over the target drive, seen by this
+                            // process alone.
+                            if (::unshare(CLONE_NEWNS) != 0 ||
+                                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                                ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
+                                throw CannotArrange{"cannot mount a small file system here"};
+                        }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Root may enter any folder, so the user who may not is played by an unprivileged one.
 TEST_F(DosFaults, FoldersTheUserMayNotEnter) {
-    fs::permissions(m_scratch.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                          fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(m_scratch.path(), fs::perms::owner_all | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read |
+                                          fs::perms::others_exec);
     fs::create_directories(c() / "locked");
     fs::permissions(c() / "locked", fs::perms::owner_all);
     fs::create_directories(c() / "mine");
     // The unprivileged user's own folder (run as another user, it is that user's already).
-    ::chown((c() / "mine").c_str(), test_support::kUnprivilegedUser, test_support::kUnprivilegedUser);
+    ::chown((c() / "mine").c_str(), test_support::kUnprivilegedUser,
+            test_support::kUnprivilegedUser);
     const ForkReport report = in_forked_child([&] {
         test_support::become_unprivileged_user();
         std::string shown = run("cd locked") + "|" + run("cd") + "|";
@@ -366,7 +377,8 @@ TEST_F(DosFaults, LargeFileIsCopiedInChunks) {
     }
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
-    EXPECT_NE(run("copy big.dat a:").find("1 file(s) copied"), std::string::npos) << terminal.output;
+    EXPECT_NE(run("copy big.dat a:").find("1 file(s) copied"), std::string::npos)
+        << terminal.output;
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, kMemoryGrowthLimitKb);

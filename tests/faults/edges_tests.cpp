@@ -75,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ScriptCase{"binary", random_bytes(kMegabyte, 1), 2, "key script:"},
         ScriptCase{"nul_bytes", std::string(kMegabyte, '\0'), 2, "key script:1:"},
-        ScriptCase{"megabyte_comment_line", "#" + std::string(4 * kMegabyte, 'x') + "\ntype 5\\r\n", 0, ""},
+        ScriptCase{"megabyte_comment_line", "#" + std::string(4 * kMegabyte, 'x') + "\ntype 5\\r\n",
+                   0, ""},
         ScriptCase{"megabyte_type_line", "type " + std::string(kMegabyte, 'a') + "\\r\n", 0, ""},
         ScriptCase{"megabyte_bad_line", std::string(4 * kMegabyte, 'z') + "\n", 2, "key script:1:"},
         ScriptCase{"huge_valid_script", many_lines("key up\n# a comment\n", 8 * kMegabyte), 0, ""},
@@ -124,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
         TuneCase{"megabyte_of_notes", "t255 l64 " + many_lines("cdef", kMegabyte), 0, kMegabyte},
         TuneCase{"megabyte_of_blanks", std::string(kMegabyte, ' ') + "c", 0, 1},
         TuneCase{"megabyte_number", "l" + std::string(kMegabyte, '9'), kIllegalFunctionCall, 0},
-        TuneCase{"megabyte_of_garbage_after_a_note", "c" + random_bytes(kMegabyte, 2), kIllegalFunctionCall, 1}),
+        TuneCase{"megabyte_of_garbage_after_a_note", "c" + random_bytes(kMegabyte, 2),
+                 kIllegalFunctionCall, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Path strings -----------------------------------------------------------------------
@@ -152,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"count_of_2_31_minus_1", "r2147483647", kIllegalFunctionCall},
         PathCase{"move_to_2_31", "m2147483648,2147483648", kIllegalFunctionCall},
         PathCase{"relative_move_of_minus_2_31", "m-2147483648,+0", kIllegalFunctionCall},
-        PathCase{"largest_counts_at_the_largest_scale", "s255 " + many_lines("r32767 d32767 l32767 u32767 ", 64 * 1024), 0},
+        PathCase{"largest_counts_at_the_largest_scale",
+                 "s255 " + many_lines("r32767 d32767 l32767 u32767 ", 64 * 1024), 0},
         PathCase{"megabyte_of_steps", many_lines("e1f1", kMegabyte), 0},
         PathCase{"megabyte_count", "u" + std::string(kMegabyte, '9'), kIllegalFunctionCall}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -170,8 +173,10 @@ TEST(SettingsFileEdges, BinaryOrMegabyteLinesAreRefusedNamingTheLine) {
             dosten::platform::parse_settings_file(text, "dosten.conf");
             ADD_FAILURE() << "accepted " << text.size() << " bytes";
         } catch (const dosten::platform::SettingsError& error) {
-            EXPECT_TRUE(std::string(error.what()).starts_with(where)) << std::string(error.what()).substr(0, 200);
-            EXPECT_LT(std::string(error.what()).size(), 400u) << "the message quotes the whole line";
+            EXPECT_TRUE(std::string(error.what()).starts_with(where))
+                << std::string(error.what()).substr(0, 200);
+            EXPECT_LT(std::string(error.what()).size(), 400u)
+                << "the message quotes the whole line";
         }
     }
 }
@@ -190,17 +195,19 @@ TEST(SettingsFileEdges, AProgramRefusesABinaryFileWithOneLine) {
     test_support::ScratchFolder folder;
     std::filesystem::create_directories(folder.path() / "dosten");
     {
-        std::ofstream(folder.path() / "dosten" / "dosten.conf", std::ios::binary) << random_bytes(kMegabyte, 4);
+        std::ofstream(folder.path() / "dosten" / "dosten.conf", std::ios::binary)
+            << random_bytes(kMegabyte, 4);
     }
     const auto result = test_support::run_child(
         {.argv = {WORM_PROGRAM},
-         .environment = test_support::environment_with({"XDG_CONFIG_HOME=" + folder.path().string(),
-                                                        "DOSTEN_VIDEO=headless"}),
+         .environment = test_support::environment_with(
+             {"XDG_CONFIG_HOME=" + folder.path().string(), "DOSTEN_VIDEO=headless"}),
          .stderr_path = {}},
         20s);
     ASSERT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_status, 2);
-    EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors.substr(0, 300);
+    EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1)
+        << result.errors.substr(0, 300);
     EXPECT_LT(result.errors.size(), 400u);
 }
 

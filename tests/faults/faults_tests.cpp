@@ -94,7 +94,8 @@ TEST(NoDisplay, OneClearLineAndANonZeroExit) {
         {.argv = {WORM_PROGRAM},
          .environment = test_support::environment_with(
              // A login without a desktop: a runtime folder, but no display in it.
-             {"XDG_CONFIG_HOME=" + folder.path().string(), "XDG_RUNTIME_DIR=" + folder.path().string()},
+             {"XDG_CONFIG_HOME=" + folder.path().string(),
+              "XDG_RUNTIME_DIR=" + folder.path().string()},
              {"DISPLAY", "WAYLAND_DISPLAY", "DOSTEN_VIDEO", "DOSTEN_SCRIPT", "SDL_VIDEODRIVER"}),
          .stderr_path = errors},
         20s);

@@ -37,7 +37,8 @@ public:
     Desktop() {
         const fs::path number_file = m_folder.path() / "display";
         m_server = std::make_unique<Child>(ChildOptions{
-            .argv = {"/bin/sh", "-c", "exec Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>\"$0\"",
+            .argv = {"/bin/sh", "-c",
+                     "exec Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>\"$0\"",
                      number_file.string()},
             .environment = test_support::environment_with({})});
         if (!m_server->wait_for_output(number_file, 2, 20s)) return;
@@ -63,10 +64,11 @@ public:
     // What an X client run on this display writes to its standard output.
     std::string output_of(const std::vector<std::string>& argv) const {
         const fs::path out = m_folder.path() / "output";
-        test_support::run_child({.argv = argv,
-                                 .environment = test_support::environment_with({"DISPLAY=" + m_display}),
-                                 .stdout_path = out},
-                                10s);
+        test_support::run_child(
+            {.argv = argv,
+             .environment = test_support::environment_with({"DISPLAY=" + m_display}),
+             .stdout_path = out},
+            10s);
         return test_support::read_file(out);
     }
 
@@ -80,7 +82,8 @@ private:
 class WindowFaults : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (on_path("Xvfb") && on_path("openbox") && on_path("xdotool")) s_desktop = std::make_unique<Desktop>();
+        if (on_path("Xvfb") && on_path("openbox") && on_path("xdotool"))
+            s_desktop = std::make_unique<Desktop>();
     }
     static void TearDownTestSuite() { s_desktop.reset(); }
     void SetUp() override {
@@ -116,7 +119,8 @@ private:
 };
 
 TEST_F(WindowFaults, NoAudioDeviceMeansSilenceOnTheSameClock) {
-    const console::SettingsMap common = {{"DOSTEN_SPEED", "turbo"}, {"DOSTEN_CLOCK", "1994-05-31 06:22:00"}};
+    const console::SettingsMap common = {{"DOSTEN_SPEED", "turbo"},
+                                         {"DOSTEN_CLOCK", "1994-05-31 06:22:00"}};
     console::SettingsMap headless = common;
     headless["DOSTEN_VIDEO"] = "headless";
     headless["DOSTEN_AUDIO"] = "off";
@@ -140,17 +144,20 @@ TEST_F(WindowFaults, NoAudioDeviceIsSaidOnceAtStart) {
         const char* audio;
         const char* errors;
     };
-    for (const Case& c : {Case{"on", "worm: no sound device, so no sound; the program keeps its timing\n"},
-                          Case{"off", ""}}) {
+    for (const Case& c :
+         {Case{"on", "worm: no sound device, so no sound; the program keeps its timing\n"},
+          Case{"off", ""}}) {
         ScratchFolder folder;
         const fs::path script = folder.path() / "keys";
         std::ofstream(script) << "# the first read of the keyboard ends the program\n";
         const test_support::ChildResult result = test_support::run_child(
             {.argv = {WORM_PROGRAM},
              .environment = test_support::environment_with(
-                 {"DISPLAY=" + s_desktop->display(), "SDL_AUDIODRIVER=no-such-driver", "DOSTEN_VIDEO=window",
-                  "DOSTEN_SPEED=real", std::string("DOSTEN_AUDIO=") + c.audio, "DOSTEN_SCRIPT=" + script.string(),
-                  "XDG_CONFIG_HOME=" + folder.path().string(), "XDG_STATE_HOME=" + folder.path().string()}),
+                 {"DISPLAY=" + s_desktop->display(), "SDL_AUDIODRIVER=no-such-driver",
+                  "DOSTEN_VIDEO=window", "DOSTEN_SPEED=real",
+                  std::string("DOSTEN_AUDIO=") + c.audio, "DOSTEN_SCRIPT=" + script.string(),
+                  "XDG_CONFIG_HOME=" + folder.path().string(),
+                  "XDG_STATE_HOME=" + folder.path().string()}),
              .folder = folder.path(),
              .stderr_path = {}},
             20s);
@@ -164,13 +171,16 @@ TEST_F(WindowFaults, NoAudioDeviceIsSaidByTheVolumeKeys) {
     ScratchFolder folder;
     const fs::path script = folder.path() / "keys";
     std::ofstream(script) << "polls 2000000000\n";
-    Child worm({.argv = {WORM_PROGRAM},
-                .environment = test_support::environment_with(
-                    {"DISPLAY=" + s_desktop->display(), "SDL_AUDIODRIVER=no-such-driver", "DOSTEN_VIDEO=window",
-                     "DOSTEN_SPEED=real", "DOSTEN_AUDIO=on", "DOSTEN_SCRIPT=" + script.string(),
-                     "XDG_CONFIG_HOME=" + folder.path().string(), "XDG_STATE_HOME=" + folder.path().string()}),
-                .folder = folder.path()});
-    const std::string window = s_desktop->xdotool({"search", "--sync", "--pid", std::to_string(worm.pid())});
+    Child worm(
+        {.argv = {WORM_PROGRAM},
+         .environment = test_support::environment_with(
+             {"DISPLAY=" + s_desktop->display(), "SDL_AUDIODRIVER=no-such-driver",
+              "DOSTEN_VIDEO=window", "DOSTEN_SPEED=real", "DOSTEN_AUDIO=on",
+              "DOSTEN_SCRIPT=" + script.string(), "XDG_CONFIG_HOME=" + folder.path().string(),
+              "XDG_STATE_HOME=" + folder.path().string()}),
+         .folder = folder.path()});
+    const std::string window =
+        s_desktop->xdotool({"search", "--sync", "--pid", std::to_string(worm.pid())});
     ASSERT_FALSE(window.empty());
     s_desktop->xdotool({"windowactivate", "--sync", window});
     s_desktop->xdotool({"key", "ctrl+F9"});
@@ -198,19 +208,23 @@ constexpr auto kWindowSettles = 20s;
 // The worm waiting at its title in a window, with its state folder in `folder`.
 class WormWindow {
 public:
-    WormWindow(const Desktop& desktop, const ScratchFolder& folder, const std::vector<std::string>& settings)
+    WormWindow(const Desktop& desktop, const ScratchFolder& folder,
+               const std::vector<std::string>& settings)
         : m_desktop(desktop) {
         const fs::path script = folder.path() / "keys";
         std::ofstream(script) << "polls 2000000000\n";
-        std::vector<std::string> environment = {"DISPLAY=" + desktop.display(), "DOSTEN_VIDEO=window",
-                                                "DOSTEN_AUDIO=off", "DOSTEN_SCRIPT=" + script.string(),
+        std::vector<std::string> environment = {"DISPLAY=" + desktop.display(),
+                                                "DOSTEN_VIDEO=window",
+                                                "DOSTEN_AUDIO=off",
+                                                "DOSTEN_SCRIPT=" + script.string(),
                                                 "XDG_CONFIG_HOME=" + folder.path().string(),
                                                 "XDG_STATE_HOME=" + folder.path().string()};
         environment.insert(environment.end(), settings.begin(), settings.end());
-        m_worm = std::make_unique<Child>(ChildOptions{.argv = {WORM_PROGRAM},
-                                                      .environment = test_support::environment_with(environment),
-                                                      .folder = folder.path(),
-                                                      .stderr_path = {}});
+        m_worm = std::make_unique<Child>(
+            ChildOptions{.argv = {WORM_PROGRAM},
+                         .environment = test_support::environment_with(environment),
+                         .folder = folder.path(),
+                         .stderr_path = {}});
         m_window = desktop.xdotool({"search", "--sync", "--pid", std::to_string(m_worm->pid())});
         if (m_window.empty()) return;
         desktop.xdotool({"windowactivate", "--sync", m_window});
@@ -316,7 +330,8 @@ TEST_F(WindowFaults, TheWindowIsKeptAsTheUserLeftIt) {
         EXPECT_EQ(result.errors, "");
     }
     const std::string kept = test_support::read_file(memory);
-    EXPECT_NE(kept.find("\nDOSTEN_WINDOW_SIZE=800x600\nDOSTEN_FULLSCREEN=1\nDOSTEN_VOLUME=60\n"), std::string::npos)
+    EXPECT_NE(kept.find("\nDOSTEN_WINDOW_SIZE=800x600\nDOSTEN_FULLSCREEN=1\nDOSTEN_VOLUME=60\n"),
+              std::string::npos)
         << kept;
     {
         // Full screen again, and out of it to the size it was left at.
@@ -328,7 +343,8 @@ TEST_F(WindowFaults, TheWindowIsKeptAsTheUserLeftIt) {
         worm.stop();
     }
     const std::string left_windowed = test_support::read_file(memory);
-    EXPECT_NE(left_windowed.find("\nDOSTEN_WINDOW_SIZE=800x600\nDOSTEN_FULLSCREEN=0\n"), std::string::npos)
+    EXPECT_NE(left_windowed.find("\nDOSTEN_WINDOW_SIZE=800x600\nDOSTEN_FULLSCREEN=0\n"),
+              std::string::npos)
         << left_windowed;
     {
         // The environment wins, and what it set is not kept.
@@ -360,8 +376,9 @@ TEST_F(WindowFaults, TooLargeAWindowIsFittedToTheScreen) {
 }
 
 TEST_F(WindowFaults, DamagedWindowMemoryIsIgnored) {
-    for (const std::string& damage : {std::string("DOSTEN_WINDOW_SIZE=99999x1\nDOSTEN_FULLSCREEN=yes\n"),
-                                     std::string("\0\xff\xfe garbage without a line end", 30)}) {
+    for (const std::string& damage :
+         {std::string("DOSTEN_WINDOW_SIZE=99999x1\nDOSTEN_FULLSCREEN=yes\n"),
+          std::string("\0\xff\xfe garbage without a line end", 30)}) {
         ScratchFolder folder;
         fs::create_directories(folder.path() / "dosten");
         test_support::write_file(folder.path() / "dosten" / "window", damage);
@@ -382,22 +399,27 @@ TEST_F(WindowFaults, DamagedWindowMemoryIsIgnored) {
 TEST_F(WindowFaults, ClosingThePainterWindowWritesItsPendingStroke) {
     ScratchFolder folder;
     const fs::path script = folder.path() / "keys";
-    std::ofstream(script) << "type pic\\r\nkey right right right\ntype -\nkey space\nkey down down\n"
-                             "polls 2000000000\n";
-    Child painter({.argv = {PAINTER_PROGRAM},
-                   .environment = test_support::environment_with(
-                       {"DISPLAY=" + s_desktop->display(), "DOSTEN_VIDEO=window", "DOSTEN_SPEED=turbo",
-                        "DOSTEN_AUDIO=off", "DOSTEN_SCRIPT=" + script.string(),
-                        "XDG_CONFIG_HOME=" + folder.path().string(), "XDG_STATE_HOME=" + folder.path().string()}),
-                   .folder = folder.path(),
-                   .stderr_path = {}});
+    std::ofstream(script)
+        << "type pic\\r\nkey right right right\ntype -\nkey space\nkey down down\n"
+           "polls 2000000000\n";
+    Child painter(
+        {.argv = {PAINTER_PROGRAM},
+         .environment = test_support::environment_with(
+             {"DISPLAY=" + s_desktop->display(), "DOSTEN_VIDEO=window", "DOSTEN_SPEED=turbo",
+              "DOSTEN_AUDIO=off", "DOSTEN_SCRIPT=" + script.string(),
+              "XDG_CONFIG_HOME=" + folder.path().string(),
+              "XDG_STATE_HOME=" + folder.path().string()}),
+         .folder = folder.path(),
+         .stderr_path = {}});
     const fs::path picture = folder.path() / "pic.pcx";
-    if (!painter.wait_for_output(picture, std::string_view("r1r1r1\r\n bm 163, 100 \r\n").size(), 20s))
+    if (!painter.wait_for_output(picture, std::string_view("r1r1r1\r\n bm 163, 100 \r\n").size(),
+                                 20s))
         FAIL() << "no picture file; the painter said: " << painter.wait(1s).errors;
-    const std::string window = s_desktop->xdotool({"search", "--sync", "--pid", std::to_string(painter.pid())});
+    const std::string window =
+        s_desktop->xdotool({"search", "--sync", "--pid", std::to_string(painter.pid())});
     ASSERT_FALSE(window.empty());
     s_desktop->xdotool({"windowactivate", "--sync", window});
-    std::this_thread::sleep_for(300ms);  // the two pending steps, as in the signal tests
+    std::this_thread::sleep_for(300ms);     // the two pending steps, as in the signal tests
     s_desktop->xdotool({"key", "alt+F4"});  // openbox closes the focused window
     const auto result = painter.wait(20s);
     ASSERT_FALSE(result.timed_out);
@@ -422,19 +444,24 @@ TEST_F(WindowFaults, LostDisplayConnectionWritesThePaintersPendingStroke) {
         }
         ScratchFolder folder;
         const fs::path script = folder.path() / "keys";
-        std::ofstream(script) << "type pic\\r\nkey right right right\ntype -\nkey space\nkey down down\n"
-                                 "polls 2000000000\n";
-        Child painter({.argv = {PAINTER_PROGRAM},
-                       .environment = test_support::environment_with(
-                           {"DISPLAY=" + desktop->display(), "DOSTEN_VIDEO=window", "DOSTEN_SPEED=turbo",
-                            "DOSTEN_AUDIO=off", "DOSTEN_SCRIPT=" + script.string(),
-                            "XDG_CONFIG_HOME=" + folder.path().string(), "XDG_STATE_HOME=" + folder.path().string()}),
-                       .folder = folder.path(),
-                       .stderr_path = {}});
+        std::ofstream(script)
+            << "type pic\\r\nkey right right right\ntype -\nkey space\nkey down down\n"
+               "polls 2000000000\n";
+        Child painter(
+            {.argv = {PAINTER_PROGRAM},
+             .environment = test_support::environment_with(
+                 {"DISPLAY=" + desktop->display(), "DOSTEN_VIDEO=window", "DOSTEN_SPEED=turbo",
+                  "DOSTEN_AUDIO=off", "DOSTEN_SCRIPT=" + script.string(),
+                  "XDG_CONFIG_HOME=" + folder.path().string(),
+                  "XDG_STATE_HOME=" + folder.path().string()}),
+             .folder = folder.path(),
+             .stderr_path = {}});
         const fs::path picture = folder.path() / "pic.pcx";
-        if (!painter.wait_for_output(picture, std::string_view("r1r1r1\r\n bm 163, 100 \r\n").size(), 20s))
+        if (!painter.wait_for_output(picture,
+                                     std::string_view("r1r1r1\r\n bm 163, 100 \r\n").size(), 20s))
             FAIL() << "no picture file; the painter said: " << painter.wait(1s).errors;
-        const std::string window = desktop->xdotool({"search", "--sync", "--pid", std::to_string(painter.pid())});
+        const std::string window =
+            desktop->xdotool({"search", "--sync", "--pid", std::to_string(painter.pid())});
         ASSERT_FALSE(window.empty());
         std::this_thread::sleep_for(300ms);  // the two pending steps, as in the close test
         if (server_goes) {
@@ -446,7 +473,8 @@ TEST_F(WindowFaults, LostDisplayConnectionWritesThePaintersPendingStroke) {
         ASSERT_FALSE(result.timed_out);
         ASSERT_FALSE(result.signal) << result.errors;
         EXPECT_EQ(result.exit_status, 1) << result.errors;
-        EXPECT_NE(result.errors.find("painter: the connection to the display is lost; the program ends\n"),
+        EXPECT_NE(result.errors.find(
+                      "painter: the connection to the display is lost; the program ends\n"),
                   std::string::npos)
             << result.errors;
         EXPECT_EQ(test_support::read_file(picture), "r1r1r1\r\n bm 163, 100 \r\nd1d1\r\n");

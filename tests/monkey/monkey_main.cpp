@@ -18,8 +18,8 @@
 #include "tennis.h"
 #include "worm.h"
 
-#include "session/console_state.h"
 #include "scripted/key_script.h"
+#include "session/console_state.h"
 #include "system/runner.h"
 #include "text/keyboard.h"
 
@@ -117,7 +117,9 @@ public:
         }
         return play(keyboard);
     }
-    ~MonkeyKeys() override { g_figures.virtual_seconds += std::chrono::duration<double>(m_last_read).count(); }
+    ~MonkeyKeys() override {
+        g_figures.virtual_seconds += std::chrono::duration<double>(m_last_read).count();
+    }
 
 private:
     static Answer play(console::detail::Keyboard& keyboard) {
@@ -141,7 +143,8 @@ private:
                 s.polls_left = polls->count - 1;
                 return Answer::no_key;
             }
-            if (std::holds_alternative<console::detail::ScriptBreak>(step)) return Answer::exhausted;
+            if (std::holds_alternative<console::detail::ScriptBreak>(step))
+                return Answer::exhausted;
         }
         return Answer::exhausted;
     }
@@ -167,11 +170,14 @@ const Program* find_program(std::string_view name) {
 
 console::SettingsMap settings_for(const std::filesystem::path& scratch) {
     console::SettingsMap settings = {
-        {"DOSTEN_VIDEO", "headless"}, {"DOSTEN_SPEED", "turbo"}, {"DOSTEN_AUDIO", "off"},
+        {"DOSTEN_VIDEO", "headless"},
+        {"DOSTEN_SPEED", "turbo"},
+        {"DOSTEN_AUDIO", "off"},
         {"DOSTEN_CLOCK", "1994-05-31 06:22:00"},
     };
     for (char drive = 'A'; drive <= 'F'; ++drive) {
-        const std::filesystem::path folder = scratch / std::string(1, static_cast<char>(drive + 32));
+        const std::filesystem::path folder =
+            scratch / std::string(1, static_cast<char>(drive + 32));
         std::filesystem::create_directories(folder);
         settings[std::string("DOSTEN_DRIVE_") + drive] = folder.string();
     }
@@ -206,8 +212,8 @@ int main(int argc, char** argv) {
     int runs = 0;
     for (; !g_script.used_up() && !g_figures.watchdog; ++runs) {
         const std::size_t before = g_script.next;
-        const int status = console::detail::run_program({program->name, program->variant},
-                                                        watched_program, settings, {.script_text = ""});
+        const int status = console::detail::run_program(
+            {program->name, program->variant}, watched_program, settings, {.script_text = ""});
         ++ends[status];
         if (g_script.next == before && g_script.polls_left == 0) break;  // it reads no keys at all
     }
@@ -215,12 +221,14 @@ int main(int argc, char** argv) {
     const Figures& f = g_figures;
     std::string statuses;
     for (const auto& [status, count] : ends)
-        statuses += (statuses.empty() ? "" : ",") + std::to_string(status) + ":" + std::to_string(count);
-    std::printf("%s seed=%llu steps=%d runs=%d ends=%s reads=%ld virtual_s=%.1f "
-                "longest_stretch_s=%.1f wall_s=%.2f rss_kb=%ld..%ld..%ld\n",
-                argv[1], static_cast<unsigned long long>(options.seed), options.steps, runs,
-                statuses.c_str(), f.reads, f.virtual_seconds,
-                std::chrono::duration<double>(f.longest_stretch).count(), wall.count(),
-                f.rss_first_kb, f.rss_last_kb, resident_kb());
+        statuses +=
+            (statuses.empty() ? "" : ",") + std::to_string(status) + ":" + std::to_string(count);
+    std::printf(
+        "%s seed=%llu steps=%d runs=%d ends=%s reads=%ld virtual_s=%.1f "
+        "longest_stretch_s=%.1f wall_s=%.2f rss_kb=%ld..%ld..%ld\n",
+        argv[1], static_cast<unsigned long long>(options.seed), options.steps, runs,
+        statuses.c_str(), f.reads, f.virtual_seconds,
+        std::chrono::duration<double>(f.longest_stretch).count(), wall.count(), f.rss_first_kb,
+        f.rss_last_kb, resident_kb());
     return f.watchdog ? 3 : 0;
 }

@@ -8,8 +8,8 @@ namespace monkey {
 namespace {
 
 constexpr std::array<std::string_view, 22> kKeyNames = {
-    "up", "down", "left", "right", "home", "end", "pgup", "pgdn", "ins", "del", "f1", "f2",
-    "f3", "f4", "f5", "f6", "f7", "f8", "f9", "f10", "enter", "space",
+    "up", "down", "left", "right", "home", "end", "pgup", "pgdn", "ins", "del",   "f1",
+    "f2", "f3",   "f4",   "f5",    "f6",   "f7",  "f8",   "f9",   "f10", "enter", "space",
 };
 // What the programs ask for: numbers, names, answers.
 constexpr std::array<std::string_view, 12> kTypedLines = {
@@ -35,7 +35,8 @@ std::string escaped_byte(Random& random) {
 std::string typed_text(Random& random) {
     std::string text;
     const int length = 1 + below(random, 6);
-    for (int i = 0; i < length; ++i) text += below(random, 16) == 0 ? escaped_byte(random) : std::string(1, printable(random));
+    for (int i = 0; i < length; ++i)
+        text += below(random, 16) == 0 ? escaped_byte(random) : std::string(1, printable(random));
     return "type " + text;
 }
 

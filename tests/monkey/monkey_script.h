@@ -12,8 +12,8 @@ inline constexpr int kBreakEvery = 250;
 
 struct ScriptOptions {
     std::uint64_t seed = 1;
-    int steps = 1000;            // script lines
-    bool ctrl_break = true;      // Ctrl+Break at random places, about one in kBreakEvery lines
+    int steps = 1000;        // script lines
+    bool ctrl_break = true;  // Ctrl+Break at random places, about one in kBreakEvery lines
 };
 
 // A key script in the DOSTEN_SCRIPT format.

@@ -37,8 +37,10 @@ int from_environment(const char* name, int fallback) {
 // --- The scripts ------------------------------------------------------------------------
 
 TEST(MonkeyScript, SameSeedSameScriptOtherSeedOtherScript) {
-    EXPECT_EQ(monkey::make_script({.seed = 7, .steps = 300}), monkey::make_script({.seed = 7, .steps = 300}));
-    EXPECT_NE(monkey::make_script({.seed = 7, .steps = 300}), monkey::make_script({.seed = 8, .steps = 300}));
+    EXPECT_EQ(monkey::make_script({.seed = 7, .steps = 300}),
+              monkey::make_script({.seed = 7, .steps = 300}));
+    EXPECT_NE(monkey::make_script({.seed = 7, .steps = 300}),
+              monkey::make_script({.seed = 8, .steps = 300}));
 }
 
 TEST(MonkeyScript, IsAValidKeyScriptWithEveryKindOfInput) {
@@ -46,14 +48,15 @@ TEST(MonkeyScript, IsAValidKeyScriptWithEveryKindOfInput) {
     std::string error;
     const auto steps = console::detail::parse_key_script(script, "monkey", error);
     ASSERT_TRUE(steps) << error;
-    for (const char* wanted : {"\ntype ", "\\r\n", "\nkey esc\n", "\nkey backspace\n", "\npolls ", " f10",
-                               " pgdn", "\\x"})
+    for (const char* wanted : {"\ntype ", "\\r\n", "\nkey esc\n", "\nkey backspace\n", "\npolls ",
+                               " f10", " pgdn", "\\x"})
         EXPECT_NE(script.find(wanted), std::string::npos) << wanted;
 }
 
 TEST(MonkeyScript, CtrlBreakAtRandomPlacesOrNever) {
     for (const bool with_break : {true, false}) {
-        const std::string script = monkey::make_script({.seed = 11, .steps = 5000, .ctrl_break = with_break});
+        const std::string script =
+            monkey::make_script({.seed = 11, .steps = 5000, .ctrl_break = with_break});
         std::vector<std::size_t> lines;
         std::size_t line = 0;
         for (std::size_t at = 0; (at = script.find('\n', at)) != std::string::npos; ++at, ++line)
@@ -96,7 +99,8 @@ std::optional<MonkeyReport> parse_report(const std::string& line) {
     if (!runs || !ends || !reads || !rss) return std::nullopt;
     MonkeyReport report{.runs = std::stoi(*runs), .reads = std::stol(*reads)};
     std::istringstream statuses(*ends);
-    for (std::string end; std::getline(statuses, end, ',');) report.statuses.push_back(std::stoi(end));
+    for (std::string end; std::getline(statuses, end, ',');)
+        report.statuses.push_back(std::stoi(end));
     if (std::sscanf(rss->c_str(), "%ld..%ld..%ld", &report.rss_first_kb, &report.rss_last_kb,
                     &report.rss_end_kb) != 3)
         return std::nullopt;
@@ -122,8 +126,8 @@ TEST_P(Monkey, RandomKeysEndInTheDefinedWayWithFlatMemory) {
                      scratch.path().string()},
             // No program on the search path: whatever a typed command line says, the shell
             // finds nothing to run but its built-ins.
-            .environment = test_support::environment_with({"PATH=/nonexistent",
-                                                           "ASAN_OPTIONS=quarantine_size_mb=8"}),
+            .environment = test_support::environment_with(
+                {"PATH=/nonexistent", "ASAN_OPTIONS=quarantine_size_mb=8"}),
             .stdout_path = out,
             .stderr_path = err,
         };
@@ -131,9 +135,10 @@ TEST_P(Monkey, RandomKeysEndInTheDefinedWayWithFlatMemory) {
         const std::string report = test_support::read_file(out);
         std::cout << report;
         ASSERT_FALSE(result.timed_out) << "wall-clock watchdog";
-        ASSERT_FALSE(result.signal) << "signal " << *result.signal << "\n" << test_support::read_file(err);
-        ASSERT_EQ(result.exit_status, 0) << "console-clock watchdog or a fault\n" << report
-                                         << test_support::read_file(err);
+        ASSERT_FALSE(result.signal) << "signal " << *result.signal << "\n"
+                                    << test_support::read_file(err);
+        ASSERT_EQ(result.exit_status, 0) << "console-clock watchdog or a fault\n"
+                                         << report << test_support::read_file(err);
         const auto figures = parse_report(report);
         ASSERT_TRUE(figures) << report;
         for (const int status : figures->statuses)
@@ -152,9 +157,10 @@ INSTANTIATE_TEST_SUITE_P(Programs, Monkey,
 // --- The utilities ----------------------------------------------------------------------
 
 std::string random_setting(std::mt19937_64& random) {
-    static constexpr std::string_view kPieces[] = {"model=", "ega=", "equipment=", "com1=", "FC", "F8",
-                                                   "3F8", ",", ".", "6", "22", "-1", "zz", "=", " ",
-                                                   "99999999999999999999", "\x01", "0x"};
+    static constexpr std::string_view kPieces[] = {
+        "model=", "ega=", "equipment=", "com1=", "FC", "F8", "3F8", ",",
+        ".",      "6",    "22",         "-1",    "zz", "=",  " ",   "99999999999999999999",
+        "\x01",   "0x"};
     std::string text;
     const int count = static_cast<int>(random() % 6);
     for (int i = 0; i < count; ++i) text += kPieces[random() % std::size(kPieces)];
@@ -182,7 +188,8 @@ TEST_P(MonkeyUtility, RandomSettingsAndFailingOutputsEndInTheDefinedWay) {
         const auto result = test_support::run_child(child, 10s);
         ASSERT_FALSE(result.timed_out);
         ASSERT_TRUE(result.exit_status) << "signal " << result.signal.value_or(0);
-        EXPECT_TRUE(*result.exit_status == 0 || *result.exit_status == 2 || *result.exit_status == 101)
+        EXPECT_TRUE(*result.exit_status == 0 || *result.exit_status == 2 ||
+                    *result.exit_status == 101)
             << *result.exit_status;
         if (run % 3 == 1) {
             EXPECT_NE(*result.exit_status, 0) << "a write to a full disk reported as done";

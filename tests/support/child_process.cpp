@@ -125,7 +125,8 @@ Child::Child(const ChildOptions& options) : m_started(std::chrono::steady_clock:
         posix_spawn_file_actions_addopen(&actions, 2, options.stderr_path.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
-    if (!options.folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.folder.c_str());
+    if (!options.folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, options.folder.c_str());
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t all, none;
@@ -141,14 +142,15 @@ Child::Child(const ChildOptions& options) : m_started(std::chrono::steady_clock:
     int error = 0;
     {
         FileSizeLimit limit(options.file_size_limit_bytes);
-        error = posix_spawn(&m_pid, argv.at(0).c_str(), &actions, &attributes, pointers(argv).data(),
-                            pointers(env).data());
+        error = posix_spawn(&m_pid, argv.at(0).c_str(), &actions, &attributes,
+                            pointers(argv).data(), pointers(env).data());
     }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error_pipe[1] >= 0) ::close(error_pipe[1]);
     if (output_pipe[1] >= 0) ::close(output_pipe[1]);
-    if (error != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(error));
+    if (error != 0)
+        throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(error));
     m_pidfd = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
 }
 
@@ -228,7 +230,8 @@ std::vector<std::string> environment_with(const std::vector<std::string>& set,
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         const std::string name = name_of(entry);
-        const bool replaced = std::any_of(set.begin(), set.end(), [&](const std::string& s) { return name_of(s) == name; });
+        const bool replaced = std::any_of(set.begin(), set.end(),
+                                          [&](const std::string& s) { return name_of(s) == name; });
         const bool removed = std::find(remove.begin(), remove.end(), name) != remove.end();
         if (!replaced && !removed) env.push_back(entry);
     }
@@ -265,7 +268,8 @@ ForkReport in_forked_child(const std::function<std::string()>& body) {
     ::close(fds[1]);
     ForkReport report;
     char buffer[4096];
-    for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR);)
+    for (ssize_t got;
+         (got = ::read(fds[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR);)
         if (got > 0) report.text.append(buffer, static_cast<std::size_t>(got));
     ::close(fds[0]);
     int status = 0;
@@ -278,7 +282,8 @@ ForkReport in_forked_child(const std::function<std::string()>& body) {
 
 void become_unprivileged_user() {
     if (::geteuid() != 0) return;  // unprivileged already
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedUser) != 0 || ::setuid(kUnprivilegedUser) != 0)
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kUnprivilegedUser) != 0 ||
+        ::setuid(kUnprivilegedUser) != 0)
         throw CannotArrange{"cannot change to an unprivileged user"};
 }
 

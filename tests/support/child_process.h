@@ -7,8 +7,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,11 +42,11 @@ struct ChildOptions {
 };
 
 struct ChildResult {
-    bool timed_out = false;           // killed at the deadline
-    std::optional<int> exit_status;   // when it exited
-    std::optional<int> signal;        // when a signal ended it
-    std::string errors;               // standard error, when it went through the pipe
-    std::string terminal;             // what reached the pseudo-terminal, bytes as written
+    bool timed_out = false;          // killed at the deadline
+    std::optional<int> exit_status;  // when it exited
+    std::optional<int> signal;       // when a signal ended it
+    std::string errors;              // standard error, when it went through the pipe
+    std::string terminal;            // what reached the pseudo-terminal, bytes as written
     long max_rss_kb = 0;
     std::chrono::duration<double> wall{0};
 };

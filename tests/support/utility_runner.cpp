@@ -21,19 +21,13 @@ UtilityRun run_utility(const std::string& program, const UtilityOptions& options
     ChildOptions child{.argv = {program}, .environment = options.environment};
     child.environment.push_back("XDG_CONFIG_HOME=" + folder.path().string());
     switch (options.output) {
-        case OutputTarget::file:
-            child.stdout_path = folder.path() / "out";
-            break;
-        case OutputTarget::full_device:
-            child.stdout_path = "/dev/full";
-            break;
-        case OutputTarget::closed_pipe:
-            child.stdout_to_closed_pipe = true;
-            break;
-        case OutputTarget::size_limited:
-            child.stdout_path = folder.path() / "out";
-            child.file_size_limit_bytes = kSizeLimitBytes;
-            break;
+    case OutputTarget::file: child.stdout_path = folder.path() / "out"; break;
+    case OutputTarget::full_device: child.stdout_path = "/dev/full"; break;
+    case OutputTarget::closed_pipe: child.stdout_to_closed_pipe = true; break;
+    case OutputTarget::size_limited:
+        child.stdout_path = folder.path() / "out";
+        child.file_size_limit_bytes = kSizeLimitBytes;
+        break;
     }
     // Under a size limit standard error goes through a pipe, which the limit does not bind.
     child.stderr_path = options.output == OutputTarget::size_limited ? std::filesystem::path{}

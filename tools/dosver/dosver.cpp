@@ -25,8 +25,7 @@ struct Write {
 
 }  // namespace
 
-int dosver::run()
-{
+int dosver::run() {
     using namespace dosten::platform;
     DosVersion version;
     try {
@@ -45,8 +44,7 @@ int dosver::run()
         {"\r\n", 0x0046},
     };
     for (const auto& [text, location] : writes) {
-        if (!output.write(text, location))
-            return kDiskWriteError;
+        if (!output.write(text, location)) return kDiskWriteError;
     }
     return 0;
 }

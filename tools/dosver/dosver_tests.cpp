@@ -12,13 +12,11 @@ using utility_testing::UtilityOptions;
 
 constexpr const char* kBanner = "(c)_1990_DOSTEN_Software_____Version MSDOS___";
 
-utility_testing::UtilityRun run_dosver(UtilityOptions options = {})
-{
+utility_testing::UtilityRun run_dosver(UtilityOptions options = {}) {
     return run_utility(DOSVER_PROGRAM, options);
 }
 
-TEST(Dosver, BannerIsTheCreditWithoutBlanksThenTheVersionTitle)
-{
+TEST(Dosver, BannerIsTheCreditWithoutBlanksThenTheVersionTitle) {
     const auto run = run_dosver();
     ASSERT_GE(run.output.size(), 45u);
     const std::string banner = run.output.substr(0, 45);
@@ -26,20 +24,18 @@ TEST(Dosver, BannerIsTheCreditWithoutBlanksThenTheVersionTitle)
     EXPECT_EQ(banner.substr(29), "Version MSDOS___");
 }
 
-TEST(Dosver, WritesTheVersionAsDosReportsIt)
-{
+TEST(Dosver, WritesTheVersionAsDosReportsIt) {
     const struct {
         const char* setting;  // nullptr: not set
         const char* printed;
     } cases[] = {
-        {nullptr, "6.22"}, {"6.22", "6.22"}, {"5.0", "5.0"}, {"3.30", "3.30"},
+        {nullptr, "6.22"}, {"6.22", "6.22"}, {"5.0", "5.0"},  {"3.30", "3.30"},
         {"3.5", "3.5"},    {"", "6.22"},     {"4.01", "4.1"},
     };
     for (const auto& [setting, printed] : cases) {
         SCOPED_TRACE(setting ? setting : "(not set)");
         UtilityOptions options;
-        if (setting)
-            options.environment = {std::string("DOSTEN_DOS_VERSION=") + setting};
+        if (setting) options.environment = {std::string("DOSTEN_DOS_VERSION=") + setting};
         const auto run = run_dosver(options);
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_EQ(run.output, std::string(kBanner) + printed + "\r\n");
@@ -47,8 +43,7 @@ TEST(Dosver, WritesTheVersionAsDosReportsIt)
     }
 }
 
-TEST(Dosver, ReadsTheSettingsFileUnderTheEnvironment)
-{
+TEST(Dosver, ReadsTheSettingsFileUnderTheEnvironment) {
     UtilityOptions options;
     options.settings_file = "# the machine\nDOSTEN_DOS_VERSION = 5.0\n";
     EXPECT_EQ(run_dosver(options).output, std::string(kBanner) + "5.0\r\n");
@@ -60,16 +55,17 @@ TEST(Dosver, ReadsTheSettingsFileUnderTheEnvironment)
 // The settings file is checked as the console programs check it: a misspelt DOSTEN_ name is
 // refused, a bad value is named with its file line, and the console's own settings and other
 // names pass.
-TEST(Dosver, SettingsFileIsCheckedAsTheConsoleProgramsCheckIt)
-{
+TEST(Dosver, SettingsFileIsCheckedAsTheConsoleProgramsCheckIt) {
     const struct {
         const char* file;
         int status;
         const char* error;  // a part of it; "" for none at all
     } cases[] = {
         {"# machine\nDOSTEN_DOS_VERSION=5.0\nDOSTEN_VIDEO=headless\nOTHER_NAME=1\n", 0, ""},
-        {"DOSTEN_DOS_VERSION=5.0\nDOSTEN_DOS_VERSON=5.0\n", 2, "dosten.conf line 2: DOSTEN_DOS_VERSON: no such setting\n"},
-        {"# machine\n\nDOSTEN_DOS_VERSION=six\n", 2, "dosten.conf line 3: DOSTEN_DOS_VERSION=six: expected MAJOR.MINOR"},
+        {"DOSTEN_DOS_VERSION=5.0\nDOSTEN_DOS_VERSON=5.0\n", 2,
+         "dosten.conf line 2: DOSTEN_DOS_VERSON: no such setting\n"},
+        {"# machine\n\nDOSTEN_DOS_VERSION=six\n", 2,
+         "dosten.conf line 3: DOSTEN_DOS_VERSION=six: expected MAJOR.MINOR"},
     };
     for (const auto& [file, status, error] : cases) {
         SCOPED_TRACE(file);
@@ -87,8 +83,7 @@ TEST(Dosver, SettingsFileIsCheckedAsTheConsoleProgramsCheckIt)
     }
 }
 
-TEST(Dosver, MalformedSettingEndsWithStatus2AndAMessage)
-{
+TEST(Dosver, MalformedSettingEndsWithStatus2AndAMessage) {
     for (const char* setting : {"6", "six.22", "6.256", "6.22.1", "-6.22", "6,22"}) {
         SCOPED_TRACE(setting);
         UtilityOptions options;
@@ -96,24 +91,24 @@ TEST(Dosver, MalformedSettingEndsWithStatus2AndAMessage)
         const auto run = run_dosver(options);
         EXPECT_EQ(run.exit_status, 2);
         EXPECT_EQ(run.output, "");
-        EXPECT_NE(run.errors.find(std::string("DOSTEN_DOS_VERSION=") + setting + ": expected MAJOR.MINOR"),
+        EXPECT_NE(run.errors.find(std::string("DOSTEN_DOS_VERSION=") + setting +
+                                  ": expected MAJOR.MINOR"),
                   std::string::npos)
             << run.errors;
     }
 }
 
-TEST(Dosver, MalformedSettingsFileEndsWithStatus2)
-{
+TEST(Dosver, MalformedSettingsFileEndsWithStatus2) {
     UtilityOptions options;
     options.settings_file = "DOSTEN_DOS_VERSION=5.0\nthis line has no value\n";
     const auto run = run_dosver(options);
     EXPECT_EQ(run.exit_status, 2);
     EXPECT_EQ(run.output, "");
-    EXPECT_NE(run.errors.find("dosten.conf line 2: expected NAME=VALUE"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("dosten.conf line 2: expected NAME=VALUE"), std::string::npos)
+        << run.errors;
 }
 
-TEST(Dosver, FailedWriteGivesTheRuntimeErrorReport)
-{
+TEST(Dosver, FailedWriteGivesTheRuntimeErrorReport) {
     for (const auto target :
          {OutputTarget::full_device, OutputTarget::closed_pipe, OutputTarget::size_limited}) {
         SCOPED_TRACE(static_cast<int>(target));
@@ -125,8 +120,7 @@ TEST(Dosver, FailedWriteGivesTheRuntimeErrorReport)
     }
 }
 
-TEST(Dosver, ReportGoesToTheTerminalWhenThereIsOne)
-{
+TEST(Dosver, ReportGoesToTheTerminalWhenThereIsOne) {
     UtilityOptions options;
     options.output = OutputTarget::full_device;
     options.with_terminal = true;

@@ -40,7 +40,6 @@ constexpr int kHintRow = 23;
 constexpr std::string_view kTitle = "D O S T E N   -   the programs";
 constexpr std::string_view kHint = "\x18\x19 choose     Enter run     Esc leave";
 
-
 void colours(Console& c, int foreground, int background) {
     c.set_colors(static_cast<float>(foreground), static_cast<float>(background));
 }
@@ -153,7 +152,8 @@ int wait_for_child(pid_t child) {
 
 }  // namespace
 
-std::optional<int> run_and_wait(const std::filesystem::path& folder, const Entry& entry, std::string& output) {
+std::optional<int> run_and_wait(const std::filesystem::path& folder, const Entry& entry,
+                                std::string& output) {
     const std::string path = (folder / entry.name).string();
     int pipe_fds[2] = {-1, -1};
     posix_spawn_file_actions_t actions;
@@ -193,7 +193,8 @@ bool runs_headless(const console::SettingsMap& settings) {
     return video == "headless" || (video.empty() && !value("DOSTEN_SCRIPT").empty());
 }
 
-std::string status_after(const Entry& entry, const std::optional<int>& status, const std::string& output) {
+std::string status_after(const Entry& entry, const std::optional<int>& status,
+                         const std::string& output) {
     const std::string name(entry.name);
     if (!status) return "cannot start " + output;
     if (prints_a_line(entry) && *status == 0) return name + ": " + output;

@@ -26,9 +26,9 @@ bool prints_a_line(const Entry& entry);
 
 // What the menu shows beside the programs and what it left for main().
 struct MenuState {
-    std::size_t selected = 0;     // index into entries()
-    std::string status;           // the line under the menu: the last program's result
-    bool run_chosen = false;      // Enter: run entries()[selected]; Esc leaves it false
+    std::size_t selected = 0;  // index into entries()
+    std::string status;        // the line under the menu: the last program's result
+    bool run_chosen = false;   // Enter: run entries()[selected]; Esc leaves it false
 };
 
 // Shows the menu as `state` has it and leaves the choice there.
@@ -40,7 +40,8 @@ std::filesystem::path program_folder();
 // Runs the program in the folder and waits for it. A program that prints a line has its
 // output (its first line) put in `output`. The exit status, or nullopt (with the reason in
 // `output`) when it could not be started.
-std::optional<int> run_and_wait(const std::filesystem::path& folder, const Entry& entry, std::string& output);
+std::optional<int> run_and_wait(const std::filesystem::path& folder, const Entry& entry,
+                                std::string& output);
 
 // Whether the console runs without a window with these settings (DOSTEN_VIDEO=headless, or
 // a key script with DOSTEN_VIDEO unset). A headless menu only names its choice: running
@@ -48,6 +49,7 @@ std::optional<int> run_and_wait(const std::filesystem::path& folder, const Entry
 bool runs_headless(const console::SettingsMap& settings);
 
 // The status line after a program ran.
-std::string status_after(const Entry& entry, const std::optional<int>& status, const std::string& output);
+std::string status_after(const Entry& entry, const std::optional<int>& status,
+                         const std::string& output);
 
 }  // namespace launcher

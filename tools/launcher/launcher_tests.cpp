@@ -19,7 +19,8 @@ struct MenuRun {
 
 MenuRun run_menu(std::string_view script, launcher::MenuState start = {}) {
     MenuRun run{{}, std::move(start)};
-    run.result = run_scripted(kInfo, [&](console::Console& c) { launcher::run(c, run.state); }, script);
+    run.result = run_scripted(
+        kInfo, [&](console::Console& c) { launcher::run(c, run.state); }, script);
     return run;
 }
 

@@ -14,7 +14,8 @@ namespace {
 
 int list_programs() {
     for (const launcher::Entry& entry : launcher::entries())
-        std::cout << "  " << entry.name << std::string(12 - entry.name.size(), ' ') << entry.summary << '\n';
+        std::cout << "  " << entry.name << std::string(12 - entry.name.size(), ' ') << entry.summary
+                  << '\n';
     return 0;
 }
 
@@ -26,7 +27,8 @@ int show_menu() {
     launcher::MenuState state;
     const suite::ConsoleInfo menu("dosten", console::Variant::one);
     for (;;) {
-        const int status = console::run_main(menu.info(), [&](console::Console& c) { launcher::run(c, state); });
+        const int status =
+            console::run_main(menu.info(), [&](console::Console& c) { launcher::run(c, state); });
         if (status != 0 || !state.run_chosen) return status;
         const launcher::Entry& entry = launcher::entries()[state.selected];
         if (headless) {

@@ -12,7 +12,6 @@ namespace {
 
 using console::Console;
 
-
 // The title lines: the program's name and version, the maker's notice, "_" to the length.
 constexpr std::string_view kTitleHead = "________ Listovarix __v.1.5__";
 constexpr std::string_view kCopyTitleHead = "________ Listovarix __v.1.0__";
@@ -151,11 +150,11 @@ void change_drive(Console& c) {
 void computer_type(Console& c) {
     say(c, 10, 10, "YOUR type computer____");
     switch (c.peek_byte(0xF000, 0xFFFE)) {
-        case 0xFC: say(c, 10, 32, "AT/286-586"); break;
-        case 0xFD: say(c, 10, 32, "PCjr"); break;
-        case 0xFE: say(c, 10, 32, "XT/8088"); break;
-        case 0xFF: say(c, 10, 32, "PC/8086"); break;
-        default: break;
+    case 0xFC: say(c, 10, 32, "AT/286-586"); break;
+    case 0xFD: say(c, 10, 32, "PCjr"); break;
+    case 0xFE: say(c, 10, 32, "XT/8088"); break;
+    case 0xFF: say(c, 10, 32, "PC/8086"); break;
+    default: break;
     }
 }
 

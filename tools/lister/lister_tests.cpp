@@ -42,7 +42,8 @@ std::uint8_t attribute_at(const Snapshot& s, int row, int column) {
 }
 
 // True when every cell of the run carries the attribute.
-bool run_has_attribute(const Snapshot& s, int row, int column, std::size_t length, std::uint8_t want) {
+bool run_has_attribute(const Snapshot& s, int row, int column, std::size_t length,
+                       std::uint8_t want) {
     for (std::size_t i = 0; i < length; ++i)
         if (attribute_at(s, row, column + static_cast<int>(i)) != want) return false;
     return true;
@@ -109,11 +110,12 @@ TEST_F(ListerTest, MainScreenShowsTitleMenuAndWideListing) {
 }
 
 TEST_F(ListerTest, HelpScreenOnlyForLowerCaseH) {
-    const RunResult result = run("type H\nsnap ignored\ntype h\nsnap help\ntype x\ntype \\x20\nsnap back\n");
+    const RunResult result =
+        run("type H\nsnap ignored\ntype h\nsnap help\ntype x\ntype \\x20\nsnap back\n");
     EXPECT_EQ(snap(result, "ignored").row(1).substr(0, kTitleHead.size()), kTitleHead);
     const Snapshot& s = snap(result, "help");
     const std::pair<int, std::string> lines[] = {
-        {6, "_____H E L P______Listovarix______"}, {7, "**********************************"},
+        {6, "_____H E L P______Listovarix______"},  {7, "**********************************"},
         {8, "<H>-help,<R>-running files"},          {9, "<V>-version DOS,<C>-copy files"},
         {10, "<D>-delete Files,<ESC>-exit in DOS"}, {11, "<E>-exit from directory"},
         {12, "<P>-passage with disk on the disk"},  {13, "<S>-system information"},
@@ -151,18 +153,20 @@ TEST_F(ListerTest, SystemInformationFromTheBiosData) {
     const Case cases[] = {
         {"", "AT/286-586", "YOUR type vide card____E EGA(640x350)", "FLOPPY DISK__________Yes",
          "Port COM1______Yes"},
-        {"model=F8,ega=60,equipment=40,com1=0", "          ", "YOUR type vide card____E EGA(640x350)",
-         "FLOPPY DISK___________No", "Port COM1________No"},
+        {"model=F8,ega=60,equipment=40,com1=0", "          ",
+         "YOUR type vide card____E EGA(640x350)", "FLOPPY DISK___________No",
+         "Port COM1________No"},
         {"model=FE,ega=0,equipment=41", "XT/8088   ", "YOUR type Video Card_____            ",
          "FLOPPY DISK__________Yes", "Port COM1______Yes"},
-        {"model=FF,ega=38", "PC/8086   ", "YOUR type Video Card_____VGA or SVGAmonoVGA", "FLOPPY DISK__________Yes",
-         "Port COM1______Yes"},
-        {"model=FD,ega=10", "PCjr      ", "YOUR type vide card____E EGA(320x200)", "FLOPPY DISK__________Yes",
-         "Port COM1______Yes"},
+        {"model=FF,ega=38", "PC/8086   ", "YOUR type Video Card_____VGA or SVGAmonoVGA",
+         "FLOPPY DISK__________Yes", "Port COM1______Yes"},
+        {"model=FD,ega=10", "PCjr      ", "YOUR type vide card____E EGA(320x200)",
+         "FLOPPY DISK__________Yes", "Port COM1______Yes"},
     };
     for (const Case& c : cases) {
         const RunResult result =
-            run("type s\nsnap system\n", {{"DOSTEN_BIOS", c.bios}, {"DOSTEN_CLOCK", "1994-05-31 06:22:00"}});
+            run("type s\nsnap system\n",
+                {{"DOSTEN_BIOS", c.bios}, {"DOSTEN_CLOCK", "1994-05-31 06:22:00"}});
         const Snapshot& s = snap(result, "system");
         EXPECT_EQ(s.at(6, 10, 53), "_____S Y S T E M___________I N F O R M A T I O N_____");
         EXPECT_EQ(s.at(10, 10, 22), "YOUR type computer____");
@@ -204,7 +208,8 @@ TEST_F(ListerTest, AnUnmappedDriveChangesNothing) {
 TEST_F(ListerTest, AMalformedDosVersionEndsWithStatus2) {
     const RunResult result = run("type v\n", {{"DOSTEN_DOS_VERSION", "six"}});
     EXPECT_EQ(result.exit_code, 2);
-    EXPECT_NE(result.error_output.find("DOSTEN_DOS_VERSION"), std::string::npos) << result.error_output;
+    EXPECT_NE(result.error_output.find("DOSTEN_DOS_VERSION"), std::string::npos)
+        << result.error_output;
 }
 
 TEST_F(ListerTest, DeleteOnlyAfterYes) {
@@ -233,13 +238,15 @@ TEST_F(ListerTest, AHostCommandThatCannotStartLeavesTheProgramRunning) {
                                 fs::perms::others_read | fs::perms::others_exec);
     fs::create_directories(drive('c') / "mine");
     // The unprivileged user's own folder (run as another user, it is that user's already).
-    ::chown((drive('c') / "mine").c_str(), test_support::kUnprivilegedUser, test_support::kUnprivilegedUser);
+    ::chown((drive('c') / "mine").c_str(), test_support::kUnprivilegedUser,
+            test_support::kUnprivilegedUser);
     const test_support::ForkReport report = test_support::in_forked_child([&] {
         test_support::become_unprivileged_user();
         const RunResult result = run(
             "type r\ntype cd mine\\r\ntype r\ntype chmod 600 .\\r\ntype r\ntype true\\r\nsnap after\n");
-        return std::to_string(result.exit_code) + "|" + snap(result, "after").row(1).substr(0, kTitleHead.size()) +
-               "|" + result.error_output;
+        return std::to_string(result.exit_code) + "|" +
+               snap(result, "after").row(1).substr(0, kTitleHead.size()) + "|" +
+               result.error_output;
     });
     if (report.skipped) GTEST_SKIP() << report.text;
     ASSERT_FALSE(report.failed) << report.text;
@@ -250,8 +257,8 @@ TEST_F(ListerTest, CopyEveryFileOfAToC) {
     write_file(drive('a') / "one.txt", "first");
     write_file(drive('a') / "two.dat", "second");
     write_file(drive('c') / "two.dat", "old");
-    const RunResult result = run(
-        "type c\nsnap which\ntype q\ntype a\nsnap listing\ntype z\ntype y\nsnap after\n");
+    const RunResult result =
+        run("type c\nsnap which\ntype q\ntype a\nsnap listing\ntype z\ntype y\nsnap after\n");
     const Snapshot& which = snap(result, "which");
     EXPECT_EQ(which.at(22, 5, 18), "Enter disk(A or C)");
     EXPECT_TRUE(run_has_attribute(which, 22, 5, 18, attribute(5, 3)));
@@ -262,7 +269,8 @@ TEST_F(ListerTest, CopyEveryFileOfAToC) {
     EXPECT_EQ(read_file(drive('c') / "one.txt"), "first");
     EXPECT_EQ(read_file(drive('c') / "two.dat"), "second");
     EXPECT_EQ(read_file(drive('a') / "one.txt"), "first");
-    EXPECT_EQ(snap(result, "after").row(3).substr(0, 17), " Directory of A:\\");  // A: stays current
+    EXPECT_EQ(snap(result, "after").row(3).substr(0, 17),
+              " Directory of A:\\");  // A: stays current
 }
 
 TEST_F(ListerTest, CopyFromCAnsweredNoCopiesNothing) {
@@ -274,7 +282,8 @@ TEST_F(ListerTest, CopyFromCAnsweredNoCopiesNothing) {
 }
 
 TEST_F(ListerTest, RootDirectoryAfterRunningCd) {
-    const RunResult result = run("type r\nsnap prompt\ntype cd sub\\r\nsnap in_sub\ntype e\nsnap root\n");
+    const RunResult result =
+        run("type r\nsnap prompt\ntype cd sub\\r\nsnap in_sub\ntype e\nsnap root\n");
     const Snapshot& prompt = snap(result, "prompt");
     EXPECT_EQ(prompt.at(23, 10, 41), "Enter running filename (directory [CD])? ");
     EXPECT_TRUE(run_has_attribute(prompt, 23, 10, 41, attribute(3, 5)));
@@ -308,7 +317,8 @@ TEST_F(ListerTest, EscapeAttemptStaysOnTheDrive) {
 TEST_F(ListerTest, EscClearsAndEnds) {
     const RunResult result = run("type \\e\n");
     EXPECT_EQ(result.exit_code, 0);
-    for (int row = 1; row <= 25; ++row) EXPECT_EQ(result.final_screen.row(row), std::string(80, ' '));
+    for (int row = 1; row <= 25; ++row)
+        EXPECT_EQ(result.final_screen.row(row), std::string(80, ' '));
 }
 
 }  // namespace

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "child_process.h"
 #include "painter.h"
 #include "picture_file.h"
-#include "child_process.h"
 #include "png_image.h"
 
 namespace {
@@ -476,7 +476,8 @@ TEST_F(PainterSession, ReplayToolWritesThePictureAsAMonitorShowedIt) {
     int status = 0;
     std::string errors = command_output(std::string(PAINTER_REPLAY) + " pic.pcx raw.png", status);
     ASSERT_EQ(status, 0) << errors;
-    errors = command_output(std::string(PAINTER_REPLAY) + " --aspect 4:3 pic.pcx shown.png", status);
+    errors =
+        command_output(std::string(PAINTER_REPLAY) + " --aspect 4:3 pic.pcx shown.png", status);
     ASSERT_EQ(status, 0) << errors;
     const auto raw = test_support::read_png(m_folder / "raw.png");
     const auto shown = test_support::read_png(m_folder / "shown.png");
@@ -492,7 +493,8 @@ TEST_F(PainterSession, ReplayToolWritesThePictureAsAMonitorShowedIt) {
         for (int x = 0; x < 640; ++x) {
             if (shown->at(x, row) != raw->at(x, y) && ++differences <= 5)
                 ADD_FAILURE() << "pixel " << x << "," << y << ": raw " << std::hex << raw->at(x, y)
-                              << ", shown on row " << std::dec << row << ": " << std::hex << shown->at(x, row);
+                              << ", shown on row " << std::dec << row << ": " << std::hex
+                              << shown->at(x, row);
         }
     }
     for (int row = 0; row < 480; ++row) {
@@ -539,7 +541,8 @@ TEST_F(PainterSession, ReplayToolRefusesAFolderAndThePictureAsItsOutput) {
          }) {
         // clang-format on
         int status = 0;
-        const std::string errors = command_output(std::string(PAINTER_REPLAY) + c.arguments, status);
+        const std::string errors =
+            command_output(std::string(PAINTER_REPLAY) + c.arguments, status);
         EXPECT_EQ(status, c.status) << c.arguments;
         EXPECT_EQ(errors, c.error) << c.arguments;
         EXPECT_FALSE(fs::exists("out.png")) << c.arguments;
@@ -556,7 +559,8 @@ TEST_F(PainterSession, ReplayToolRefusesBadArgumentsAndMissingFiles) {
     for (const Case& c :
          {Case{"", 2, "usage: painter-replay [--aspect 4:3] FILE OUT.png"},
           Case{" only-one.pcx", 2, "usage: painter-replay [--aspect 4:3] FILE OUT.png"},
-          Case{" --aspect 16:9 pic.pcx out.png", 2, "usage: painter-replay [--aspect 4:3] FILE OUT.png"},
+          Case{" --aspect 16:9 pic.pcx out.png", 2,
+               "usage: painter-replay [--aspect 4:3] FILE OUT.png"},
           Case{" --aspect 4:3 pic.pcx", 2, "usage: painter-replay [--aspect 4:3] FILE OUT.png"},
           Case{" --aspect 4:3 missing.pcx out.png", 1, "painter-replay: cannot read missing.pcx"},
           Case{" missing.pcx out.png", 1, "painter-replay: cannot read missing.pcx"}}) {

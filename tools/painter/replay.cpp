@@ -42,8 +42,8 @@ void draw_and_save(console::Console& c) {
 
 }  // namespace
 
-int replay_to_png(std::string_view picture_bytes, const std::filesystem::path& png, bool monitor_aspect,
-                  std::string& error) {
+int replay_to_png(std::string_view picture_bytes, const std::filesystem::path& png,
+                  bool monitor_aspect, std::string& error) {
     std::istringstream picture{std::string(picture_bytes)};
     return replay_to_png(picture, png, monitor_aspect, error);
 }
@@ -58,7 +58,8 @@ int replay_to_png(std::istream& in, const std::filesystem::path& png, bool monit
     g_job = {std::move(std::get<std::vector<std::string>>(picture)), png, monitor_aspect, {}};
     const console::SettingsMap settings = {
         {"DOSTEN_VIDEO", "headless"}, {"DOSTEN_SPEED", "turbo"}, {"DOSTEN_AUDIO", "off"}};
-    const int status = console::run_program({"painter-replay", console::Variant::one}, draw_and_save, settings);
+    const int status =
+        console::run_program({"painter-replay", console::Variant::one}, draw_and_save, settings);
     if (status != 0) return status;
     if (!g_job.failure.empty()) {
         error = "cannot write " + png.string() + ": " + g_job.failure;

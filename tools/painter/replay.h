@@ -13,8 +13,8 @@ namespace painter {
 // picture to `png`: the 640x200 pixels as they are, or with `monitor_aspect` as a 4:3
 // monitor showed them, 640x480. The status: 0 done; 1 the PNG cannot be written; 2 a
 // malformed picture file; with the reason in `error` ("line 3: ..." for a fault).
-int replay_to_png(std::string_view picture_bytes, const std::filesystem::path& png, bool monitor_aspect,
-                  std::string& error);
+int replay_to_png(std::string_view picture_bytes, const std::filesystem::path& png,
+                  bool monitor_aspect, std::string& error);
 // The same for a picture file read from a stream, no further than its first fault.
 int replay_to_png(std::istream& picture, const std::filesystem::path& png, bool monitor_aspect,
                   std::string& error);

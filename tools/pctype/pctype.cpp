@@ -38,8 +38,7 @@ constexpr std::uint16_t kLineEndWrite = 0x004E;
 
 }  // namespace
 
-int pctype::run()
-{
+int pctype::run() {
     using namespace dosten::platform;
     BiosData bios;
     try {
@@ -50,13 +49,11 @@ int pctype::run()
         return 2;
     }
     RuntimeOutput output;
-    if (!output.write(kBanner, kBannerWrite))
-        return kDiskWriteError;
+    if (!output.write(kBanner, kBannerWrite)) return kDiskWriteError;
     const std::uint8_t model = peek_byte(bios, 0xF000, 0xFFFE);
     const auto* type = std::find_if(std::begin(kComputerTypes), std::end(kComputerTypes),
                                     [&](const ComputerType& t) { return t.model == model; });
-    if (type == std::end(kComputerTypes))
-        return 0;
+    if (type == std::end(kComputerTypes)) return 0;
     if (!output.write(type->text, kTypeWrite) || !output.write("\r\n", kLineEndWrite))
         return kDiskWriteError;
     return 0;

@@ -12,20 +12,17 @@ using utility_testing::UtilityOptions;
 
 constexpr const char* kBanner = "(c)_1990__DOSTEN. Type Computer ______";
 
-utility_testing::UtilityRun run_pctype(UtilityOptions options = {})
-{
+utility_testing::UtilityRun run_pctype(UtilityOptions options = {}) {
     return run_utility(PCTYPE_PROGRAM, options);
 }
 
-UtilityOptions with_bios(const std::string& setting)
-{
+UtilityOptions with_bios(const std::string& setting) {
     UtilityOptions options;
     options.environment = {"DOSTEN_BIOS=" + setting};
     return options;
 }
 
-TEST(Pctype, BannerIsTheCreditWithoutBlanksThenTheTypeTitle)
-{
+TEST(Pctype, BannerIsTheCreditWithoutBlanksThenTheTypeTitle) {
     const auto run = run_pctype();
     ASSERT_GE(run.output.size(), 38u);
     const std::string banner = run.output.substr(0, 38);
@@ -33,8 +30,7 @@ TEST(Pctype, BannerIsTheCreditWithoutBlanksThenTheTypeTitle)
     EXPECT_EQ(banner.substr(16), ". Type Computer ______");
 }
 
-TEST(Pctype, WritesTheTypeOfTheModelByte)
-{
+TEST(Pctype, WritesTheTypeOfTheModelByte) {
     const struct {
         const char* bios;
         const char* after_banner;
@@ -62,13 +58,11 @@ TEST(Pctype, WritesTheTypeOfTheModelByte)
     }
 }
 
-TEST(Pctype, DefaultMachineIsAnAt)
-{
+TEST(Pctype, DefaultMachineIsAnAt) {
     EXPECT_EQ(run_pctype().output, std::string(kBanner) + "AT-286\\386\\486\\P\\P2\r\n");
 }
 
-TEST(Pctype, ReadsTheModelFromTheSettingsFile)
-{
+TEST(Pctype, ReadsTheModelFromTheSettingsFile) {
     UtilityOptions options;
     options.settings_file = "DOSTEN_BIOS=model=FE\n";
     EXPECT_EQ(run_pctype(options).output, std::string(kBanner) + "XT\r\n");
@@ -77,16 +71,17 @@ TEST(Pctype, ReadsTheModelFromTheSettingsFile)
 // The settings file is checked as the console programs check it: a misspelt DOSTEN_ name is
 // refused, a bad value is named with its file line, and the console's own settings and other
 // names pass.
-TEST(Pctype, SettingsFileIsCheckedAsTheConsoleProgramsCheckIt)
-{
+TEST(Pctype, SettingsFileIsCheckedAsTheConsoleProgramsCheckIt) {
     const struct {
         const char* file;
         int status;
         const char* error;  // a part of it; "" for none at all
     } cases[] = {
         {"# machine\nDOSTEN_BIOS=model=FE\nDOSTEN_VIDEO=headless\nOTHER_NAME=1\n", 0, ""},
-        {"DOSTEN_BIOS=model=FE\nDOSTEN_DOS_VERSON=5.0\n", 2, "dosten.conf line 2: DOSTEN_DOS_VERSON: no such setting\n"},
-        {"# machine\n\nDOSTEN_BIOS=model=FG\n", 2, "dosten.conf line 3: DOSTEN_BIOS=model=FG: \"FG\" for model is not a hexadecimal number"},
+        {"DOSTEN_BIOS=model=FE\nDOSTEN_DOS_VERSON=5.0\n", 2,
+         "dosten.conf line 2: DOSTEN_DOS_VERSON: no such setting\n"},
+        {"# machine\n\nDOSTEN_BIOS=model=FG\n", 2,
+         "dosten.conf line 3: DOSTEN_BIOS=model=FG: \"FG\" for model is not a hexadecimal number"},
     };
     for (const auto& [file, status, error] : cases) {
         SCOPED_TRACE(file);
@@ -104,8 +99,7 @@ TEST(Pctype, SettingsFileIsCheckedAsTheConsoleProgramsCheckIt)
     }
 }
 
-TEST(Pctype, MalformedSettingEndsWithStatus2AndAMessage)
-{
+TEST(Pctype, MalformedSettingEndsWithStatus2AndAMessage) {
     const struct {
         const char* bios;
         const char* message;
@@ -125,13 +119,13 @@ TEST(Pctype, MalformedSettingEndsWithStatus2AndAMessage)
         const auto run = run_pctype(with_bios(bios));
         EXPECT_EQ(run.exit_status, 2);
         EXPECT_EQ(run.output, "");
-        EXPECT_NE(run.errors.find(std::string("pctype: DOSTEN_BIOS=") + bios + ": " + message), std::string::npos)
+        EXPECT_NE(run.errors.find(std::string("pctype: DOSTEN_BIOS=") + bios + ": " + message),
+                  std::string::npos)
             << run.errors;
     }
 }
 
-TEST(Pctype, FailedBannerWriteGivesTheReportAndStopsThere)
-{
+TEST(Pctype, FailedBannerWriteGivesTheReportAndStopsThere) {
     // The report names the banner's write: the program went no further.
     for (const auto target :
          {OutputTarget::full_device, OutputTarget::closed_pipe, OutputTarget::size_limited}) {
@@ -144,8 +138,7 @@ TEST(Pctype, FailedBannerWriteGivesTheReportAndStopsThere)
     }
 }
 
-TEST(Pctype, ReportGoesToTheTerminalWhenThereIsOne)
-{
+TEST(Pctype, ReportGoesToTheTerminalWhenThereIsOne) {
     UtilityOptions options;
     options.output = OutputTarget::full_device;
     options.with_terminal = true;

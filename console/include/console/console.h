@@ -25,7 +25,7 @@ namespace console {
 namespace detail {
 struct State;
 struct ConsoleAccess;
-}
+}  // namespace detail
 
 // Fixed at start-up; selects the colour reduction, tune pitch and timing, tone waiting,
 // line-input and error-report rules.

@@ -9,18 +9,14 @@
 namespace dosten::platform {
 namespace {
 
-std::string_view trim(std::string_view text)
-{
+std::string_view trim(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
     return text;
 }
 
-std::string lower(std::string_view text)
-{
+std::string lower(std::string_view text) {
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -28,18 +24,15 @@ std::string lower(std::string_view text)
 }
 
 // Parses all of `text` as a number in `base` no greater than `max`.
-bool parse_number(std::string_view text, int base, unsigned max, unsigned& value)
-{
-    if (text.empty())
-        return false;
+bool parse_number(std::string_view text, int base, unsigned max, unsigned& value) {
+    if (text.empty()) return false;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value, base);
     return error == std::errc{} && stop == end && value <= max;
 }
 
 [[noreturn]] void bad_setting(std::string_view name, std::string_view text,
-                              const std::string& problem)
-{
+                              const std::string& problem) {
     throw SettingsError(std::string(name) + "=" + std::string(text) + ": " + problem);
 }
 
@@ -59,14 +52,15 @@ constexpr std::array kBiosFields{
 };
 // clang-format on
 
-constexpr std::string_view kBiosForm = " (expected items like model=FC,ega=60,equipment=41,com1=3F8)";
+constexpr std::string_view kBiosForm =
+    " (expected items like model=FC,ega=60,equipment=41,com1=3F8)";
 
 void parse_bios_item(std::string_view text, std::string_view item, BiosData& bios,
-                     std::array<bool, kBiosFields.size()>& seen)
-{
+                     std::array<bool, kBiosFields.size()>& seen) {
     const auto equals = item.find('=');
     if (equals == std::string_view::npos)
-        bad_setting(kBiosSetting, text, "\"" + std::string(item) + "\" has no \"=\"" + std::string(kBiosForm));
+        bad_setting(kBiosSetting, text,
+                    "\"" + std::string(item) + "\" has no \"=\"" + std::string(kBiosForm));
     const std::string name = lower(trim(item.substr(0, equals)));
     const std::string_view value = trim(item.substr(equals + 1));
     const auto field = std::find_if(kBiosFields.begin(), kBiosFields.end(),
@@ -74,27 +68,25 @@ void parse_bios_item(std::string_view text, std::string_view item, BiosData& bio
     if (field == kBiosFields.end())
         bad_setting(kBiosSetting, text, "unknown name \"" + name + "\"" + std::string(kBiosForm));
     auto& field_seen = seen[static_cast<std::size_t>(field - kBiosFields.begin())];
-    if (field_seen)
-        bad_setting(kBiosSetting, text, "\"" + name + "\" is given twice");
+    if (field_seen) bad_setting(kBiosSetting, text, "\"" + name + "\" is given twice");
     field_seen = true;
     unsigned number = 0;
     if (!parse_number(value, 16, field->max, number))
         bad_setting(kBiosSetting, text,
-                    "\"" + std::string(value) + "\" for " + name + " is not a hexadecimal number from 0 to " +
+                    "\"" + std::string(value) + "\" for " + name +
+                        " is not a hexadecimal number from 0 to " +
                         (field->max == 0xFF ? "FF" : "FFFF"));
     field->store(bios, number);
 }
 
-std::string_view setting_value(const Settings& settings, std::string_view name)
-{
+std::string_view setting_value(const Settings& settings, std::string_view name) {
     const auto found = settings.find(name);
     return found == settings.end() ? std::string_view{} : std::string_view(found->second);
 }
 
 }  // namespace
 
-BiosData parse_bios_data(std::string_view text)
-{
+BiosData parse_bios_data(std::string_view text) {
     BiosData bios;
     std::array<bool, kBiosFields.size()> seen{};
     std::string_view rest = text;
@@ -108,8 +100,7 @@ BiosData parse_bios_data(std::string_view text)
     return bios;
 }
 
-DosVersion parse_dos_version(std::string_view text)
-{
+DosVersion parse_dos_version(std::string_view text) {
     const std::string_view version = trim(text);
     const auto dot = version.find('.');
     unsigned major = 0;
@@ -122,24 +113,20 @@ DosVersion parse_dos_version(std::string_view text)
     return {static_cast<std::uint8_t>(major), static_cast<std::uint8_t>(minor)};
 }
 
-BiosData bios_data_from(const Settings& settings)
-{
+BiosData bios_data_from(const Settings& settings) {
     return parse_bios_data(setting_value(settings, kBiosSetting));
 }
 
-DosVersion dos_version_from(const Settings& settings)
-{
+DosVersion dos_version_from(const Settings& settings) {
     const std::string_view text = setting_value(settings, kDosVersionSetting);
     return trim(text).empty() ? DosVersion{} : parse_dos_version(text);
 }
 
-std::string version_text(DosVersion version)
-{
+std::string version_text(DosVersion version) {
     return std::to_string(version.major) + "." + std::to_string(version.minor);
 }
 
-std::uint8_t peek_byte(const BiosData& bios, std::uint16_t segment, std::uint16_t offset)
-{
+std::uint8_t peek_byte(const BiosData& bios, std::uint16_t segment, std::uint16_t offset) {
     constexpr std::uint32_t kAddressMask = 0xFFFFF;
     const std::uint32_t address = ((std::uint32_t{segment} << 4) + offset) & kAddressMask;
     switch (address) {

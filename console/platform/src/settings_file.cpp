@@ -15,21 +15,16 @@ namespace {
 
 constexpr std::string_view kSettingPrefix = "DOSTEN_";
 
-std::string_view trim(std::string_view text)
-{
+std::string_view trim(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
     return text;
 }
 
-std::optional<std::filesystem::path> environment_path(const char* name)
-{
+std::optional<std::filesystem::path> environment_path(const char* name) {
     const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0')
-        return std::nullopt;
+    if (value == nullptr || *value == '\0') return std::nullopt;
     std::filesystem::path path(value);
     if (!path.is_absolute())  // the XDG rule: a relative base is ignored
         return std::nullopt;
@@ -38,8 +33,7 @@ std::optional<std::filesystem::path> environment_path(const char* name)
 
 }  // namespace
 
-std::optional<std::filesystem::path> settings_file_path()
-{
+std::optional<std::filesystem::path> settings_file_path() {
     if (const auto config = environment_path("XDG_CONFIG_HOME"))
         return *config / "dosten" / "dosten.conf";
     if (const auto home = environment_path("HOME"))
@@ -47,15 +41,14 @@ std::optional<std::filesystem::path> settings_file_path()
     return std::nullopt;
 }
 
-Settings parse_settings_file(std::string_view text, std::string_view file_name, SettingOrigins* origins)
-{
+Settings parse_settings_file(std::string_view text, std::string_view file_name,
+                             SettingOrigins* origins) {
     Settings settings;
     std::istringstream lines{std::string(text)};
     std::string raw;
     for (int number = 1; std::getline(lines, raw); ++number) {
         const std::string_view line = trim(raw);
-        if (line.empty() || line.front() == '#')
-            continue;
+        if (line.empty() || line.front() == '#') continue;
         const auto equals = line.find('=');
         const std::string_view name =
             equals == std::string_view::npos ? std::string_view{} : trim(line.substr(0, equals));
@@ -64,39 +57,34 @@ Settings parse_settings_file(std::string_view text, std::string_view file_name, 
                                 ": expected NAME=VALUE, as in DOSTEN_VIDEO=headless");
         settings.insert_or_assign(std::string(name), std::string(trim(line.substr(equals + 1))));
         if (origins != nullptr)
-            origins->insert_or_assign(std::string(name), std::string(file_name) + " line " + std::to_string(number));
+            origins->insert_or_assign(std::string(name),
+                                      std::string(file_name) + " line " + std::to_string(number));
     }
     return settings;
 }
 
-Settings read_settings_file(const std::filesystem::path& path, SettingOrigins* origins)
-{
+Settings read_settings_file(const std::filesystem::path& path, SettingOrigins* origins) {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found)
-        return {};
+    if (status.type() == std::filesystem::file_type::not_found) return {};
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
-    if (std::filesystem::is_regular_file(status) && file)
-        text << file.rdbuf();
+    if (std::filesystem::is_regular_file(status) && file) text << file.rdbuf();
     if (!std::filesystem::is_regular_file(status) || !file || file.bad())
         throw SettingsError(path.string() + ": cannot be read");
     return parse_settings_file(text.str(), path.string(), origins);
 }
 
-Settings read_host_settings(SettingOrigins* origins)
-{
+Settings read_host_settings(SettingOrigins* origins) {
     const auto path = settings_file_path();
     Settings settings = path ? read_settings_file(*path, origins) : Settings{};
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view variable(*entry);
         const auto equals = variable.find('=');
-        if (!variable.starts_with(kSettingPrefix) || equals == std::string_view::npos)
-            continue;
+        if (!variable.starts_with(kSettingPrefix) || equals == std::string_view::npos) continue;
         const std::string name(variable.substr(0, equals));
         settings.insert_or_assign(name, std::string(variable.substr(equals + 1)));
-        if (origins != nullptr)
-            origins->erase(name);
+        if (origins != nullptr) origins->erase(name);
     }
     return settings;
 }

@@ -112,8 +112,12 @@ struct WindowOptions {
     enum class Scaling { sharp, integer } scaling = Scaling::sharp;  // DOSTEN_SCALE
     bool square_pixels = false;                                      // DOSTEN_ASPECT=square
     bool fullscreen = false;                                         // DOSTEN_FULLSCREEN
-    enum class Renderer { automatic, software, gpu } renderer = Renderer::automatic;  // DOSTEN_RENDERER
-    int audio_buffer_ms = 20;                                        // DOSTEN_AUDIO_LATENCY
+    enum class Renderer {
+        automatic,
+        software,
+        gpu
+    } renderer = Renderer::automatic;  // DOSTEN_RENDERER
+    int audio_buffer_ms = 20;          // DOSTEN_AUDIO_LATENCY
     // DOSTEN_WINDOW_SIZE; 0 x 0: the largest of 1280x960, 960x720, 640x480 that fits.
     int width = 0;
     int height = 0;

@@ -72,7 +72,10 @@ KeyTranslation key_string(std::string s) { return {KeyTranslation::Action::key, 
 KeyTranslation extended(const KeyPress& press, PcKey key) {
     for (const ExtendedRow& row : kExtended) {
         if (row.key != key) continue;
-        const unsigned char scan = press.alt ? row.alt : press.ctrl ? row.ctrl : press.shift ? row.shift : row.plain;
+        const unsigned char scan = press.alt     ? row.alt
+                                   : press.ctrl  ? row.ctrl
+                                   : press.shift ? row.shift
+                                                 : row.plain;
         if (scan == 0) return {};
         return key_string(std::string{'\0', static_cast<char>(scan)});
     }
@@ -128,7 +131,8 @@ std::optional<KeyTranslation> window_key(const KeyPress& press) {
 }
 
 bool is_break(const KeyPress& press) {
-    return press.ctrl && (press.key == PcKey::pause || (press.key == PcKey::letter && press.letter == 'c'));
+    return press.ctrl &&
+           (press.key == PcKey::pause || (press.key == PcKey::letter && press.letter == 'c'));
 }
 
 }  // namespace
@@ -155,9 +159,11 @@ KeyTranslation translate_key(const KeyPress& press) {
         if (!press.ctrl || press.alt || press.letter < 'a' || press.letter > 'z') return {};
         return key_string(std::string(1, static_cast<char>(press.letter - 'a' + 1)));
     }
-    if (press.key == PcKey::tab && press.shift) return key_string(std::string{'\0', static_cast<char>(kScanShiftTab)});
+    if (press.key == PcKey::tab && press.shift)
+        return key_string(std::string{'\0', static_cast<char>(kScanShiftTab)});
     for (const CharacterRow& row : kCharacters) {
-        if (row.key == press.key) return key_string(std::string(1, press.ctrl && row.ctrl ? row.ctrl : row.plain));
+        if (row.key == press.key)
+            return key_string(std::string(1, press.ctrl && row.ctrl ? row.ctrl : row.plain));
     }
     for (const KeypadRow& row : kKeypad) {
         if (row.key == press.key) return keypad(press, row);

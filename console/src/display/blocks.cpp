@@ -12,11 +12,11 @@ bool inside(const Screen& screen, PixelPoint p) {
 std::uint8_t combine(std::uint8_t screen_pixel, std::uint8_t image_pixel, PutAction action,
                      std::uint8_t max_colour) {
     switch (action) {
-        case PutAction::exclusive_or: return screen_pixel ^ image_pixel;
-        case PutAction::inclusive_or: return screen_pixel | image_pixel;
-        case PutAction::and_mask: return screen_pixel & image_pixel;
-        case PutAction::copy: return image_pixel;
-        case PutAction::inverted_copy: return static_cast<std::uint8_t>(~image_pixel & max_colour);
+    case PutAction::exclusive_or: return screen_pixel ^ image_pixel;
+    case PutAction::inclusive_or: return screen_pixel | image_pixel;
+    case PutAction::and_mask: return screen_pixel & image_pixel;
+    case PutAction::copy: return image_pixel;
+    case PutAction::inverted_copy: return static_cast<std::uint8_t>(~image_pixel & max_colour);
     }
     return screen_pixel;
 }
@@ -41,7 +41,8 @@ std::optional<ImageBlock> save_block(const Screen& screen, PixelPoint corner1, P
 
 bool put_block(Screen& screen, PixelPoint top_left, const ImageBlock& image, PutAction action) {
     if (screen.mode().text || image.width < 1 || image.height < 1 ||
-        image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
+        image.pixels.size() !=
+            static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
         return false;
     }
     PixelPoint bottom_right{top_left.x + image.width - 1, top_left.y + image.height - 1};

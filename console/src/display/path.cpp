@@ -38,7 +38,8 @@ std::int64_t clamp_coordinate(std::int64_t v) {
 class PathReader {
 public:
     PathReader(Screen& screen, std::string_view text)
-        : m_screen(screen), m_text(text),
+        : m_screen(screen),
+          m_text(text),
           m_pen{round_coordinate(screen.last_point.x).value_or(0),
                 round_coordinate(screen.last_point.y).value_or(0)} {}
 

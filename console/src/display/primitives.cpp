@@ -51,12 +51,8 @@ LineWalk make_walk(PixelPoint from, PixelPoint to) {
     std::int64_t dy = to.y - from.y;
     bool x_major = std::abs(dx) >= std::abs(dy);
     std::int64_t du = x_major ? dx : dy;
-    return {x_major,
-            x_major ? from.x : from.y,
-            x_major ? from.y : from.x,
-            du < 0 ? -1 : 1,
-            x_major ? dy : dx,
-            std::abs(du)};
+    return {x_major,         x_major ? from.x : from.y, x_major ? from.y : from.x,
+            du < 0 ? -1 : 1, x_major ? dy : dx,         std::abs(du)};
 }
 
 // The steps whose u coordinate lies in 0..u_size-1.
@@ -87,9 +83,9 @@ void plot(Screen& screen, PixelPoint p, std::uint8_t colour) {
 double angle_of(PixelPoint centre, Radii radii, std::int64_t px, std::int64_t py) {
     double dx = static_cast<double>(px - centre.x);
     double dy = static_cast<double>(centre.y - py);
-    double angle = radii.x > 0 && radii.y > 0
-                       ? std::atan2(dy * static_cast<double>(radii.x), dx * static_cast<double>(radii.y))
-                       : std::atan2(dy, dx);
+    double angle = radii.x > 0 && radii.y > 0 ? std::atan2(dy * static_cast<double>(radii.x),
+                                                           dx * static_cast<double>(radii.y))
+                                              : std::atan2(dy, dx);
     return angle < 0 ? angle + kTwoPi : angle;
 }
 
@@ -149,9 +145,11 @@ void draw_box(Screen& screen, PixelPoint corner1, PixelPoint corner2, std::uint8
 
 void fill_box(Screen& screen, PixelPoint corner1, PixelPoint corner2, std::uint8_t colour) {
     std::int64_t left = std::max<std::int64_t>(std::min(corner1.x, corner2.x), 0);
-    std::int64_t right = std::min<std::int64_t>(std::max(corner1.x, corner2.x), screen.mode().width - 1);
+    std::int64_t right =
+        std::min<std::int64_t>(std::max(corner1.x, corner2.x), screen.mode().width - 1);
     std::int64_t top = std::max<std::int64_t>(std::min(corner1.y, corner2.y), 0);
-    std::int64_t bottom = std::min<std::int64_t>(std::max(corner1.y, corner2.y), screen.mode().height - 1);
+    std::int64_t bottom =
+        std::min<std::int64_t>(std::max(corner1.y, corner2.y), screen.mode().height - 1);
     for (std::int64_t y = top; y <= bottom; ++y) {
         for (std::int64_t x = left; x <= right; ++x) {
             screen.set_pixel_fast(static_cast<int>(x), static_cast<int>(y), colour);

@@ -58,7 +58,10 @@ public:
         m_pixels[index(x, y)] = colour;
         m_changed = true;
     }
-    std::vector<std::uint8_t>& pixels() { m_changed = true; return m_pixels; }
+    std::vector<std::uint8_t>& pixels() {
+        m_changed = true;
+        return m_pixels;
+    }
     const std::vector<std::uint8_t>& pixels() const { return m_pixels; }
 
     // The character grid, rows and columns from 0. In text mode it is the screen; in the

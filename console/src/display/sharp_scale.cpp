@@ -18,19 +18,21 @@ std::vector<SharpTap> sharp_taps(int picture_size, int output_size) {
     for (int i = 0; i < output_size; ++i) {
         // The centre of output pixel i, in enlarged pixels, is q / (2 * out) - 1/2 from the
         // centre of the first; held at the ends, rounded to 1/256.
-        const std::int64_t q = std::clamp<std::int64_t>((2 * i + 1) * enlarged - out, 0, 2 * out * (enlarged - 1));
+        const std::int64_t q =
+            std::clamp<std::int64_t>((2 * i + 1) * enlarged - out, 0, 2 * out * (enlarged - 1));
         const std::int64_t position = (q * kFullWeight + out) / (2 * out);
         const std::int64_t lower = position / kFullWeight;
         const std::int64_t upper = std::min(lower + 1, enlarged - 1);
         SharpTap& tap = taps[static_cast<std::size_t>(i)];
         tap.source = static_cast<int>(lower / factor);
-        if (upper / factor != tap.source) tap.next_weight = static_cast<std::uint32_t>(position % kFullWeight);
+        if (upper / factor != tap.source)
+            tap.next_weight = static_cast<std::uint32_t>(position % kFullWeight);
     }
     return taps;
 }
 
-void blend_rows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight, std::uint32_t* out,
-                std::size_t count) {
+void blend_rows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight,
+                std::uint32_t* out, std::size_t count) {
     std::size_t x = 0;
 #if defined(__SSE2__)
     // Four pixels at a time, each channel in a 16-bit lane: c * 256 + 128 still fits.
@@ -39,7 +41,8 @@ void blend_rows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t we
     const __m128i take = _mm_set1_epi16(static_cast<short>(weight));
     const __m128i half = _mm_set1_epi16(0x80);
     auto mix = [&](__m128i pa, __m128i pb) {
-        const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(pa, keep), _mm_mullo_epi16(pb, take)), half);
+        const __m128i sum = _mm_add_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(pa, keep), _mm_mullo_epi16(pb, take)), half);
         return _mm_srli_epi16(sum, 8);
     };
     for (; x + 4 <= count; x += 4) {
@@ -66,7 +69,8 @@ void repeat_pixels(const std::uint32_t* in, int count, std::uint32_t* out) {
 
 }  // namespace
 
-void SharpScaler::set_sizes(int picture_width, int picture_height, int output_width, int output_height) {
+void SharpScaler::set_sizes(int picture_width, int picture_height, int output_width,
+                            int output_height) {
     if (picture_width == m_picture_width && picture_height == m_picture_height &&
         output_width == m_output_width && output_height == m_output_height) {
         return;
@@ -78,22 +82,29 @@ void SharpScaler::set_sizes(int picture_width, int picture_height, int output_wi
     m_column_runs.clear();
     for (const SharpTap& column : sharp_taps(picture_width, output_width)) {
         ColumnRun* last = m_column_runs.empty() ? nullptr : &m_column_runs.back();
-        if (last && column.next_weight == 0 && last->next_weight == 0 && last->source == column.source) {
+        if (last && column.next_weight == 0 && last->next_weight == 0 &&
+            last->source == column.source) {
             ++last->count;
         } else {
             m_column_runs.push_back({column.source, 1, column.next_weight});
         }
     }
-    m_repeat_factor = m_output_width % std::max(picture_width, 1) == 0 ? m_output_width / std::max(picture_width, 1) : 0;
+    m_repeat_factor = m_output_width % std::max(picture_width, 1) == 0
+                          ? m_output_width / std::max(picture_width, 1)
+                          : 0;
     m_rows = sharp_taps(picture_height, output_height);
-    for (ScaledRow& slot : m_scaled) slot.pixels.assign(static_cast<std::size_t>(m_output_width), 0);
+    for (ScaledRow& slot : m_scaled)
+        slot.pixels.assign(static_cast<std::size_t>(m_output_width), 0);
 }
 
 void SharpScaler::scale_row(const std::uint32_t* picture_row, std::uint32_t* out) const {
     // The 4:3 frame at 1280 (or 960, 640) pixels across enlarges 320 and 640 pixels wide
     // pictures by whole factors, with no seams.
     switch (m_repeat_factor) {
-    case 1: std::memcpy(out, picture_row, static_cast<std::size_t>(m_picture_width) * sizeof(std::uint32_t)); return;
+    case 1:
+        std::memcpy(out, picture_row,
+                    static_cast<std::size_t>(m_picture_width) * sizeof(std::uint32_t));
+        return;
     case 2: repeat_pixels<2>(picture_row, m_picture_width, out); return;
     case 3: repeat_pixels<3>(picture_row, m_picture_width, out); return;
     case 4: repeat_pixels<4>(picture_row, m_picture_width, out); return;
@@ -113,15 +124,16 @@ const std::uint32_t* SharpScaler::scaled_picture_row(const Picture& picture, int
     // Rows source and source + 1 are wanted together: they take different slots.
     ScaledRow& slot = m_scaled[static_cast<std::size_t>(source % 2)];
     if (slot.source != source) {
-        scale_row(picture.pixels.data() + static_cast<std::size_t>(source) * static_cast<std::size_t>(picture.width),
+        scale_row(picture.pixels.data() +
+                      static_cast<std::size_t>(source) * static_cast<std::size_t>(picture.width),
                   slot.pixels.data());
         slot.source = source;
     }
     return slot.pixels.data();
 }
 
-void SharpScaler::scale_rows(const Picture& picture, int first_row, int row_count, std::uint32_t* out,
-                             std::size_t pitch_pixels) {
+void SharpScaler::scale_rows(const Picture& picture, int first_row, int row_count,
+                             std::uint32_t* out, std::size_t pitch_pixels) {
     const std::size_t width = static_cast<std::size_t>(m_output_width);
     for (ScaledRow& slot : m_scaled) slot.source = -1;
     const int end = std::min(first_row + row_count, output_height());
@@ -138,7 +150,9 @@ void SharpScaler::scale_rows(const Picture& picture, int first_row, int row_coun
 }
 
 Picture scale_sharply(const Picture& picture, int width, int height) {
-    Picture out{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height))};
+    Picture out{width, height,
+                std::vector<std::uint32_t>(static_cast<std::size_t>(width) *
+                                           static_cast<std::size_t>(height))};
     SharpScaler scaler;
     scaler.set_sizes(picture.width, picture.height, width, height);
     scaler.scale_rows(picture, 0, height, out.pixels.data(), static_cast<std::size_t>(width));

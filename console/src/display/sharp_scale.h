@@ -30,14 +30,16 @@ std::vector<SharpTap> sharp_taps(int picture_size, int output_size);
 // a and b mixed, b by weight/256, each 8-bit channel rounded to nearest.
 inline std::uint32_t blend_pixels(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
     const std::uint32_t keep = kFullWeight - weight;
-    const std::uint32_t red_blue = ((a & 0xFF00FFu) * keep + (b & 0xFF00FFu) * weight + 0x800080u) >> 8;
-    const std::uint32_t green = ((a & 0x00FF00u) * keep + (b & 0x00FF00u) * weight + 0x008000u) >> 8;
+    const std::uint32_t red_blue =
+        ((a & 0xFF00FFu) * keep + (b & 0xFF00FFu) * weight + 0x800080u) >> 8;
+    const std::uint32_t green =
+        ((a & 0x00FF00u) * keep + (b & 0x00FF00u) * weight + 0x008000u) >> 8;
     return (red_blue & 0xFF00FFu) | (green & 0x00FF00u);
 }
 
 // out[i] = blend_pixels(a[i], b[i], weight) for i < count.
-void blend_rows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight, std::uint32_t* out,
-                std::size_t count);
+void blend_rows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight,
+                std::uint32_t* out, std::size_t count);
 
 class SharpScaler {
 public:

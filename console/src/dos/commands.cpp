@@ -53,8 +53,8 @@ void cd_command(CommandContext& context, const Arguments& arguments) {
 }
 
 void ver_command(CommandContext& context, const Arguments&) {
-    context.terminal.write("\nMS-DOS Version " + dosten::platform::version_text(context.options.version) +
-                           "\n\n");
+    context.terminal.write("\nMS-DOS Version " +
+                           dosten::platform::version_text(context.options.version) + "\n\n");
 }
 
 void echo_command(CommandContext& context, const Arguments& arguments) {
@@ -86,8 +86,10 @@ void md_command(CommandContext& context, const Arguments& arguments) {
         report_path_error(context.terminal, error, "");
         return;
     }
-    const bool bad_name = !split || !valid_new_name(split->last) || device_named(split->last) != Device::none;
-    const std::optional<OpenFolder> folder = bad_name ? std::nullopt : context.drives.open_folder(split->folder);
+    const bool bad_name =
+        !split || !valid_new_name(split->last) || device_named(split->last) != Device::none;
+    const std::optional<OpenFolder> folder =
+        bad_name ? std::nullopt : context.drives.open_folder(split->folder);
     if (!folder || context.drives.find(split->folder, split->last) ||
         ::mkdirat(folder->fd(), split->last.c_str(), 0777) != 0) {
         context.terminal.write("Unable to create directory\n");
@@ -225,8 +227,9 @@ std::string with_thousands(std::uintmax_t value) {
 }
 
 std::string shown_name(const DirEntry& entry) {
-    return equal_ignoring_case(entry.dos_name, entry.host_name) ? entry.dos_name
-                                                                : host_name_to_cp866(entry.host_name);
+    return equal_ignoring_case(entry.dos_name, entry.host_name)
+               ? entry.dos_name
+               : host_name_to_cp866(entry.host_name);
 }
 
 std::string apply_name_pattern(std::string_view pattern, std::string_view name) {

@@ -33,9 +33,8 @@ std::string date_and_time(std::time_t when) {
     localtime_r(&when, &local);
     const int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
     char text[32];
-    std::snprintf(text, sizeof text, "%02d-%02d-%02d  %2d:%02d%c", local.tm_mon + 1,
-                  local.tm_mday, local.tm_year % 100, hour, local.tm_min,
-                  local.tm_hour < 12 ? 'a' : 'p');
+    std::snprintf(text, sizeof text, "%02d-%02d-%02d  %2d:%02d%c", local.tm_mon + 1, local.tm_mday,
+                  local.tm_year % 100, hour, local.tm_min, local.tm_hour < 12 ? 'a' : 'p');
     return text;
 }
 
@@ -81,8 +80,7 @@ void write_header(CommandContext& context, const Location& folder) {
     const char letter = static_cast<char>('A' + folder.drive);
     DosTerminal& out = context.terminal;
     out.write(std::string(" Volume in drive ") + letter + " has no label\n");
-    out.write(" Volume Serial Number is " +
-              serial_number(letter) + "\n");
+    out.write(" Volume Serial Number is " + serial_number(letter) + "\n");
     out.write(" Directory of " + context.drives.dos_path(folder) + "\n\n");
 }
 

@@ -57,7 +57,8 @@ bool glob_match(std::string_view pattern, std::string_view name) {
         if (p < pattern.size() && pattern[p] == '*') {
             star = p++;
             star_n = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || upper(pattern[p]) == upper(name[n]))) {
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || upper(pattern[p]) == upper(name[n]))) {
             ++p;
             ++n;
         } else if (star != std::string_view::npos) {
@@ -89,9 +90,8 @@ bool matches_every_part(std::string_view pattern, std::size_t width) {
     return pattern.find('*') != std::string_view::npos || pattern.size() >= width;
 }
 
-const std::array<std::string_view, 11> kDeviceNames = {"CON",  "AUX",  "PRN",  "NUL",
-                                                       "COM1", "COM2", "COM3", "COM4",
-                                                       "LPT1", "LPT2", "LPT3"};
+const std::array<std::string_view, 11> kDeviceNames = {
+    "CON", "AUX", "PRN", "NUL", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
 
 }  // namespace
 
@@ -117,9 +117,8 @@ std::string to_upper_ascii(std::string_view text) {
 }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return upper(x) == upper(y);
-           });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return upper(x) == upper(y); });
 }
 
 std::vector<std::string> short_names(const std::vector<std::string>& host_names) {
@@ -181,7 +180,8 @@ Device device_named(std::string_view name) {
     if (name.ends_with(':')) name.remove_suffix(1);  // "NUL:" as DOS also writes it
     const std::string base = to_upper_ascii(name.substr(0, name.find('.')));
     if (base == "NUL") return Device::nul;
-    const bool device = std::find(kDeviceNames.begin(), kDeviceNames.end(), base) != kDeviceNames.end();
+    const bool device =
+        std::find(kDeviceNames.begin(), kDeviceNames.end(), base) != kDeviceNames.end();
     return device ? Device::other : Device::none;
 }
 

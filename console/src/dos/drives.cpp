@@ -21,7 +21,8 @@ constexpr int kDriveB = 1;
 constexpr int kDriveC = 2;
 
 std::string setting_or_environment(const SettingsMap& settings, const std::string& name) {
-    if (auto it = settings.find(name); it != settings.end() && !it->second.empty()) return it->second;
+    if (auto it = settings.find(name); it != settings.end() && !it->second.empty())
+        return it->second;
     const char* value = std::getenv(name.c_str());
     return value ? value : "";
 }
@@ -67,7 +68,8 @@ DriveOptions drive_options_from(const SettingsMap& settings, const fs::path& sta
 
 Drives::Drives(DriveOptions options) : m_start_folder(std::move(options.start_folder)) {
     for (int drive = 0; drive < kDriveCount; ++drive)
-        m_drives[static_cast<std::size_t>(drive)].setup = options.drives[static_cast<std::size_t>(drive)];
+        m_drives[static_cast<std::size_t>(drive)].setup =
+            options.drives[static_cast<std::size_t>(drive)];
     if (usable(kDriveC)) {
         std::error_code ec;
         const fs::path start = fs::canonical(m_start_folder, ec);
@@ -138,7 +140,8 @@ std::string Drives::dos_path(const Location& location) const {
 }
 
 std::optional<OpenFolder> Drives::open_folder(const Location& folder) const {
-    return OpenFolder::open(host_path(folder), m_drives[static_cast<std::size_t>(folder.drive)].canonical_root);
+    return OpenFolder::open(host_path(folder),
+                            m_drives[static_cast<std::size_t>(folder.drive)].canonical_root);
 }
 
 std::vector<DirEntry> Drives::list(const Location& folder) const {
@@ -156,7 +159,8 @@ std::vector<DirEntry> Drives::list(const Location& folder) const {
         const std::optional<struct stat> own = open->own_status(name);
         // A link counts as what it leads to, when that lies in the drive; a dangling one
         // or one that leads out is not there.
-        const std::optional<struct stat> info = own && S_ISLNK(own->st_mode) ? open->status(name) : own;
+        const std::optional<struct stat> info =
+            own && S_ISLNK(own->st_mode) ? open->status(name) : own;
         if (!info) continue;
         const bool directory = S_ISDIR(info->st_mode);
         if (!directory && !S_ISREG(info->st_mode)) continue;  // devices, pipes, sockets
@@ -211,7 +215,8 @@ std::optional<Location> Drives::walk(Location from, std::string_view relative,
     error = PathError::not_found;
     std::size_t start = 0;
     while (start <= relative.size()) {
-        const std::size_t end = std::min(relative.find_first_of(kSeparators, start), relative.size());
+        const std::size_t end =
+            std::min(relative.find_first_of(kSeparators, start), relative.size());
         const std::string_view part = relative.substr(start, end - start);
         start = end + 1;
         if (part.empty() || part == ".") continue;
@@ -239,7 +244,8 @@ std::optional<Location> Drives::walk(Location from, std::string_view relative,
 std::optional<Location> Drives::resolve_folder(std::string_view dos_path, PathError& error) {
     const std::optional<int> drive = take_drive_prefix(dos_path, error);
     if (!drive) return std::nullopt;
-    if (!dos_path.empty() && is_separator(dos_path.front())) return walk({*drive, {}}, dos_path, error);
+    if (!dos_path.empty() && is_separator(dos_path.front()))
+        return walk({*drive, {}}, dos_path, error);
     return walk(current_location(*drive), dos_path, error);
 }
 

@@ -24,7 +24,8 @@ namespace {
 // a look first takes its place.
 int rename_in(int folder, const std::string& from, const std::string& to, bool may_replace) {
 #ifdef RENAME_NOREPLACE
-    return ::renameat2(folder, from.c_str(), folder, to.c_str(), may_replace ? 0 : RENAME_NOREPLACE);
+    return ::renameat2(folder, from.c_str(), folder, to.c_str(),
+                       may_replace ? 0 : RENAME_NOREPLACE);
 #else
     struct stat info {};
     if (!may_replace && ::fstatat(folder, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -85,7 +86,9 @@ bool copy_bytes(int from, int to) {
 }
 
 // DOS's read-only attribute: no write permission for anyone.
-bool read_only(const struct stat& info) { return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+bool read_only(const struct stat& info) {
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
 
 bool same_file(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -165,7 +168,8 @@ struct CopySource {
 
 // `written`: the files this COPY has made so far. Two host names that differ only in case
 // ("notes.txt", "NOTES.TXT") are two files, so the second does not overwrite the first.
-CopyResult copy_one(const CopySource& source, const CopyTarget& target, std::set<std::string>& written) {
+CopyResult copy_one(const CopySource& source, const CopyTarget& target,
+                    std::set<std::string>& written) {
     FileDescriptor in = source.folder.open_entry(source.entry.host_name, O_RDONLY);
     struct stat source_info {};
     if (!in.valid() || ::fstat(in.get(), &source_info) != 0 || !S_ISREG(source_info.st_mode))
@@ -174,9 +178,10 @@ CopyResult copy_one(const CopySource& source, const CopyTarget& target, std::set
     if (target.device != Device::none || !target.open) return CopyResult::failed;
     const OpenFolder& folder = *target.open;
     const DirEntry& entry = source.entry;
-    std::string name = target.name.empty()           ? entry.host_name
-                       : has_wildcards(target.name) ? apply_name_pattern(target.name, entry.host_name)
-                                                    : target.name;
+    std::string name = target.name.empty() ? entry.host_name
+                       : has_wildcards(target.name)
+                           ? apply_name_pattern(target.name, entry.host_name)
+                           : target.name;
     // DOS names ignore case: in the source's own folder its name in other capitals is the
     // source itself.
     if (target.source_folder &&
@@ -208,7 +213,8 @@ void del_command(CommandContext& context, const Arguments& arguments) {
     if (!no_switches(out, arguments)) return;
     if (arguments.words.empty()) return out.write("Required parameter missing\n");
     PathError error = PathError::none;
-    const std::optional<FileSet> set = select_entries(context.drives, arguments.words.front(), error);
+    const std::optional<FileSet> set =
+        select_entries(context.drives, arguments.words.front(), error);
     if (!set) return report_path_error(out, error, "File not found");
     const std::vector<DirEntry> files = plain_files(*set);
     if (files.empty()) return out.write("File not found\n");
@@ -216,7 +222,8 @@ void del_command(CommandContext& context, const Arguments& arguments) {
     const std::optional<OpenFolder> folder = context.drives.open_folder(set->folder);
     for (const DirEntry& file : files) {
         // A read-only file is spared, as DOS spares it, whoever may write the folder.
-        const std::optional<struct stat> info = folder ? folder->status(file.host_name) : std::nullopt;
+        const std::optional<struct stat> info =
+            folder ? folder->status(file.host_name) : std::nullopt;
         if (!info || read_only(*info) || ::unlinkat(folder->fd(), file.host_name.c_str(), 0) != 0)
             out.write("Access denied - " + shown_name(file) + "\n");
     }
@@ -245,7 +252,8 @@ void copy_command(CommandContext& context, const Arguments& arguments) {
     if (target->device == Device::none) {
         target->entries = context.drives.list(target->folder);
         target->open = context.drives.open_folder(target->folder);
-        struct stat source_info {}, target_info {};
+        struct stat source_info {
+        }, target_info{};
         target->source_folder = target->open && ::fstat(source_folder->fd(), &source_info) == 0 &&
                                 ::fstat(target->open->fd(), &target_info) == 0 &&
                                 same_file(source_info, target_info);
@@ -289,9 +297,11 @@ void type_command(CommandContext& context, const Arguments& arguments) {
         split && !split->last.empty() && !has_wildcards(split->last)
             ? context.drives.find(split->folder, split->last)
             : std::nullopt;
-    if (!entry || entry->directory) return report_path_error(out, error, "File not found - " + name);
+    if (!entry || entry->directory)
+        return report_path_error(out, error, "File not found - " + name);
     const std::optional<OpenFolder> folder = context.drives.open_folder(split->folder);
-    const FileDescriptor file = folder ? folder->open_entry(entry->host_name, O_RDONLY) : FileDescriptor();
+    const FileDescriptor file =
+        folder ? folder->open_entry(entry->host_name, O_RDONLY) : FileDescriptor();
     if (!file.valid()) return out.write("Access denied - " + name + "\n");
     HostTextDecoder decoder;
     char buffer[kChunkBytes];
@@ -315,7 +325,8 @@ void ren_command(CommandContext& context, const Arguments& arguments) {
     PathError error = PathError::none;
     const std::optional<FileSet> set = select_entries(context.drives, arguments.words[0], error);
     const std::vector<DirEntry> files = set ? plain_files(*set) : std::vector<DirEntry>{};
-    const std::optional<OpenFolder> folder = files.empty() ? std::nullopt : context.drives.open_folder(set->folder);
+    const std::optional<OpenFolder> folder =
+        files.empty() ? std::nullopt : context.drives.open_folder(set->folder);
     if (!folder) return report_path_error(out, error, "Duplicate file name or file not found");
     // The folder's entries, kept up to date as the files are renamed one after the other.
     std::vector<DirEntry> entries = context.drives.list(set->folder);

@@ -25,7 +25,8 @@ constexpr int kOutputWaitMs = 20;
 // early (Ctrl-Break, or the program ending meanwhile).
 class ShellProcess {
 public:
-    ShellProcess(const std::string& shell, const std::filesystem::path& folder, std::string_view line);
+    ShellProcess(const std::string& shell, const std::filesystem::path& folder,
+                 std::string_view line);
     ~ShellProcess();
     ShellProcess(const ShellProcess&) = delete;
     ShellProcess& operator=(const ShellProcess&) = delete;
@@ -49,9 +50,12 @@ private:
 // missing, the folder not to be entered, or the host's own reason.
 std::string start_failure_message(int error) {
     switch (error) {
-        case ENOENT: case ENOTDIR: case ENOEXEC: return "Bad command or file name\n";
-        case EACCES: case EPERM: return "Access denied\n";
-        default: return std::string("Bad command or file name - ") + std::strerror(error) + "\n";
+    case ENOENT:
+    case ENOTDIR:
+    case ENOEXEC: return "Bad command or file name\n";
+    case EACCES:
+    case EPERM: return "Access denied\n";
+    default: return std::string("Bad command or file name - ") + std::strerror(error) + "\n";
     }
 }
 
@@ -84,8 +88,8 @@ ShellProcess::ShellProcess(const std::string& shell, const std::filesystem::path
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
-                                              POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setflags(
+        &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     std::string command(line);
     char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), command.data(), nullptr};
     const int error = posix_spawn(&m_pid, shell.c_str(), &actions, &attributes, argv, environ);
@@ -131,7 +135,8 @@ Read read_output(int fd, int wait_ms, HostTextDecoder& decoder, DosTerminal& ter
 void run_host_command(const std::string& shell, const std::filesystem::path& folder,
                       std::string_view line, DosTerminal& terminal) {
     ShellProcess process(shell, folder, line);
-    if (process.start_error() != 0) return terminal.write(start_failure_message(process.start_error()));
+    if (process.start_error() != 0)
+        return terminal.write(start_failure_message(process.start_error()));
     HostTextDecoder decoder;
     for (;;) {
         const Read read = read_output(process.output(), kOutputWaitMs, decoder, terminal);

@@ -118,7 +118,8 @@ std::optional<struct stat> OpenFolder::own_status(std::string_view name) const {
         return std::nullopt;
     }
     struct stat info {};
-    if (::fstatat(fd(), std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    if (::fstatat(fd(), std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
     return info;
 }
 

@@ -55,7 +55,8 @@ RedirectedArguments take_redirection(std::string_view text) {
     return result;
 }
 
-std::unique_ptr<RedirectedOutput> RedirectedOutput::open(Drives& drives, const Redirection& redirection,
+std::unique_ptr<RedirectedOutput> RedirectedOutput::open(Drives& drives,
+                                                         const Redirection& redirection,
                                                          DosTerminal& screen) {
     PathError error = PathError::none;
     const std::optional<Drives::Split> split = drives.resolve_split(redirection.target, error);
@@ -64,16 +65,19 @@ std::unique_ptr<RedirectedOutput> RedirectedOutput::open(Drives& drives, const R
         return nullptr;
     }
     const auto made = [&](Sink sink, FileDescriptor file = FileDescriptor()) {
-        return std::unique_ptr<RedirectedOutput>(new RedirectedOutput(sink, std::move(file), screen));
+        return std::unique_ptr<RedirectedOutput>(
+            new RedirectedOutput(sink, std::move(file), screen));
     };
     const std::string upper = to_upper_ascii(split->last);
     if (upper == "CON" || upper.starts_with("CON.")) return made(Sink::screen);
     if (device_named(split->last) == Device::nul) return made(Sink::nothing);
     std::string name = split->last;
-    if (std::optional<DirEntry> existing = drives.find(split->folder, name)) name = existing->host_name;
+    if (std::optional<DirEntry> existing = drives.find(split->folder, name))
+        name = existing->host_name;
     const std::optional<OpenFolder> folder =
-        valid_new_name(name) && device_named(name) == Device::none ? drives.open_folder(split->folder)
-                                                                   : std::nullopt;
+        valid_new_name(name) && device_named(name) == Device::none
+            ? drives.open_folder(split->folder)
+            : std::nullopt;
     let_file_size_limit_fail_writes();
     const int flags = O_WRONLY | O_CREAT | (redirection.append ? O_APPEND : O_TRUNC);
     FileDescriptor file = folder ? folder->open_entry(name, flags) : FileDescriptor();

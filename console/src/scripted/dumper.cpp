@@ -1,11 +1,11 @@
 #include "scripted/dumper.h"
 
 #include "display/render.h"
-#include "text/text_render.h"
 #include "display/screen.h"
 #include "sound/engine.h"
 #include "system/errors.h"
 #include "system/png.h"
+#include "text/text_render.h"
 
 #include <console/cp866.h>
 
@@ -85,7 +85,8 @@ Dumper::Dumper(std::optional<std::filesystem::path> folder, RunCapture* capture,
     if (!m_folder) return;
     std::error_code ec;
     std::filesystem::create_directories(*m_folder, ec);
-    if (ec) write_error_line("DOSTEN_DUMP: cannot make " + m_folder->string() + ": " + ec.message());
+    if (ec)
+        write_error_line("DOSTEN_DUMP: cannot make " + m_folder->string() + ": " + ec.message());
 }
 
 void Dumper::snap(std::string_view name) {

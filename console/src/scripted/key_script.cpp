@@ -71,29 +71,27 @@ std::optional<std::vector<std::string>> typed_keys(std::string_view text, std::s
             return std::nullopt;
         }
         switch (text[i]) {
-            case 'r': keys.emplace_back("\r"); break;
-            case 'e': keys.emplace_back("\x1b"); break;
-            case 'b': keys.emplace_back("\b"); break;
-            case 't': keys.emplace_back("\t"); break;
-            case '\\': keys.emplace_back("\\"); break;
-            case 'x': {
-                int high = i + 1 < text.size() ? hex_digit(text[i + 1]) : -1;
-                int low = i + 2 < text.size() ? hex_digit(text[i + 2]) : -1;
-                if (high < 0 || low < 0) {
-                    problem = "\\x needs two hexadecimal digits";
-                    return std::nullopt;
-                }
-                if (high == 0 && low == 0) {
-                    problem = "\\x00 is not a key (extended keys are named with key)";
-                    return std::nullopt;
-                }
-                keys.emplace_back(1, static_cast<char>(high * 16 + low));
-                i += 2;
-                break;
-            }
-            default:
-                problem = "unknown escape \\" + shown(text.substr(i, 1));
+        case 'r': keys.emplace_back("\r"); break;
+        case 'e': keys.emplace_back("\x1b"); break;
+        case 'b': keys.emplace_back("\b"); break;
+        case 't': keys.emplace_back("\t"); break;
+        case '\\': keys.emplace_back("\\"); break;
+        case 'x': {
+            int high = i + 1 < text.size() ? hex_digit(text[i + 1]) : -1;
+            int low = i + 2 < text.size() ? hex_digit(text[i + 2]) : -1;
+            if (high < 0 || low < 0) {
+                problem = "\\x needs two hexadecimal digits";
                 return std::nullopt;
+            }
+            if (high == 0 && low == 0) {
+                problem = "\\x00 is not a key (extended keys are named with key)";
+                return std::nullopt;
+            }
+            keys.emplace_back(1, static_cast<char>(high * 16 + low));
+            i += 2;
+            break;
+        }
+        default: problem = "unknown escape \\" + shown(text.substr(i, 1)); return std::nullopt;
         }
     }
     if (keys.empty()) problem = "type needs text";
@@ -169,11 +167,11 @@ std::optional<Duration> seconds(std::string_view text) {
 bool snap_name(std::string_view rest, std::vector<ScriptStep>& steps, std::string& problem) {
     const auto blank = rest.find(' ');
     const std::string_view name = rest.substr(0, blank);
-    bool plain = !name.empty() && name.front() != '.' &&
-                 std::all_of(name.begin(), name.end(), [](char c) {
-                     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                            (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
-                 });
+    bool plain =
+        !name.empty() && name.front() != '.' && std::all_of(name.begin(), name.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   c == '_' || c == '-' || c == '.';
+        });
     std::optional<Duration> at;
     if (plain && blank != std::string_view::npos) {
         const std::string_view when = rest.substr(blank + 1);
@@ -186,10 +184,8 @@ bool snap_name(std::string_view rest, std::vector<ScriptStep>& steps, std::strin
             "\"at SECONDS\" (as 2 or 2.5)";
         return false;
     }
-    if (at)
-        steps.push_back(ScriptTimedSnap{std::string(name), *at});
-    else
-        steps.push_back(ScriptSnap{std::string(name)});
+    if (at) steps.push_back(ScriptTimedSnap{std::string(name), *at});
+    else steps.push_back(ScriptSnap{std::string(name)});
     return true;
 }
 
@@ -203,7 +199,8 @@ bool parse_line(std::string_view line, std::vector<ScriptStep>& steps, std::stri
     }
     auto space = line.find(' ');
     std::string_view command = line.substr(0, space);
-    std::string_view rest = space == std::string_view::npos ? std::string_view{} : line.substr(space + 1);
+    std::string_view rest =
+        space == std::string_view::npos ? std::string_view{} : line.substr(space + 1);
     if (command == "key") return named_keys(rest, steps, problem);
     if (command == "polls") return poll_count(rest, steps, problem);
     if (command == "snap") return snap_name(rest, steps, problem);

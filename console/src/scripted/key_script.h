@@ -53,8 +53,8 @@ using ScriptStep = std::variant<ScriptKeys, ScriptBreak, ScriptPolls, ScriptSnap
 
 // The steps of a script, or the first bad line as "FILE:LINE: problem" in `error`.
 [[nodiscard]] std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view text,
-                                                        std::string_view file_name,
-                                                        std::string& error);
+                                                                      std::string_view file_name,
+                                                                      std::string& error);
 
 // A script line's keys are handed to the keyboard as far as it has room, the rest as the
 // program takes them, so that no scripted key is dropped however long the line. Gives the
@@ -69,7 +69,8 @@ class KeyScript : public KeySource {
 public:
     // `snap` writes a "snap NAME" line's snapshot.
     using Snap = std::function<void(const std::string& name)>;
-    KeyScript(std::vector<ScriptStep> steps, Snap snap) : m_steps(std::move(steps)), m_snap(std::move(snap)) {}
+    KeyScript(std::vector<ScriptStep> steps, Snap snap)
+        : m_steps(std::move(steps)), m_snap(std::move(snap)) {}
     Answer on_empty_read(Keyboard& keyboard) override;
 
 private:

@@ -1,7 +1,7 @@
 #include "session/state.h"
 
-#include "scripted/dumper.h"
 #include "dos/interpreter.h"
+#include "scripted/dumper.h"
 
 namespace console {
 

@@ -1,13 +1,13 @@
 // The display operations of Console: checking and rounding the arguments, then the
 // primitives on the screen.
 #include "display/blocks.h"
-#include "session/display_ops.h"
 #include "display/path.h"
 #include "display/primitives.h"
 #include "display/rounding.h"
+#include "session/display_ops.h"
 #include "session/state.h"
-#include "system/errors.h"
 #include "session/text_ops.h"
+#include "system/errors.h"
 
 #include <cmath>
 #include <numbers>
@@ -77,12 +77,14 @@ void set_last_point(Screen& screen, PixelPoint p) {
 void set_mode_one_colors(State& state, std::optional<float> background,
                          std::optional<float> palette, std::optional<float> text_colour) {
     Screen& screen = state.screen;
-    if (background) screen.background = to_whole(state, background, 0, kByteMax, Op::set_colors) & 15;
+    if (background)
+        screen.background = to_whole(state, background, 0, kByteMax, Op::set_colors) & 15;
     if (palette) screen.palette = to_whole(state, palette, 0, kByteMax, Op::set_colors) & 1;
     if (text_colour) {
         int colour = to_whole(state, text_colour, 0, kByteMax, Op::set_colors);
-        screen.graphics_text_colour =
-            state.variant == Variant::one ? colour & screen.mode().max_colour : screen.reduce_colour(colour);
+        screen.graphics_text_colour = state.variant == Variant::one
+                                          ? colour & screen.mode().max_colour
+                                          : screen.reduce_colour(colour);
     }
     screen.mark_changed();
 }
@@ -103,7 +105,8 @@ void Console::set_screen_mode(float mode, std::optional<float> colour_switch,
     if (!number || !detail::find_mode(*number, m->variant)) {
         fatal_error(*m, kIllegalFunctionCall, Op::set_screen_mode);
     }
-    int switch_value = colour_switch ? to_whole(*m, colour_switch, 0, kByteMax, Op::set_screen_mode) : 1;
+    int switch_value =
+        colour_switch ? to_whole(*m, colour_switch, 0, kByteMax, Op::set_screen_mode) : 1;
     to_whole(*m, active_page, 0, 0, Op::set_screen_mode);
     to_whole(*m, visible_page, 0, 0, Op::set_screen_mode);
     detail::select_mode(*m, *number, switch_value != 0 ? 1 : 0);
@@ -187,8 +190,10 @@ void Console::draw_circle(Point centre, float radius, const CircleOptions& optio
         float end = options.end.value_or(kFullTurn);
         detail::Arc arc{to_angle(*m, start), to_angle(*m, end)};
         detail::draw_ellipse(screen, at, radii, colour, arc);
-        if (start < 0) detail::draw_line(screen, at, detail::ellipse_point(at, radii, arc.start), colour);
-        if (end < 0) detail::draw_line(screen, at, detail::ellipse_point(at, radii, arc.end), colour);
+        if (start < 0)
+            detail::draw_line(screen, at, detail::ellipse_point(at, radii, arc.start), colour);
+        if (end < 0)
+            detail::draw_line(screen, at, detail::ellipse_point(at, radii, arc.end), colour);
     }
     set_last_point(screen, at);
 }
@@ -223,7 +228,8 @@ void Console::put_block(Point top_left, const ImageBlock& image, PutAction actio
     m->call_site = site;
     Screen& screen = graphics(*m, Op::put_block);
     PixelPoint at = to_pixel(*m, top_left, Op::put_block);
-    if (!detail::put_block(screen, at, image, action)) fatal_error(*m, kIllegalFunctionCall, Op::put_block);
+    if (!detail::put_block(screen, at, image, action))
+        fatal_error(*m, kIllegalFunctionCall, Op::put_block);
     set_last_point(screen, at);
 }
 

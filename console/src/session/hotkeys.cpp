@@ -27,8 +27,8 @@ void take_screenshot(const HotkeyTargets& targets) {
     std::string error;
     const std::filesystem::path folder =
         targets.screenshot_folder.empty() ? screenshot_folder() : targets.screenshot_folder;
-    if (save_screenshot(targets.shown, folder, targets.screenshot_name, std::chrono::system_clock::now(), saved,
-                        error)) {
+    if (save_screenshot(targets.shown, folder, targets.screenshot_name,
+                        std::chrono::system_clock::now(), saved, error)) {
         targets.backend.show_note("(saved " + saved.shown.string() + ")", true);
     } else {
         targets.backend.show_note("(no screenshot: " + error + ")", true);
@@ -40,7 +40,8 @@ void take_screenshot(const HotkeyTargets& targets) {
 void act_on_hotkey(Hotkey key, const HotkeyTargets& targets) {
     Backend& backend = targets.backend;
     Sound& sound = targets.sound;
-    const bool sound_key = key == Hotkey::toggle_mute || key == Hotkey::volume_down || key == Hotkey::volume_up;
+    const bool sound_key =
+        key == Hotkey::toggle_mute || key == Hotkey::volume_down || key == Hotkey::volume_up;
     if (sound_key && targets.no_sound_device) {
         backend.show_note("(no sound device)", true);
         return;
@@ -48,7 +49,8 @@ void act_on_hotkey(Hotkey key, const HotkeyTargets& targets) {
     switch (key) {
     case Hotkey::toggle_mute:
         sound.set_muted(!sound.muted());
-        backend.show_note(sound.muted() ? "(sound off: Ctrl+F7 gives it back)" : "(sound on)", true);
+        backend.show_note(sound.muted() ? "(sound off: Ctrl+F7 gives it back)" : "(sound on)",
+                          true);
         break;
     case Hotkey::volume_down: change_volume(sound, -kVolumeStepPercent, backend); break;
     case Hotkey::volume_up: change_volume(sound, kVolumeStepPercent, backend); break;

@@ -14,13 +14,13 @@ class Sound;
 
 // What the hotkeys act on.
 struct HotkeyTargets {
-    Backend& backend;                 // shows the notes, switches to the full screen
-    Sound& sound;                     // mute and volume
-    bool no_sound_device = false;     // then mute and volume change nothing and say why
-    std::function<bool()> toggle_pause;  // true when paused now
-    std::function<void()> show_keys;     // the key overlay, until any key
-    const Picture& shown;             // the picture last shown, for the screenshot
-    std::string screenshot_name;      // NAME-YYYYMMDD-HHMMSS.png
+    Backend& backend;                         // shows the notes, switches to the full screen
+    Sound& sound;                             // mute and volume
+    bool no_sound_device = false;             // then mute and volume change nothing and say why
+    std::function<bool()> toggle_pause;       // true when paused now
+    std::function<void()> show_keys;          // the key overlay, until any key
+    const Picture& shown;                     // the picture last shown, for the screenshot
+    std::string screenshot_name;              // NAME-YYYYMMDD-HHMMSS.png
     std::filesystem::path screenshot_folder;  // empty: the user's pictures folder
 };
 

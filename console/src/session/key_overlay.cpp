@@ -73,8 +73,8 @@ std::vector<std::string> wrap(std::string_view text, std::size_t width) {
     return rows;
 }
 
-void add_keys(std::vector<OverlayRow>& rows, const std::vector<KeyLine>& lines, std::size_t keys_width,
-              std::size_t width) {
+void add_keys(std::vector<OverlayRow>& rows, const std::vector<KeyLine>& lines,
+              std::size_t keys_width, std::size_t width) {
     const std::size_t column = keys_width + 2;
     const std::string blank_keys(column, ' ');
     for (const KeyLine& line : lines) {
@@ -91,14 +91,19 @@ void add_keys(std::vector<OverlayRow>& rows, const std::vector<KeyLine>& lines, 
     }
 }
 
-bool fits(std::size_t rows, const Font& font) { return rows + 2 <= static_cast<std::size_t>(kHeight / font.height); }
+bool fits(std::size_t rows, const Font& font) {
+    return rows + 2 <= static_cast<std::size_t>(kHeight / font.height);
+}
 
-bool is_blank(const OverlayRow& row) { return row.style == OverlayRow::Style::note && row.text.empty(); }
+bool is_blank(const OverlayRow& row) {
+    return row.style == OverlayRow::Style::note && row.text.empty();
+}
 
 // The largest glyphs that hold the rows and the frame, leaving out the blank rows where only
 // that makes them fit.
 const Font& fit_rows(std::vector<OverlayRow>& rows) {
-    const std::size_t blanks = static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), is_blank));
+    const std::size_t blanks =
+        static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), is_blank));
     for (const Font* font : {&font_8x16(), &font_8x14()}) {
         if (fits(rows.size(), *font)) return *font;
         if (fits(rows.size() - blanks, *font)) {
@@ -112,7 +117,8 @@ const Font& fit_rows(std::vector<OverlayRow>& rows) {
 
 class Canvas {
 public:
-    Canvas(Picture& picture, const Font& font, int first_y) : m_picture(picture), m_font(font), m_first_y(first_y) {}
+    Canvas(Picture& picture, const Font& font, int first_y)
+        : m_picture(picture), m_font(font), m_first_y(first_y) {}
 
     void put(int column, int row, char ch, int colour) {
         const auto glyph = m_font.glyph(static_cast<std::uint8_t>(ch));
@@ -121,14 +127,16 @@ public:
         for (int gy = 0; gy < m_font.height; ++gy) {
             const int y = m_first_y + row * m_font.height + gy;
             if (y < 0 || y >= kHeight) continue;
-            std::uint32_t* out = m_picture.pixels.data() + static_cast<std::size_t>(y * kWidth + column * 8);
+            std::uint32_t* out =
+                m_picture.pixels.data() + static_cast<std::size_t>(y * kWidth + column * 8);
             const std::uint8_t bits = glyph[static_cast<std::size_t>(gy)];
             for (int gx = 0; gx < 8; ++gx) out[gx] = (bits & (0x80 >> gx)) ? ink : paper;
         }
     }
 
     void text(int column, int row, std::string_view text, int colour) {
-        for (std::size_t i = 0; i < text.size(); ++i) put(column + static_cast<int>(i), row, text[i], colour);
+        for (std::size_t i = 0; i < text.size(); ++i)
+            put(column + static_cast<int>(i), row, text[i], colour);
     }
 
 private:
@@ -139,13 +147,15 @@ private:
 
 // `under` enlarged to the overlay's size and darkened to a quarter.
 Picture darkened(const Picture& under) {
-    Picture out{kWidth, kHeight, std::vector<std::uint32_t>(static_cast<std::size_t>(kWidth * kHeight), 0)};
+    Picture out{kWidth, kHeight,
+                std::vector<std::uint32_t>(static_cast<std::size_t>(kWidth * kHeight), 0)};
     if (under.width <= 0 || under.height <= 0) return out;
     for (int y = 0; y < kHeight; ++y) {
         const int source_y = y * under.height / kHeight;
         for (int x = 0; x < kWidth; ++x) {
             const int source_x = x * under.width / kWidth;
-            const std::uint32_t pixel = under.pixels[static_cast<std::size_t>(source_y * under.width + source_x)];
+            const std::uint32_t pixel =
+                under.pixels[static_cast<std::size_t>(source_y * under.width + source_x)];
             out.pixels[static_cast<std::size_t>(y * kWidth + x)] = (pixel >> 2) & 0x3F3F3Fu;
         }
     }
@@ -157,7 +167,8 @@ Picture darkened(const Picture& under) {
 KeyGuide KeyGuide::of(const ProgramInfo& info) {
     KeyGuide guide{std::string(info.name), {}, {}};
     auto copy = [](std::span<const KeyHelp> from, std::vector<KeyLine>& to) {
-        for (const KeyHelp& help : from) to.push_back({utf8_to_cp866(help.keys), utf8_to_cp866(help.meaning)});
+        for (const KeyHelp& help : from)
+            to.push_back({utf8_to_cp866(help.keys), utf8_to_cp866(help.meaning)});
     };
     copy(info.keys, guide.program);
     copy(info.window_keys, guide.window);
@@ -169,7 +180,8 @@ std::vector<OverlayRow> key_overlay_rows(const KeyGuide& guide, std::size_t widt
     std::size_t keys_width = 0;
     for (const auto* lines : {&guide.program, &guide.window}) {
         for (const KeyLine& line : *lines) {
-            if (line.keys.size() <= kWidestKeysColumn) keys_width = std::max(keys_width, line.keys.size());
+            if (line.keys.size() <= kWidestKeysColumn)
+                keys_width = std::max(keys_width, line.keys.size());
         }
     }
     const OverlayRow blank{OverlayRow::Style::note, "", ""};
@@ -209,7 +221,8 @@ Picture draw_key_overlay(const Picture& under, const KeyGuide& guide) {
         }
     }
     const std::string title = " " + guide.program_name + ": keys ";
-    canvas.text(kBoxLeft + (kBoxColumns - static_cast<int>(title.size())) / 2, top, title, kKeysColour);
+    canvas.text(kBoxLeft + (kBoxColumns - static_cast<int>(title.size())) / 2, top, title,
+                kKeysColour);
 
     const int text_left = kBoxLeft + 2;
     for (int i = 0; i + 2 < box_rows; ++i) {
@@ -222,7 +235,8 @@ Picture draw_key_overlay(const Picture& under, const KeyGuide& guide) {
             canvas.text(text_left + static_cast<int>(row.keys.size()), y, row.text, kMeaningColour);
             break;
         case OverlayRow::Style::note:
-            canvas.text(kBoxLeft + (kBoxColumns - static_cast<int>(row.text.size())) / 2, y, row.text, kNoteColour);
+            canvas.text(kBoxLeft + (kBoxColumns - static_cast<int>(row.text.size())) / 2, y,
+                        row.text, kNoteColour);
             break;
         }
     }

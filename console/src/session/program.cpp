@@ -3,8 +3,8 @@
 
 #include "scripted/dumper.h"
 #include "scripted/key_script.h"
-#include "session/window_memory.h"
 #include "session/console_state.h"
+#include "session/window_memory.h"
 #include "system/errors.h"
 #include "system/runner.h"
 #include "system/settings.h"
@@ -82,7 +82,8 @@ bool start_sound(State& state, const Settings& settings) {
         sound.use_audio_callback(device);
         state.no_sound_device = !device && state.presenter.shows_picture();
         if (state.no_sound_device)
-            write_error_line(state.program_name + ": no sound device, so no sound; the program keeps its timing");
+            write_error_line(state.program_name +
+                             ": no sound device, so no sound; the program keeps its timing");
     }
     return true;
 }
@@ -115,8 +116,10 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
                 const RunOptions& options) {
     std::string error;
     auto settings = parse_settings(given_settings, error);
-    const bool remembers = settings && options.window_memory && settings->video == Settings::Video::window;
-    const SettingsMap remembered = remembers ? read_window_memory(*options.window_memory) : SettingsMap{};
+    const bool remembers =
+        settings && options.window_memory && settings->video == Settings::Video::window;
+    const SettingsMap remembered =
+        remembers ? read_window_memory(*options.window_memory) : SettingsMap{};
     const SettingsMap settings_map = with_window_memory(given_settings, remembered);
     if (!remembered.empty()) settings = parse_settings(settings_map, error);
     if (!settings) {
@@ -139,13 +142,14 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
     state->pace = settings->pace;
     state->key_guide = KeyGuide::of(info);
     bool headless = settings->video == Settings::Video::headless;
-    state->session.open(std::move(backend),
-                        {.clock = settings->speed == Settings::Speed::turbo ? ConsoleClock::Kind::virtual_
-                                                                            : ConsoleClock::Kind::real,
-                         .start_of_day = settings->clock.value_or(real_local_time()),
-                         .presents = !headless,
-                         .screenshot_name = info.name.empty() ? "dosten" : std::string(info.name),
-                         .screenshot_folder = settings->window.screenshot_folder});
+    state->session.open(
+        std::move(backend),
+        {.clock = settings->speed == Settings::Speed::turbo ? ConsoleClock::Kind::virtual_
+                                                            : ConsoleClock::Kind::real,
+         .start_of_day = settings->clock.value_or(real_local_time()),
+         .presents = !headless,
+         .screenshot_name = info.name.empty() ? "dosten" : std::string(info.name),
+         .screenshot_folder = settings->window.screenshot_folder});
     // A headless run without a script gets an empty one: its first empty read ends it.
     if (steps) {
         State& run = *state;
@@ -156,8 +160,9 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
         state->key_source = std::make_unique<KeyScript>(std::move(*steps), snap);
     }
     if (settings->dump || options.capture) {
-        state->dumper = std::make_unique<Dumper>(settings->dump, options.capture,
-                                                 DumpSource{state->screen, state->text, state->sound.log});
+        state->dumper =
+            std::make_unique<Dumper>(settings->dump, options.capture,
+                                     DumpSource{state->screen, state->text, state->sound.log});
         state->sound.logging = true;
     }
     if (!start_sound(*state, *settings)) return 2;
@@ -170,7 +175,8 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
         const WindowMemory end{ended.session.backend().window_shape(),
                                static_cast<int>(std::lround(ended.sound.volume() * 100.0f))};
         if (!save_window_memory(*options.window_memory, remembered, start, end))
-            write_error_line(std::string(info.name) + ": cannot keep the window as it was left in " +
+            write_error_line(std::string(info.name) +
+                             ": cannot keep the window as it was left in " +
                              options.window_memory->string());
     }
     return status;
@@ -204,7 +210,8 @@ int run_main(const ProgramInfo& info, ProgramFn program) {
         detail::write_error_line(std::string(info.name) + ": " + *problem);
         return 2;
     }
-    return detail::run_program(info, program, settings, {.window_memory = detail::window_memory_path()});
+    return detail::run_program(info, program, settings,
+                               {.window_memory = detail::window_memory_path()});
 }
 
 }  // namespace console

@@ -2,9 +2,8 @@
 #include "session/console_state.h"
 
 #include "dos/interpreter.h"
-#include "system/errors.h"
 #include "session/text_ops.h"
-
+#include "system/errors.h"
 
 namespace console {
 
@@ -16,7 +15,8 @@ using detail::State;
 // lines read with the console's line editor. The program's colours come back afterwards.
 class ScreenTerminal final : public detail::DosTerminal {
 public:
-    explicit ScreenTerminal(Console& console) : m_console(console), m_saved(detail::state_of(console).text) {
+    explicit ScreenTerminal(Console& console)
+        : m_console(console), m_saved(detail::state_of(console).text) {
         use_own_colours();
     }
     ~ScreenTerminal() override {
@@ -73,7 +73,8 @@ void Console::run_command(std::string_view command_line, CallSite site) {
     State& state = *m;
     if (!state.dos) {
         try {
-            state.dos = std::make_unique<detail::DosInterpreter>(detail::dos_options_from(state.settings));
+            state.dos =
+                std::make_unique<detail::DosInterpreter>(detail::dos_options_from(state.settings));
         } catch (const dosten::platform::SettingsError& error) {
             detail::write_error_line(state.program_name + ": " + error.what());
             throw detail::ProgramExit{2};

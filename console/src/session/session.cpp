@@ -33,7 +33,8 @@ void stop_sound(State& state, EndKind kind) {
     if (kind != EndKind::normal) {
         state.sound.silence();
     } else if (!state.sound.finish(state.waiter)) {
-        write_error_line(state.program_name + ": cannot write the sound to " + state.sound.wav_path().string());
+        write_error_line(state.program_name + ": cannot write the sound to " +
+                         state.sound.wav_path().string());
     }
 }
 
@@ -56,7 +57,8 @@ void restore_start_mode(State& state, EndKind) {
 // So the window keeps it for a few seconds, or until a key.
 void leave_last_screen(State& state, EndKind kind) {
     constexpr Duration kLastScreenTime = std::chrono::seconds{3};
-    if (state.variant != Variant::two || kind != EndKind::normal || !state.presenter.shows_picture())
+    if (state.variant != Variant::two || kind != EndKind::normal ||
+        !state.presenter.shows_picture())
         return;
     const Duration until = state.clock.now() + kLastScreenTime;
     state.waiter.wait([&]() -> std::optional<Duration> {
@@ -130,8 +132,9 @@ void Session::sit_out_pause() {
 void Session::show_keys() {
     if (m_showing_keys) return;
     m_showing_keys = true;
-    m_state.presenter.show_overlay(
-        [&guide = m_state.key_guide](const Picture& shown) { return draw_key_overlay(shown, guide); });
+    m_state.presenter.show_overlay([&guide = m_state.key_guide](const Picture& shown) {
+        return draw_key_overlay(shown, guide);
+    });
     m_keys_paused = !paused();
     if (m_keys_paused) toggle_pause();
 }
@@ -223,8 +226,8 @@ void fatal_error(State& state, ErrorCode code, Operation where, const std::strin
     if (state.variant == Variant::two) detail += " at line " + std::to_string(location);
     if (!host_message.empty()) detail += ": " + host_message;
     if (state.variant == Variant::one) {
-        std::string report = "Error" + number_text(static_cast<float>(code)) + " at pgm-ctr:" +
-                             number_text(static_cast<float>(location));
+        std::string report = "Error" + number_text(static_cast<float>(code)) +
+                             " at pgm-ctr:" + number_text(static_cast<float>(location));
         show_report(state, report);
         write_error_line(state.program_name + ": " + report + " (" + detail + ")");
     } else {

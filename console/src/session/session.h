@@ -133,7 +133,8 @@ private:
 // + number_text(location), the location being the source line of the failing call; variant
 // 2: a message of its own with that line), one line on standard error (with the host's
 // message, if any), then ends the program with the error number as status.
-[[noreturn]] void fatal_error(State& state, ErrorCode code, Operation where, const std::string& host_message = {});
+[[noreturn]] void fatal_error(State& state, ErrorCode code, Operation where,
+                              const std::string& host_message = {});
 
 // The session's end: Session::end.
 [[noreturn]] void end_program(State& state, int status, EndKind kind = EndKind::normal);

@@ -23,13 +23,15 @@ void Console::tone(float frequency_hz, float duration_clock_ticks, CallSite site
 void Console::play_tune(std::string_view tune, CallSite site) {
     m->call_site = site;
     auto& sound = m->sound;
-    auto result = detail::parse_tune(tune, sound.music, m->variant,
-                                     [&](const detail::SoundEntry& e) { sound.queue(m->waiter, e); });
+    auto result =
+        detail::parse_tune(tune, sound.music, m->variant,
+                           [&](const detail::SoundEntry& e) { sound.queue(m->waiter, e); });
     if (!result.ok) {
         detail::fatal_error(*m, detail::kIllegalFunctionCall, detail::Op::play_tune);
     }
     if (sound.music.mode == PlayMode::foreground) {
-        sound.wait_for(m->waiter, m->variant == Variant::one ? WaitFor::tune_end : WaitFor::tone_turn);
+        sound.wait_for(m->waiter,
+                       m->variant == Variant::one ? WaitFor::tune_end : WaitFor::tone_turn);
     }
 }
 

@@ -8,13 +8,13 @@
 
 #include "display/screen.h"
 #include "session/key_overlay.h"
-#include "sound/sound.h"
-#include "system/files.h"
 #include "session/session.h"
+#include "sound/sound.h"
 #include "system/clock.h"
+#include "system/files.h"
 #include "system/presenter.h"
-#include "system/waiter.h"
 #include "system/random.h"
+#include "system/waiter.h"
 #include "text/keyboard.h"
 #include "text/text_state.h"
 
@@ -60,7 +60,7 @@ struct State {
     std::unique_ptr<DosInterpreter> dos;  // made by the first run_command
     std::unique_ptr<Dumper> dumper;       // with DOSTEN_DUMP
     std::vector<std::function<void()>> end_handlers;
-    CallSite call_site{0};   // of the program's latest call of an operation that can fail
+    CallSite call_site{0};  // of the program's latest call of an operation that can fail
 };
 
 }  // namespace console::detail

@@ -4,13 +4,13 @@
 #include <dosten/platform/platform_settings.h>
 
 #include "display/render.h"
-#include "text/text_render.h"
 #include "display/rounding.h"
 #include "display/sharp_scale.h"
 #include "session/state.h"
 #include "system/errors.h"
 #include "system/png.h"
 #include "system/time_of_day.h"
+#include "text/text_render.h"
 
 #include <stdexcept>
 
@@ -57,7 +57,9 @@ void Console::write_line(FileNumber file, std::string_view text, CallSite site) 
         detail::fatal_error(*m, failure->code, detail::Op::write_line, failure->message);
 }
 
-void Console::on_end(std::function<void()> handler) { m->end_handlers.push_back(std::move(handler)); }
+void Console::on_end(std::function<void()> handler) {
+    m->end_handlers.push_back(std::move(handler));
+}
 
 namespace {
 
@@ -74,10 +76,13 @@ void write_picture(const std::filesystem::path& path, const detail::Picture& pic
 
 }  // namespace
 
-void Console::write_png(const std::filesystem::path& path) const { write_picture(path, shown_picture(*m)); }
+void Console::write_png(const std::filesystem::path& path) const {
+    write_picture(path, shown_picture(*m));
+}
 
 void Console::write_png(const std::filesystem::path& path, int width, int height) const {
-    if (width <= 0 || height <= 0) throw std::invalid_argument("write_png: the frame has no pixels");
+    if (width <= 0 || height <= 0)
+        throw std::invalid_argument("write_png: the frame has no pixels");
     write_picture(path, detail::scale_sharply(shown_picture(*m), width, height));
 }
 

@@ -5,9 +5,9 @@
 
 #include "display/rounding.h"
 #include "session/state.h"
+#include "session/text_ops.h"
 #include "system/errors.h"
 #include "text/number_format.h"
-#include "session/text_ops.h"
 #include "text/text_output.h"
 
 namespace console {

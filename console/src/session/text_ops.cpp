@@ -76,16 +76,10 @@ std::string edit_line(State& state) {
         const std::string key = wait_key(state);
         const auto edit = editor.apply(key);
         switch (edit.kind) {
-            case LineEditor::Edit::appended:
-                trail.echo(editor.text().back());
-                break;
-            case LineEditor::Edit::erased:
-                trail.erase(edit.erased_count);
-                break;
-            case LineEditor::Edit::finished:
-                return editor.text();
-            case LineEditor::Edit::ignored:
-                break;
+        case LineEditor::Edit::appended: trail.echo(editor.text().back()); break;
+        case LineEditor::Edit::erased: trail.erase(edit.erased_count); break;
+        case LineEditor::Edit::finished: return editor.text();
+        case LineEditor::Edit::ignored: break;
         }
     }
 }
@@ -151,12 +145,9 @@ std::string read_key(State& state) {
     if (state.keyboard.has_waiting()) return state.keyboard.take();
     if (!state.key_source) return {};
     switch (state.key_source->on_empty_read(state.keyboard)) {
-        case KeySource::Answer::no_key:
-            return {};
-        case KeySource::Answer::exhausted:
-            end_program(state, 0);
-        case KeySource::Answer::keys_queued:
-            break;
+    case KeySource::Answer::no_key: return {};
+    case KeySource::Answer::exhausted: end_program(state, 0);
+    case KeySource::Answer::keys_queued: break;
     }
     if (state.session.break_requested()) {
         state.session.clear_break();
@@ -171,7 +162,8 @@ std::string wait_key(State& state) {
         if (!key.empty()) return key;
         const Duration until = state.clock.now() + kClockTick;
         state.waiter.wait([&]() -> std::optional<Duration> {
-            if (state.keyboard.has_waiting() || state.session.break_requested()) return std::nullopt;
+            if (state.keyboard.has_waiting() || state.session.break_requested())
+                return std::nullopt;
             const Duration left = until - state.clock.now();
             if (left <= Duration::zero()) return std::nullopt;
             return left;

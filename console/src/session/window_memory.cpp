@@ -75,7 +75,8 @@ bool replace_file(const std::filesystem::path& file, const std::string& text) {
 
 std::optional<std::filesystem::path> window_memory_path() {
     if (const auto state = absolute_variable("XDG_STATE_HOME")) return *state / "dosten" / "window";
-    if (const auto home = absolute_variable("HOME")) return *home / ".local" / "state" / "dosten" / "window";
+    if (const auto home = absolute_variable("HOME"))
+        return *home / ".local" / "state" / "dosten" / "window";
     return std::nullopt;
 }
 
@@ -107,8 +108,8 @@ SettingsMap with_window_memory(const SettingsMap& given, const SettingsMap& reme
     return settings;
 }
 
-bool save_window_memory(const std::filesystem::path& file, const SettingsMap& remembered, const WindowMemory& start,
-                        const WindowMemory& end) {
+bool save_window_memory(const std::filesystem::path& file, const SettingsMap& remembered,
+                        const WindowMemory& start, const WindowMemory& end) {
     SettingsMap next = remembered;
     // A value no setting may take (a window the desktop made tiny) is not kept.
     auto keep = [&](std::string_view name, const std::string& value) {
@@ -116,10 +117,13 @@ bool save_window_memory(const std::filesystem::path& file, const SettingsMap& re
     };
     if (start.shape && end.shape) {
         if (start.shape->width != end.shape->width || start.shape->height != end.shape->height)
-            keep(kSizeName, std::to_string(end.shape->width) + "x" + std::to_string(end.shape->height));
-        if (start.shape->fullscreen != end.shape->fullscreen) keep(kFullscreenName, end.shape->fullscreen ? "1" : "0");
+            keep(kSizeName,
+                 std::to_string(end.shape->width) + "x" + std::to_string(end.shape->height));
+        if (start.shape->fullscreen != end.shape->fullscreen)
+            keep(kFullscreenName, end.shape->fullscreen ? "1" : "0");
     }
-    if (start.volume_percent != end.volume_percent) keep(kVolumeName, std::to_string(end.volume_percent));
+    if (start.volume_percent != end.volume_percent)
+        keep(kVolumeName, std::to_string(end.volume_percent));
     if (next == remembered) return true;
     return replace_file(file, file_text(next));
 }

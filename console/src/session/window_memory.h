@@ -35,7 +35,7 @@ struct WindowMemory {
 // written to the file when that changes it: into a new file beside it, then renamed over
 // it, so that a reader finds the old file or the new one, whole. False when it could not
 // be written.
-bool save_window_memory(const std::filesystem::path& file, const SettingsMap& remembered, const WindowMemory& start,
-                        const WindowMemory& end);
+bool save_window_memory(const std::filesystem::path& file, const SettingsMap& remembered,
+                        const WindowMemory& start, const WindowMemory& end);
 
 }  // namespace console::detail

@@ -12,9 +12,7 @@ constexpr std::uint64_t kTuneEndSoundLeft = 10;
 // Variant 2 lets the program go on once the entry being played has less than this left.
 constexpr std::uint64_t kToneTurnLeft = 2;
 
-std::uint64_t length(const SoundEntry& entry) {
-    return std::uint64_t{entry.duration} + entry.gap;
-}
+std::uint64_t length(const SoundEntry& entry) { return std::uint64_t{entry.duration} + entry.gap; }
 
 }  // namespace
 
@@ -119,12 +117,8 @@ std::optional<std::uint64_t> SoundEngine::ticks_until(WaitFor condition) const {
     case WaitFor::tune_end:
         after = sound_left > kTuneEndSoundLeft ? sound_left - kTuneEndSoundLeft : 0;
         break;
-    case WaitFor::tone_turn:
-        after = left >= kToneTurnLeft ? left - (kToneTurnLeft - 1) : 0;
-        break;
-    case WaitFor::idle:
-        after = left;
-        break;
+    case WaitFor::tone_turn: after = left >= kToneTurnLeft ? left - (kToneTurnLeft - 1) : 0; break;
+    case WaitFor::idle: after = left; break;
     }
     std::uint64_t total = before + after;
     if (total == 0) {

@@ -190,7 +190,8 @@ void Sound::catch_up(Duration now) {
         m_ticks_done = 0;
     }
     if (m_engine.running()) {
-        auto target = static_cast<std::uint64_t>(std::max(now - m_origin, Duration{0}) / kEngineTick);
+        auto target =
+            static_cast<std::uint64_t>(std::max(now - m_origin, Duration{0}) / kEngineTick);
         while (m_ticks_done < target && m_engine.running()) {
             std::uint64_t step = std::min(target - m_ticks_done, m_engine.ticks_until_change());
             auto end = m_origin + static_cast<std::int64_t>(m_ticks_done + step) * kEngineTick;
@@ -259,8 +260,8 @@ Sound::Chunk Sound::callback_step(std::size_t max_samples, int sample_rate) {
     std::uint64_t boundary = m_ticks_done + m_engine.ticks_until_change();
     // At least one sample, so that an entry of no length is passed over by the next tick
     // rather than stalling the callback.
-    std::int64_t until_boundary = std::max<std::int64_t>(
-        first_sample_of_tick(boundary, sample_rate) - m_callback_samples, 1);
+    std::int64_t until_boundary =
+        std::max<std::int64_t>(first_sample_of_tick(boundary, sample_rate) - m_callback_samples, 1);
     auto n = static_cast<std::size_t>(
         std::min<std::int64_t>(until_boundary, static_cast<std::int64_t>(max_samples)));
     std::uint16_t divisor = m_engine.sounding_divisor();

@@ -120,8 +120,8 @@ private:
     DriveMode m_drive = DriveMode::clock;
     // The clock restarts its count at the next catch_up (after the callback drove).
     bool m_rebase_pending = false;
-    Duration m_origin{0};           // console time of the engine's tick 0
-    std::uint64_t m_ticks_done = 0; // engine ticks since the origin
+    Duration m_origin{0};            // console time of the engine's tick 0
+    std::uint64_t m_ticks_done = 0;  // engine ticks since the origin
 
     int m_callback_rate = 0;
     std::int64_t m_callback_samples = 0;  // samples rendered since the origin

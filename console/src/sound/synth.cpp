@@ -57,7 +57,8 @@ void SquareSynth::render(std::span<float> out, std::uint16_t divisor, int sample
         if (m_gain == target && target == 0) {
             sample = 0;
         } else {
-            m_gain = target > m_gain ? std::fmin(target, m_gain + ramp) : std::fmax(target, m_gain - ramp);
+            m_gain = target > m_gain ? std::fmin(target, m_gain + ramp)
+                                     : std::fmax(target, m_gain - ramp);
             sample = static_cast<float>(square(m_phase, m_step)) * m_gain * amplitude;
             m_phase += m_step;
             if (m_phase >= 1.0) {
@@ -69,7 +70,8 @@ void SquareSynth::render(std::span<float> out, std::uint16_t divisor, int sample
 }
 
 void SquareSynth::low_pass(std::span<float> out, int sample_rate) {
-    const auto share = static_cast<float>(1.0 - std::exp(-2.0 * std::numbers::pi * m_cutoff_hz / sample_rate));
+    const auto share =
+        static_cast<float>(1.0 - std::exp(-2.0 * std::numbers::pi * m_cutoff_hz / sample_rate));
     for (float& sample : out) {
         m_filtered += share * (sample - m_filtered);
         // Below anything audible: the filter has come to rest.

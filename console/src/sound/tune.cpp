@@ -16,8 +16,8 @@ namespace {
 constexpr std::array<std::uint16_t, 12> kOctave0Divisors = {
     18078, 17016, 16070, 15225, 14463, 13559, 12761, 12052, 11418, 10847, 10220, 9642};
 // Variant 2: equal-tempered frequencies of octave 8 in Hz, C to B.
-constexpr std::array<int, 12> kOctave8Hz = {
-    4186, 4435, 4699, 4978, 5274, 5588, 5920, 6272, 6645, 7040, 7459, 7902};
+constexpr std::array<int, 12> kOctave8Hz = {4186, 4435, 4699, 4978, 5274, 5588,
+                                            5920, 6272, 6645, 7040, 7459, 7902};
 // Semitones above C of the letters A to G.
 constexpr std::array<int, 7> kLetterSemitone = {9, 11, 0, 2, 4, 5, 7};
 
@@ -36,8 +36,8 @@ std::uint16_t note_divisor(Variant variant, int octave, int semitone) {
         return static_cast<std::uint16_t>(kOctave0Divisors[semitone] >> octave);
     }
     int shift = kMaxOctave - octave;
-    int hz = shift == 0 ? kOctave8Hz[semitone]
-                        : (kOctave8Hz[semitone] + (1 << (shift - 1))) >> shift;
+    int hz =
+        shift == 0 ? kOctave8Hz[semitone] : (kOctave8Hz[semitone] + (1 << (shift - 1))) >> shift;
     return static_cast<std::uint16_t>(kPitCyclesPerSecondRounded / static_cast<std::uint32_t>(hz));
 }
 
@@ -52,8 +52,8 @@ long dotted(long base, int dots) {
 
 long v2_ticks(long units) { return std::min(units + units / 2, kMaxEngineTicks16); }
 
-SoundEntry note_entry(const MusicState& music, Variant variant, std::uint16_t divisor,
-                      int length, int dots) {
+SoundEntry note_entry(const MusicState& music, Variant variant, std::uint16_t divisor, int length,
+                      int dots) {
     if (variant == Variant::one) {
         long d = dotted(music.whole_note_ticks / length, dots);
         int shift = music.articulation == Articulation::normal     ? 3

@@ -17,10 +17,10 @@ enum class PlayMode { foreground, background };
 
 // Carried over from one play_tune call to the next for the whole run.
 struct MusicState {
-    int tempo = 120;             // quarter notes per minute, 32..255
-    int whole_note_ticks = 1165; // variant 1: 139825 / tempo
-    int length = 4;              // 1..64; 4 is a quarter note
-    int octave = 4;              // 0..6
+    int tempo = 120;              // quarter notes per minute, 32..255
+    int whole_note_ticks = 1165;  // variant 1: 139825 / tempo
+    int length = 4;               // 1..64; 4 is a quarter note
+    int octave = 4;               // 0..6
     Articulation articulation = Articulation::normal;
     PlayMode mode = PlayMode::foreground;
 };

@@ -30,7 +30,9 @@ public:
     // console clock.
     Duration real_now() const { return std::chrono::steady_clock::now() - m_real_start; }
     // A time on real_now() as a point on the steady clock.
-    std::chrono::steady_clock::time_point steady_time(Duration real) const { return m_real_start + real; }
+    std::chrono::steady_clock::time_point steady_time(Duration real) const {
+        return m_real_start + real;
+    }
 
     // A paused real clock stands still; its paused time is kept off it for good.
     void set_paused(bool paused);

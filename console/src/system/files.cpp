@@ -13,9 +13,12 @@ FileFailure failure_from_errno(int error) {
     ErrorCode code = kPathFileAccessError;
     if (is_out_of_space(error)) return {kDiskFull, std::strerror(error)};
     switch (error) {
-        case ENOENT: case ENOTDIR: code = kPathNotFound; break;
-        case ENAMETOOLONG: case EINVAL: case EILSEQ: code = kBadFileName; break;
-        default: break;
+    case ENOENT:
+    case ENOTDIR: code = kPathNotFound; break;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ: code = kBadFileName; break;
+    default: break;
     }
     return {code, std::strerror(error)};
 }
@@ -48,7 +51,8 @@ std::optional<FileFailure> Files::write_line(int number, std::string_view text) 
     // The part of the line that got there is cut off again: the file keeps whole lines.
     const int error = errno;
     std::clearerr(file);
-    if (start >= 0 && ::ftruncate(::fileno(file), start) == 0) ::lseek(::fileno(file), start, SEEK_SET);
+    if (start >= 0 && ::ftruncate(::fileno(file), start) == 0)
+        ::lseek(::fileno(file), start, SEEK_SET);
     return failure_from_errno(error);
 }
 

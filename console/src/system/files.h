@@ -28,7 +28,8 @@ bool is_out_of_space(int error);
 class Files {
 public:
     // Creates (or empties) a text file; its number (from 1) in `number`.
-    [[nodiscard]] std::optional<FileFailure> open_output(const std::filesystem::path& path, int& number);
+    [[nodiscard]] std::optional<FileFailure> open_output(const std::filesystem::path& path,
+                                                         int& number);
     // Writes the text and CR LF to the host at once. A line that fails leaves nothing of
     // itself in the file.
     [[nodiscard]] std::optional<FileFailure> write_line(int number, std::string_view text);

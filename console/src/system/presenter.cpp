@@ -14,7 +14,8 @@ bool blink_on(Duration at) { return (at / kBlinkHalfPeriod) % 2 == 0; }
 
 }  // namespace
 
-void Presenter::open(Backend& backend, const ConsoleClock& clock, PictureSource& source, bool presents) {
+void Presenter::open(Backend& backend, const ConsoleClock& clock, PictureSource& source,
+                     bool presents) {
     m_backend = &backend;
     m_clock = &clock;
     m_source = &source;

@@ -42,12 +42,13 @@ std::string pictures_from_user_dirs(const std::filesystem::path& file, std::stri
 
 }  // namespace
 
-std::filesystem::path screenshot_folder(std::string_view xdg_pictures_dir, std::string_view xdg_config_home,
-                                        std::string_view home) {
+std::filesystem::path screenshot_folder(std::string_view xdg_pictures_dir,
+                                        std::string_view xdg_config_home, std::string_view home) {
     std::filesystem::path pictures = xdg_pictures_dir;
     if (pictures.empty()) {
-        const std::filesystem::path config = xdg_config_home.empty() ? std::filesystem::path(home) / ".config"
-                                                                     : std::filesystem::path(xdg_config_home);
+        const std::filesystem::path config = xdg_config_home.empty()
+                                                 ? std::filesystem::path(home) / ".config"
+                                                 : std::filesystem::path(xdg_config_home);
         pictures = pictures_from_user_dirs(config / "user-dirs.dirs", home);
     }
     if (pictures.empty()) pictures = std::filesystem::path(home) / "Pictures";
@@ -59,11 +60,13 @@ std::filesystem::path screenshot_folder() {
         const char* value = std::getenv(name);
         return std::string_view(value ? value : "");
     };
-    return screenshot_folder(variable("XDG_PICTURES_DIR"), variable("XDG_CONFIG_HOME"), variable("HOME"));
+    return screenshot_folder(variable("XDG_PICTURES_DIR"), variable("XDG_CONFIG_HOME"),
+                             variable("HOME"));
 }
 
-bool save_screenshot(const Picture& picture, const std::filesystem::path& folder, std::string_view name,
-                     std::chrono::system_clock::time_point when, SavedScreenshot& saved, std::string& error) {
+bool save_screenshot(const Picture& picture, const std::filesystem::path& folder,
+                     std::string_view name, std::chrono::system_clock::time_point when,
+                     SavedScreenshot& saved, std::string& error) {
     std::error_code made;
     std::filesystem::create_directories(folder, made);
     if (made) {
@@ -73,7 +76,8 @@ bool save_screenshot(const Picture& picture, const std::filesystem::path& folder
     // A second screenshot within the same second gets a number instead of replacing the first.
     const std::string stem = std::string(name) + "-" + time_stamp(when);
     std::string unique = stem;
-    for (int n = 2; std::filesystem::exists(folder / (unique + ".png")); ++n) unique = stem + "-" + std::to_string(n);
+    for (int n = 2; std::filesystem::exists(folder / (unique + ".png")); ++n)
+        unique = stem + "-" + std::to_string(n);
     saved.shown = folder / (unique + ".png");
     saved.raw = folder / (unique + "-raw.png");
     return write_png_file(saved.shown, scale_sharply(picture, kShownWidth, kShownHeight), error) &&

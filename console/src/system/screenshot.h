@@ -13,8 +13,8 @@ namespace console::detail {
 
 // $XDG_PICTURES_DIR/dosten; without it, the folder that user-dirs.dirs (in the config
 // folder) names, else ~/Pictures/dosten. Empty arguments stand for unset variables.
-std::filesystem::path screenshot_folder(std::string_view xdg_pictures_dir, std::string_view xdg_config_home,
-                                        std::string_view home);
+std::filesystem::path screenshot_folder(std::string_view xdg_pictures_dir,
+                                        std::string_view xdg_config_home, std::string_view home);
 
 // The same from the environment.
 std::filesystem::path screenshot_folder();
@@ -25,7 +25,9 @@ struct SavedScreenshot {
 };
 
 // Writes both files into the folder (made when missing); false with the reason in `error`.
-[[nodiscard]] bool save_screenshot(const Picture& picture, const std::filesystem::path& folder, std::string_view name,
-                     std::chrono::system_clock::time_point when, SavedScreenshot& saved, std::string& error);
+[[nodiscard]] bool save_screenshot(const Picture& picture, const std::filesystem::path& folder,
+                                   std::string_view name,
+                                   std::chrono::system_clock::time_point when,
+                                   SavedScreenshot& saved, std::string& error);
 
 }  // namespace console::detail

@@ -186,8 +186,7 @@ std::optional<Settings> parse_settings(const SettingsMap& map, std::string& erro
         return it != map.end() && !it->second.empty();
     };
     if (!given("DOSTEN_VIDEO") && s.script) s.video = Video::headless;
-    if (!given("DOSTEN_SPEED"))
-        s.speed = s.video == Video::headless ? Speed::turbo : Speed::real;
+    if (!given("DOSTEN_SPEED")) s.speed = s.video == Video::headless ? Speed::turbo : Speed::real;
     return s;
 }
 
@@ -214,7 +213,8 @@ std::optional<std::string> bad_value(const SettingsMap& map) {
         const std::string name = std::string("DOSTEN_DRIVE_") + letter;
         const auto it = map.find(name);
         std::error_code ec;
-        if (it != map.end() && !it->second.empty() && !std::filesystem::is_directory(it->second, ec))
+        if (it != map.end() && !it->second.empty() &&
+            !std::filesystem::is_directory(it->second, ec))
             return name + ": no folder \"" + it->second + "\"";
     }
     return std::nullopt;
@@ -222,7 +222,8 @@ std::optional<std::string> bad_value(const SettingsMap& map) {
 
 }  // namespace
 
-std::optional<std::string> settings_problem(const SettingsMap& map, const dosten::platform::SettingOrigins& origins) {
+std::optional<std::string> settings_problem(const SettingsMap& map,
+                                            const dosten::platform::SettingOrigins& origins) {
     if (auto unknown = dosten::platform::unknown_setting(origins)) return unknown;
     auto problem = bad_value(map);
     if (!problem) return std::nullopt;
@@ -246,7 +247,8 @@ std::optional<LocalTime> parse_clock(std::string_view text) {
                                      std::chrono::day{static_cast<unsigned>(day)}};
     // DOS keeps dates from 1980 to 2099; the clock's nanoseconds would not hold years far
     // beyond that.
-    if (year < kFirstYear || year > kLastYear || !date.ok() || hour > 23 || minute > 59 || second > 59)
+    if (year < kFirstYear || year > kLastYear || !date.ok() || hour > 23 || minute > 59 ||
+        second > 59)
         return std::nullopt;
     return LocalTime{std::chrono::local_days{date}.time_since_epoch() + std::chrono::hours{hour} +
                      std::chrono::minutes{minute} + std::chrono::seconds{second}};

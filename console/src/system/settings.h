@@ -48,7 +48,8 @@ const Settings& default_settings();
 // (the console's, DOSTEN_BIOS, DOSTEN_DOS_VERSION, a drive's folder that does not exist) or
 // a DOSTEN_ name in the settings file that is no setting — as one line, prefixed with where it was
 // set ("FILE line N: ") when that was the settings file; nullopt when all are good.
-std::optional<std::string> settings_problem(const SettingsMap& map, const dosten::platform::SettingOrigins& origins);
+std::optional<std::string> settings_problem(const SettingsMap& map,
+                                            const dosten::platform::SettingOrigins& origins);
 
 // "YYYY-MM-DD HH:MM:SS"; nullopt for anything else or a date that does not exist.
 std::optional<LocalTime> parse_clock(std::string_view text);

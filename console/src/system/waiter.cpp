@@ -15,14 +15,17 @@ constexpr Duration kTurboSleep = 1ms;
 
 }  // namespace
 
-void Waiter::open(Backend& backend, ConsoleClock& clock, Presenter& presenter, std::function<void()> poll) {
+void Waiter::open(Backend& backend, ConsoleClock& clock, Presenter& presenter,
+                  std::function<void()> poll) {
     m_backend = &backend;
     m_clock = &clock;
     m_presenter = &presenter;
     m_poll = std::move(poll);
 }
 
-void Waiter::at_time(Duration at, std::function<void()> action) { m_timed_actions.emplace(at, std::move(action)); }
+void Waiter::at_time(Duration at, std::function<void()> action) {
+    m_timed_actions.emplace(at, std::move(action));
+}
 
 void Waiter::run_due_actions() {
     while (!m_timed_actions.empty() && m_timed_actions.begin()->first <= m_clock->now()) {

@@ -15,7 +15,8 @@ namespace console::detail {
 class Waiter {
 public:
     // `poll` takes the waiting input and presents; it may end the program (by throwing).
-    void open(Backend& backend, ConsoleClock& clock, Presenter& presenter, std::function<void()> poll);
+    void open(Backend& backend, ConsoleClock& clock, Presenter& presenter,
+              std::function<void()> poll);
 
     const ConsoleClock& clock() const { return *m_clock; }
 

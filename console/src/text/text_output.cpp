@@ -132,33 +132,18 @@ void clear_text_screen(Screen& screen, TextState& text) {
 
 bool act_on_control(Screen& screen, TextState& text, std::uint8_t ch) {
     switch (ch) {
-        case 9:
-            tab(screen, text);
-            return true;
-        case 10:
-        case 13:
-            new_line(screen, text);
-            return true;
-        case 11:
-            text.row = text.column = 1;
-            return true;
-        case 12:
-            clear_text_screen(screen, text);
-            return true;
-        case 28:
-            cursor_right(screen, text);
-            return true;
-        case 29:
-            cursor_left(screen, text);
-            return true;
-        case 30:
-            text.row = std::max(1, text.row - 1);
-            return true;
-        case 31:
-            if (text.row < kLastScrollRow) ++text.row;
-            return true;
-        default:
-            return false;
+    case 9: tab(screen, text); return true;
+    case 10:
+    case 13: new_line(screen, text); return true;
+    case 11: text.row = text.column = 1; return true;
+    case 12: clear_text_screen(screen, text); return true;
+    case 28: cursor_right(screen, text); return true;
+    case 29: cursor_left(screen, text); return true;
+    case 30: text.row = std::max(1, text.row - 1); return true;
+    case 31:
+        if (text.row < kLastScrollRow) ++text.row;
+        return true;
+    default: return false;
     }
 }
 

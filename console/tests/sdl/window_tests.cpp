@@ -6,12 +6,12 @@
 #include "client_messages.h"
 #include "window_manager.h"
 
-#include <console/program.h>
 #include "display/render.h"
 #include "display/sharp_scale.h"
 #include "session/hotkeys.h"
 #include "sound/sound.h"
 #include "system/screenshot.h"
+#include <console/program.h>
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,6 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
 
 namespace console::detail {
 
@@ -86,8 +85,9 @@ TEST(WindowLayout, EveryModeFillsTheSameFrameLetterboxed) {
         {{640, 400, 300, 200, Scaling::integer}, {{-170, -100, 640, 400}, 640, 400}},
     };
     for (const LayoutCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.request.picture_width << "x" << c.request.picture_height << " in "
-                                        << c.request.output_width << "x" << c.request.output_height);
+        SCOPED_TRACE(testing::Message()
+                     << c.request.picture_width << "x" << c.request.picture_height << " in "
+                     << c.request.output_width << "x" << c.request.output_height);
         const PictureLayout got = layout_picture(c.request);
         EXPECT_EQ(got.frame, c.expected.frame);
         EXPECT_EQ(got.scaled_width, c.expected.scaled_width);
@@ -117,7 +117,8 @@ TEST(WindowLayout, AskedSizeIsFittedToTheScreen) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(fit_window(c.asked, c.room), c.expected)
-            << c.asked.width << "x" << c.asked.height << " in " << c.room.width << "x" << c.room.height;
+            << c.asked.width << "x" << c.asked.height << " in " << c.room.width << "x"
+            << c.room.height;
     }
 }
 
@@ -184,7 +185,9 @@ TEST(WindowKeys, KeypadFollowsNumLock) {
         {"Num Lock KP0", {.key = PcKey::kp0, .num_lock = true}, gives("0")},
         {"Num Lock KP5", {.key = PcKey::kp5, .num_lock = true}, gives("5")},
         {"Num Lock KP.", {.key = PcKey::kp_period, .num_lock = true}, gives(".")},
-        {"Num Lock Shift+KP8", {.key = PcKey::kp8, .shift = true, .num_lock = true}, gives(ext(72))},
+        {"Num Lock Shift+KP8",
+         {.key = PcKey::kp8, .shift = true, .num_lock = true},
+         gives(ext(72))},
         {"Shift+KP8", {.key = PcKey::kp8, .shift = true}, gives("8")},
         {"KP-", {.key = PcKey::kp_minus}, gives("-")},
         {"Num Lock KP+", {.key = PcKey::kp_plus, .num_lock = true}, gives("+")},
@@ -255,15 +258,8 @@ TEST(WindowKeys, KeysWhoseTextTheDesktopAlsoSends) {
 
 TEST(WindowKeys, TypedTextBecomesCodePage866) {
     const std::pair<const char*, std::string> cases[] = {
-        {"a", "a"},
-        {"Z", "Z"},
-        {" ", " "},
-        {"~", "~"},
-        {"Я", "\x9f"},
-        {"я", "\xef"},
-        {"ё", "\xf1"},
-        {"ab", "ab"},
-        {"é", ""},       // not in the code page
+        {"a", "a"},     {"Z", "Z"},    {" ", " "},   {"~", "~"}, {"Я", "\x9f"},
+        {"я", "\xef"},  {"ё", "\xf1"}, {"ab", "ab"}, {"é", ""},  // not in the code page
         {"\u263A", ""},  // the glyph of byte 1 is never typed as a control byte
         {"\x7f", ""},
     };
@@ -291,7 +287,9 @@ private:
 
 // --- Screenshots ----------------------------------------------------------------------------
 
-Picture picture_of(int width, int height, std::vector<std::uint32_t> pixels) { return {width, height, std::move(pixels)}; }
+Picture picture_of(int width, int height, std::vector<std::uint32_t> pixels) {
+    return {width, height, std::move(pixels)};
+}
 
 TEST(WindowScreenshot, ScaledByWholeFactorsThenSmoothly) {
     constexpr std::uint32_t k = 0x000000, w = 0xFFFFFF, g = 0x808080;
@@ -338,9 +336,11 @@ TEST(WindowScreenshot, FolderFollowsTheDesktopsPicturesFolder) {
                                                     << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
                                                     << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
     ScratchFolder empty_config;
-    EXPECT_EQ(screenshot_folder("/data/pics", config.path().string(), "/home/u"), "/data/pics/dosten");
+    EXPECT_EQ(screenshot_folder("/data/pics", config.path().string(), "/home/u"),
+              "/data/pics/dosten");
     EXPECT_EQ(screenshot_folder("", config.path().string(), "/home/u"), "/home/u/Bilder/dosten");
-    EXPECT_EQ(screenshot_folder("", empty_config.path().string(), "/home/u"), "/home/u/Pictures/dosten");
+    EXPECT_EQ(screenshot_folder("", empty_config.path().string(), "/home/u"),
+              "/home/u/Pictures/dosten");
 }
 
 // Width and height from a PNG file's header.
@@ -348,7 +348,9 @@ std::pair<int, int> png_size(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::array<unsigned char, 24> head{};
     in.read(reinterpret_cast<char*>(head.data()), head.size());
-    auto be32 = [&](int at) { return head[at] << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3]; };
+    auto be32 = [&](int at) {
+        return head[at] << 24 | head[at + 1] << 16 | head[at + 2] << 8 | head[at + 3];
+    };
     return {be32(16), be32(20)};
 }
 
@@ -389,7 +391,8 @@ bool on_path(const char* program) {
     std::size_t start = 0;
     while (start <= dirs.size()) {
         const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-        const std::filesystem::path candidate = std::filesystem::path(dirs.substr(start, end - start)) / program;
+        const std::filesystem::path candidate =
+            std::filesystem::path(dirs.substr(start, end - start)) / program;
         if (access(candidate.c_str(), X_OK) == 0) return true;
         start = end + 1;
     }
@@ -400,7 +403,8 @@ bool on_path(const char* program) {
 class ChildProcess {
 public:
     // keep_fd: a descriptor the child inherits (all others but 0..2 close on exec anyway).
-    static std::unique_ptr<ChildProcess> spawn(const std::vector<std::string>& args, int keep_fd = -1) {
+    static std::unique_ptr<ChildProcess> spawn(const std::vector<std::string>& args,
+                                               int keep_fd = -1) {
         const pid_t pid = fork();
         if (pid < 0) return nullptr;
         if (pid == 0) {
@@ -434,8 +438,8 @@ public:
     static std::unique_ptr<XvfbServer> start() {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return nullptr;
-        auto process = ChildProcess::spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                            "1600x1200x24", "-noreset", "-nolisten", "tcp"},
+        auto process = ChildProcess::spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
+                                            "0", "1600x1200x24", "-noreset", "-nolisten", "tcp"},
                                            fds[1]);
         close(fds[1]);
         std::string number;
@@ -478,7 +482,8 @@ std::optional<ScreenShot> take_screenshot(const std::string& display) {
     const std::string data = run_output("xwd -root -silent -display " + display);
     auto field = [&](int index) {
         const auto* p = reinterpret_cast<const unsigned char*>(data.data()) + 4 * index;
-        return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+        return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
+               (std::uint32_t{p[2]} << 8) | p[3];
     };
     constexpr int kHeaderFields = 25;
     if (data.size() < 4 * kHeaderFields) return std::nullopt;
@@ -492,13 +497,15 @@ std::optional<ScreenShot> take_screenshot(const std::string& display) {
     // Xvfb's 24-bit screen comes as 3-byte pixels in padded lines.
     const std::uint32_t bytes_per_pixel = field(11) / 8;
     if (bytes_per_pixel < 3 || bytes_per_pixel > 4) return std::nullopt;
-    if (data.size() < offset + std::size_t{bytes_per_line} * static_cast<std::size_t>(height)) return std::nullopt;
+    if (data.size() < offset + std::size_t{bytes_per_line} * static_cast<std::size_t>(height))
+        return std::nullopt;
     ScreenShot shot{width, height, {}};
     shot.rgb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     const auto* pixels = reinterpret_cast<const unsigned char*>(data.data()) + offset;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const unsigned char* p = pixels + static_cast<std::size_t>(y) * bytes_per_line + bytes_per_pixel * x;
+            const unsigned char* p =
+                pixels + static_cast<std::size_t>(y) * bytes_per_line + bytes_per_pixel * x;
             std::uint32_t v = 0;
             for (std::uint32_t i = 0; i < bytes_per_pixel; ++i) {
                 v |= std::uint32_t{p[i]} << (8 * (msb_first ? bytes_per_pixel - 1 - i : i));
@@ -571,7 +578,8 @@ constexpr std::uint32_t kGreen = 0x00AA00;
 // Columns alternating white and blue in the upper half, red and green in the lower half:
 // every column differs from its neighbours, so any smoothing across columns shows.
 Picture striped_picture(int width, int height) {
-    Picture picture{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+    Picture picture{width, height,
+                    std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const bool even = x % 2 == 0;
@@ -594,7 +602,8 @@ protected:
     static void TearDownTestSuite() { s_server.reset(); }
 
     void SetUp() override {
-        if (!on_path("Xvfb") || !on_path("xwd")) GTEST_SKIP() << "Xvfb and xwd are needed for a real window";
+        if (!on_path("Xvfb") || !on_path("xwd"))
+            GTEST_SKIP() << "Xvfb and xwd are needed for a real window";
         ASSERT_NE(s_server, nullptr) << "Xvfb did not start";
     }
 
@@ -607,7 +616,8 @@ protected:
 
     // Lets the window settle (mapping, exposes, resizes are asynchronous) until the screen
     // shows what `ready` looks for; the last screenshot either way.
-    ScreenShot screenshot_when(Backend& backend, const std::function<bool(const ScreenShot&)>& ready) {
+    ScreenShot screenshot_when(Backend& backend,
+                               const std::function<bool(const ScreenShot&)>& ready) {
         RecordingInput input;
         ScreenShot shot;
         for (int attempt = 0; attempt < 50; ++attempt) {
@@ -644,12 +654,14 @@ struct PresentCase {
 
 // Every screen pixel across a row shows exactly the colour of the picture column it
 // belongs to: the enlargement is by whole factors, without blur between columns.
-void expect_sharp_columns(const ScreenShot& shot, const PixelRect& frame, const Picture& picture, int picture_row) {
+void expect_sharp_columns(const ScreenShot& shot, const PixelRect& frame, const Picture& picture,
+                          int picture_row) {
     const int factor = frame.width / picture.width;
     const int screen_y = frame.y + (2 * picture_row + 1) * frame.height / (2 * picture.height);
     int wrong = 0;
     for (int dx = 0; dx < picture.width * factor; ++dx) {
-        const std::uint32_t expected = picture.pixels[static_cast<std::size_t>(picture_row * picture.width + dx / factor)];
+        const std::uint32_t expected =
+            picture.pixels[static_cast<std::size_t>(picture_row * picture.width + dx / factor)];
         if (shot.at(frame.x + dx, screen_y) != expected) ++wrong;
     }
     EXPECT_EQ(wrong, 0) << "pixels off their column's colour on screen row " << screen_y;
@@ -687,7 +699,9 @@ TEST_F(RealWindow, PresentedPictureFillsTheFrameSharply) {
     }
 }
 
-bool run_quietly(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+bool run_quietly(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 std::string window_id(const std::string& title) {
     std::string id = run_output("xdotool search --name '^" + title + "'");
@@ -728,11 +742,14 @@ TEST_F(RealWindow, KeyOverlayShowsOverTheProgramUntilAnyKey) {
         }
         run_quietly("xdotool mousemove --window " + id + " 100 100 windowfocus --sync " + id);
         title = run_output("xdotool getwindowname " + id);
-        before = shot_when([](const ScreenShot& shot) { return count_colour(shot, kMagenta) > 100000; });
+        before =
+            shot_when([](const ScreenShot& shot) { return count_colour(shot, kMagenta) > 100000; });
         run_quietly("xdotool key ctrl+F1");
-        during = shot_when([](const ScreenShot& shot) { return count_colour(shot, kBlue) > 100000; });
+        during =
+            shot_when([](const ScreenShot& shot) { return count_colour(shot, kBlue) > 100000; });
         run_quietly("xdotool key a");
-        after = shot_when([](const ScreenShot& shot) { return count_colour(shot, kMagenta) > 100000; });
+        after =
+            shot_when([](const ScreenShot& shot) { return count_colour(shot, kMagenta) > 100000; });
         run_quietly("xdotool key b");
     };
     auto program = [&](Console& c) {
@@ -744,11 +761,13 @@ TEST_F(RealWindow, KeyOverlayShowsOverTheProgramUntilAnyKey) {
             got.push_back(key);
         }
     };
-    const int status = run_program({"overlay-test", Variant::one, keys, window_keys}, program,
-                                   {{"DOSTEN_VIDEO", "window"}, {"DOSTEN_AUDIO", "off"}, {"DOSTEN_SPEED", "real"}});
+    const int status = run_program(
+        {"overlay-test", Variant::one, keys, window_keys}, program,
+        {{"DOSTEN_VIDEO", "window"}, {"DOSTEN_AUDIO", "off"}, {"DOSTEN_SPEED", "real"}});
     if (user.joinable()) user.join();
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(got, (std::vector<std::string>{"b"})) << "the key that closed the overlay reached the program";
+    EXPECT_EQ(got, (std::vector<std::string>{"b"}))
+        << "the key that closed the overlay reached the program";
     EXPECT_NE(title.find("Ctrl+F1: keys"), std::string::npos) << title;
     EXPECT_EQ(count_colour(before, kBlue), 0);
     // The blue box is on the screen; the program's magenta shows only darkened around it.
@@ -768,11 +787,15 @@ TEST_F(RealWindow, ResizedWindowLetterboxesThePicture) {
     const std::string id = window_id("resize-test");
     ASSERT_FALSE(id.empty());
 
-    struct Size { int window_width, window_height, frame_width, frame_height; };
-    for (const Size& size : {Size{1000, 400, 533, 400}, Size{640, 900, 640, 480}, Size{1280, 960, 1280, 960}}) {
+    struct Size {
+        int window_width, window_height, frame_width, frame_height;
+    };
+    for (const Size& size :
+         {Size{1000, 400, 533, 400}, Size{640, 900, 640, 480}, Size{1280, 960, 1280, 960}}) {
         SCOPED_TRACE(testing::Message() << size.window_width << "x" << size.window_height);
         ASSERT_TRUE(run_quietly("xdotool windowmove " + id + " 0 0 windowsize " + id + " " +
-                                std::to_string(size.window_width) + " " + std::to_string(size.window_height)));
+                                std::to_string(size.window_width) + " " +
+                                std::to_string(size.window_height)));
         const ScreenShot shot = settled_screenshot(*backend, size.frame_width, size.frame_height);
         const PixelRect frame = lit_area(shot);
         EXPECT_EQ(frame, (PixelRect{(size.window_width - size.frame_width) / 2,
@@ -835,7 +858,8 @@ TEST_F(RealWindow, AWaitEndedByAnEventSendsTheWindowNothing) {
     for (int move = 0; move < 5; ++move) {
         std::thread mover([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            run_quietly("xdotool mousemove --window " + id + " " + std::to_string(100 + 10 * move) + " 100");
+            run_quietly("xdotool mousemove --window " + id + " " + std::to_string(100 + 10 * move) +
+                        " 100");
         });
         backend->wait_events(std::chrono::steady_clock::now() + std::chrono::seconds(5));
         mover.join();
@@ -852,7 +876,8 @@ TEST_F(RealWindow, AWaitEndedByAnEventSendsTheWindowNothing) {
 // Sends keys with xdotool, then F12 as a marker (a physical key, the same in every layout),
 // and returns what reached the program before the marker: nothing may arrive twice, and
 // nothing that comes late is missed.
-std::vector<std::string> press_keys(Backend& backend, const Picture& shown, const std::string& keys) {
+std::vector<std::string> press_keys(Backend& backend, const Picture& shown,
+                                    const std::string& keys) {
     EXPECT_TRUE(run_quietly("xdotool key --delay 20 " + keys + " F12")) << keys;
     const std::string marker = ext(134);
     RecordingInput input;
@@ -888,7 +913,8 @@ protected:
         settled_screenshot(*m_backend, 1280, 960);
         const std::string id = window_id("keys-test");
         ASSERT_FALSE(id.empty());
-        ASSERT_TRUE(run_quietly("xdotool mousemove --window " + id + " 100 100 windowfocus --sync " + id));
+        ASSERT_TRUE(
+            run_quietly("xdotool mousemove --window " + id + " 100 100 windowfocus --sync " + id));
     }
 
     void expect_keys(const std::vector<KeyRow>& rows) {
@@ -913,7 +939,8 @@ TEST_F(KeyboardWindow, KeysReachTheProgramAsPcKeyStrings) {
         {"BackSpace", {"\b"}},
         {"Tab", {"\t"}},
         {"Up Left Right Down", {ext(72), ext(75), ext(77), ext(80)}},
-        {"Home End Prior Next Insert Delete", {ext(71), ext(79), ext(73), ext(81), ext(82), ext(83)}},
+        {"Home End Prior Next Insert Delete",
+         {ext(71), ext(79), ext(73), ext(81), ext(82), ext(83)}},
         {"F1 F9 F10", {ext(59), ext(67), ext(68)}},
         // Num Lock is off when the server starts.
         {"KP_Up KP_Home KP_Next KP_Insert", {ext(72), ext(71), ext(81), ext(82)}},
@@ -966,8 +993,12 @@ TEST_F(RealWindow, FullScreenFillsTheScreenAndComesBack) {
     ASSERT_TRUE(run_quietly("xdotool windowactivate --sync " + id + " windowfocus --sync " + id));
     // Full screen: the picture reaches the corners of the 4:3 screen, top-left pixel white
     // and bottom-right green; in a window the desktop's black shows there.
-    auto full = [](const ScreenShot& shot) { return shot.at(0, 0) == kWhite && shot.at(1599, 1199) == kGreen; };
-    auto windowed = [](const ScreenShot& shot) { return shot.at(0, 0) == 0 && shot.at(1599, 1199) == 0; };
+    auto full = [](const ScreenShot& shot) {
+        return shot.at(0, 0) == kWhite && shot.at(1599, 1199) == kGreen;
+    };
+    auto windowed = [](const ScreenShot& shot) {
+        return shot.at(0, 0) == 0 && shot.at(1599, 1199) == 0;
+    };
     for (const char* keys : {"F11", "alt+Return"}) {
         SCOPED_TRACE(keys);
         ASSERT_TRUE(run_quietly(std::string("xdotool key ") + keys));
@@ -982,10 +1013,12 @@ TEST_F(KeyboardWindow, ScreenshotKeyWritesFilesAndNamesThemInTheTitle) {
     EnvironmentVariable folder("XDG_PICTURES_DIR", pictures.path().string());
     expect_keys({{"Print", {}}, {"ctrl+F5", {}}});
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(pictures.path() / "dosten")) files.push_back(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(pictures.path() / "dosten"))
+        files.push_back(entry.path());
     EXPECT_EQ(files.size(), 4u) << "two screenshots, each shown and raw";
     const std::string title = run_output("xdotool getwindowname " + window_id("keys-test"));
-    EXPECT_NE(title.find("saved " + (pictures.path() / "dosten").string()), std::string::npos) << title;
+    EXPECT_NE(title.find("saved " + (pictures.path() / "dosten").string()), std::string::npos)
+        << title;
 }
 
 TEST_F(KeyboardWindow, RussianLayoutTypesCodePage866) {
@@ -1007,7 +1040,8 @@ TEST_F(RealWindow, WaitingEndsWhenAKeyArrivesAndTheKeyStaysForPump) {
     backend->present(striped_picture(320, 200));
     settled_screenshot(*backend, 1280, 960);
     const std::string id = window_id("wait-test");
-    ASSERT_TRUE(run_quietly("xdotool mousemove --window " + id + " 100 100 windowfocus --sync " + id));
+    ASSERT_TRUE(
+        run_quietly("xdotool mousemove --window " + id + " 100 100 windowfocus --sync " + id));
     RecordingInput input;
     input.take(*backend);
     input.events.clear();
@@ -1050,7 +1084,6 @@ private:
     int m_rate = 0;
 };
 
-
 TEST_F(RealWindow, AudioDevicePullsSamplesFromTheSource) {
     const std::filesystem::path file = std::filesystem::temp_directory_path() /
                                        ("dosten-window-audio-" + std::to_string(getpid()) + ".raw");
@@ -1074,7 +1107,8 @@ TEST_F(RealWindow, AudioDevicePullsSamplesFromTheSource) {
     // The device got the samples in order, as floats, one channel.
     std::ifstream in(file, std::ios::binary);
     std::vector<float> written(static_cast<std::size_t>(pulled));
-    in.read(reinterpret_cast<char*>(written.data()), static_cast<std::streamsize>(written.size() * sizeof(float)));
+    in.read(reinterpret_cast<char*>(written.data()),
+            static_cast<std::streamsize>(written.size() * sizeof(float)));
     const auto got = static_cast<std::size_t>(in.gcount()) / sizeof(float);
     EXPECT_GT(got, 0u);
     for (std::size_t i = 0; i < got; ++i) {

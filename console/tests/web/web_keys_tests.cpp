@@ -29,7 +29,9 @@ TEST(WebKeys, BrowserKeysAreThePcKeysOfTheirPlace) {
         {{.code = "Pause", .key = "Cancel", .ctrl = true}, InputEvent::break_key(), ""},
         {{.code = "KeyA", .key = "a"}, std::nullopt, "a"},
         {{.code = "KeyF", .key = "\xd0\xb0"}, std::nullopt, "\xd0\xb0"},
-        {{.code = "F7", .key = "F7", .ctrl = true}, InputEvent::window_key(Hotkey::toggle_mute), ""},
+        {{.code = "F7", .key = "F7", .ctrl = true},
+         InputEvent::window_key(Hotkey::toggle_mute),
+         ""},
     };
     for (const BrowserKeyCase& c : cases) {
         SCOPED_TRACE(std::string(c.key.code) + " " + std::string(c.key.key));

@@ -14,7 +14,8 @@ namespace suite {
 class ConsoleInfo {
 public:
     // `name` is a program of the table.
-    ConsoleInfo(std::string_view name, console::Variant variant) : m_name(name), m_variant(variant) {
+    ConsoleInfo(std::string_view name, console::Variant variant)
+        : m_name(name), m_variant(variant) {
         if (const Program* program = find_program(name)) m_keys = key_help(program->keys);
         m_window_keys = key_help(window_keys());
     }

@@ -24,18 +24,18 @@ struct Item {
 };
 
 struct Program {
-    std::string_view name;         // the command, as installed
-    std::string_view title;        // a few words: the desktop entry's generic name
-    std::string_view summary;      // one line, at most kSummaryWidth characters
-    std::string_view about;        // a paragraph, for the README and the manual page
-    std::string_view arguments;    // the command line after the name ("" for none)
-    std::span<const Item> options; // the arguments' meanings
+    std::string_view name;          // the command, as installed
+    std::string_view title;         // a few words: the desktop entry's generic name
+    std::string_view summary;       // one line, at most kSummaryWidth characters
+    std::string_view about;         // a paragraph, for the README and the manual page
+    std::string_view arguments;     // the command line after the name ("" for none)
+    std::span<const Item> options;  // the arguments' meanings
     Kind kind;
-    std::string_view categories;   // the desktop entry's, separated by ';'
-    std::span<const Item> keys;    // empty for programs without keys
-    std::span<const Item> files;   // what it reads or writes beyond the settings file
+    std::string_view categories;  // the desktop entry's, separated by ';'
+    std::span<const Item> keys;   // empty for programs without keys
+    std::span<const Item> files;  // what it reads or writes beyond the settings file
     std::span<const Item> exit_statuses;
-    Item example;                  // a command line and what it does
+    Item example;  // a command line and what it does
 };
 
 inline constexpr std::size_t kSummaryWidth = 60;
@@ -43,7 +43,8 @@ inline constexpr std::size_t kSummaryWidth = 60;
 // The suite as a whole, for the package and the software centre; its paragraph is the
 // menu's (dosten's) `about`.
 inline constexpr std::string_view kSuiteName = "dosten";
-inline constexpr std::string_view kSuiteSummary = "Ten small DOS programs: six games, a paint program, a shell";
+inline constexpr std::string_view kSuiteSummary =
+    "Ten small DOS programs: six games, a paint program, a shell";
 
 // Every program of the suite: the ten in the menu's order, then painter-replay and dosten.
 std::span<const Program> programs();

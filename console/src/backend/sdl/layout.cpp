@@ -33,8 +33,8 @@ PictureLayout layout_picture(const LayoutRequest& q) {
     const int out_w = std::max(q.output_width, 1);
     const int out_h = std::max(q.output_height, 1);
 
-    const PixelRect frame = q.square_pixels ? letterbox(out_w, out_h, pic_w, pic_h)
-                                            : letterbox(out_w, out_h, 4, 3);
+    const PixelRect frame =
+        q.square_pixels ? letterbox(out_w, out_h, pic_w, pic_h) : letterbox(out_w, out_h, 4, 3);
     PictureLayout layout;
     layout.scaled_width = pic_w * std::max(1, frame.width / pic_w);
     layout.scaled_height = pic_h * std::max(1, frame.height / pic_h);
@@ -55,7 +55,8 @@ WindowSize fit_window(WindowSize asked, WindowSize room) {
     }
     const double scale = std::min(static_cast<double>(room.width) / asked.width,
                                   static_cast<double>(room.height) / asked.height);
-    return {std::max(1, static_cast<int>(asked.width * scale)), std::max(1, static_cast<int>(asked.height * scale))};
+    return {std::max(1, static_cast<int>(asked.width * scale)),
+            std::max(1, static_cast<int>(asked.height * scale))};
 }
 
 }  // namespace console::detail

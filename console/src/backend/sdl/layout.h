@@ -23,14 +23,16 @@ struct PictureLayout {
     int scaled_width = 0;
     int scaled_height = 0;
 
-    bool needs_smoothing() const { return scaled_width != frame.width || scaled_height != frame.height; }
+    bool needs_smoothing() const {
+        return scaled_width != frame.width || scaled_height != frame.height;
+    }
     bool operator==(const PictureLayout&) const = default;
 };
 
 struct LayoutRequest {
     int picture_width = 0;
     int picture_height = 0;
-    int output_width = 0;   // the renderer's output, in physical pixels
+    int output_width = 0;  // the renderer's output, in physical pixels
     int output_height = 0;
     WindowOptions::Scaling scaling = WindowOptions::Scaling::sharp;
     bool square_pixels = false;

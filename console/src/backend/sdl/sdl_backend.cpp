@@ -77,7 +77,8 @@ IoErrorHandler set_x_io_error_handler(IoErrorHandler handler) {
 class Trace {
 public:
     explicit Trace(const std::string& path) {
-        if (!path.empty() && (m_file = std::fopen(path.c_str(), "w"))) std::setvbuf(m_file, nullptr, _IOLBF, 0);
+        if (!path.empty() && (m_file = std::fopen(path.c_str(), "w")))
+            std::setvbuf(m_file, nullptr, _IOLBF, 0);
     }
     ~Trace() {
         if (m_file) std::fclose(m_file);
@@ -87,7 +88,8 @@ public:
 
     void event(const char* what) {
         if (!m_file) return;
-        const auto ns = std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
+        const auto ns =
+            std::chrono::steady_clock::now().time_since_epoch() / std::chrono::nanoseconds(1);
         std::fprintf(m_file, "%s %lld\n", what, static_cast<long long>(ns));
     }
 
@@ -160,7 +162,8 @@ public:
     }
     void on_display_lost(std::function<void()> lost) override {
         g_display_lost = std::move(lost);
-        if (!m_catches_display_loss) g_previous_io_error_handler = set_x_io_error_handler(&on_x_connection_broken);
+        if (!m_catches_display_loss)
+            g_previous_io_error_handler = set_x_io_error_handler(&on_x_connection_broken);
         m_catches_display_loss = true;
     }
 
@@ -186,37 +189,27 @@ private:
 
 void SdlBackend::handle(const SDL_Event& event, std::vector<InputEvent>& events, bool& redraw) {
     switch (event.type) {
-    case SDL_QUIT:
-        events.push_back(InputEvent::close());
-        break;
+    case SDL_QUIT: events.push_back(InputEvent::close()); break;
     case SDL_KEYDOWN:
         m_trace.event("key");
         key_down(event.key, events);
         break;
-    case SDL_TEXTINPUT:
-        text_input(event.text.text, events);
-        break;
+    case SDL_TEXTINPUT: text_input(event.text.text, events); break;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_RESTORED:
-            redraw = true;
-            break;
-        default:
-            break;
+        case SDL_WINDOWEVENT_RESTORED: redraw = true; break;
+        default: break;
         }
         break;
-    case SDL_RENDER_TARGETS_RESET:
-        redraw = true;
-        break;
+    case SDL_RENDER_TARGETS_RESET: redraw = true; break;
     case SDL_RENDER_DEVICE_RESET:
         m_view->reset_textures();
         redraw = true;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -241,7 +234,8 @@ void SdlBackend::text_input(const char* text, std::vector<InputEvent>& events) {
         m_drop_next_text = false;
         return;
     }
-    for (char byte : typed_text_to_cp866(text)) events.push_back(InputEvent::key(std::string(1, byte)));
+    for (char byte : typed_text_to_cp866(text))
+        events.push_back(InputEvent::key(std::string(1, byte)));
 }
 
 bool SdlBackend::start_audio(AudioSource& source) {
@@ -263,8 +257,7 @@ bool SdlBackend::start_audio(AudioSource& source) {
     m_audio_source = &source;
     // Not SDL_AUDIO_ALLOW_SAMPLES_CHANGE: with it, SDL 2.26's dummy driver hands the callback
     // a length larger than the buffer it allocated.
-    m_audio = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
-                                  SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    m_audio = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (m_audio == 0) {
         m_audio_source = nullptr;
         return false;
@@ -285,7 +278,8 @@ void SdlBackend::stop_audio() {
 void SdlBackend::audio_callback(void* self, Uint8* stream, int length) {
     auto* backend = static_cast<SdlBackend*>(self);
     const std::size_t count = static_cast<std::size_t>(length) / sizeof(float);
-    backend->m_audio_source->render(std::span<float>(reinterpret_cast<float*>(stream), count), backend->m_audio_rate);
+    backend->m_audio_source->render(std::span<float>(reinterpret_cast<float*>(stream), count),
+                                    backend->m_audio_rate);
 }
 
 // Without a display SDL falls back to its invisible drivers, where a program would wait

@@ -21,10 +21,12 @@ constexpr int kBandRows = 16;
 
 // GL renderers that draw on the CPU: a window through them costs far more CPU and memory
 // than SDL's own software renderer.
-constexpr std::array<std::string_view, 5> kSoftwareGl = {"llvmpipe", "softpipe", "swrast", "software", "gdi generic"};
+constexpr std::array<std::string_view, 5> kSoftwareGl = {"llvmpipe", "softpipe", "swrast",
+                                                         "software", "gdi generic"};
 
 std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -38,7 +40,8 @@ std::string gl_renderer_string() {
     if (SDL_GLContext context = SDL_GL_CreateContext(probe)) {
         using GetString = const unsigned char* (*)(unsigned);
         if (auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"))) {
-            if (const unsigned char* text = get_string(kGlRenderer)) name = reinterpret_cast<const char*>(text);
+            if (const unsigned char* text = get_string(kGlRenderer))
+                name = reinterpret_cast<const char*>(text);
         }
         SDL_GL_DeleteContext(context);
     }
@@ -61,8 +64,9 @@ bool gl_is_hardware() {
     if (!has_gpu_device()) return false;
     const std::string name = lower(gl_renderer_string());
     if (name.empty()) return false;
-    return std::none_of(kSoftwareGl.begin(), kSoftwareGl.end(),
-                        [&](std::string_view soft) { return name.find(soft) != std::string::npos; });
+    return std::none_of(kSoftwareGl.begin(), kSoftwareGl.end(), [&](std::string_view soft) {
+        return name.find(soft) != std::string::npos;
+    });
 }
 
 bool wants_gpu(WindowOptions::Renderer renderer) {
@@ -78,7 +82,8 @@ bool wants_gpu(WindowOptions::Renderer renderer) {
 // when the desktop does not say.
 std::optional<WindowSize> room_for_window() {
     SDL_Rect usable{0, 0, 0, 0};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= kDecorationAllowance)
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 ||
+        usable.h <= kDecorationAllowance)
         return std::nullopt;
     return WindowSize{usable.w, usable.h - kDecorationAllowance};
 }
@@ -102,8 +107,9 @@ WindowSize initial_window_size(const WindowOptions& options) {
 std::string window_title(const WindowOptions& options, const std::string& note) {
     const std::string name = options.title.empty() ? "dosten" : options.title;
     if (!note.empty()) return name + "  " + note;
-    return name + "  (Ctrl+F1: keys, F11: full screen, PrtSc: screenshot, Ctrl+F7/F8/F9: mute/quieter/louder, "
-                  "Alt+Pause: pause)";
+    return name +
+           "  (Ctrl+F1: keys, F11: full screen, PrtSc: screenshot, Ctrl+F7/F8/F9: mute/quieter/louder, "
+           "Alt+Pause: pause)";
 }
 
 SDL_Renderer* software_renderer(SDL_Window* window) {
@@ -132,7 +138,9 @@ std::unique_ptr<PictureView> PictureView::open(const WindowOptions& options, std
     }
     SDL_SetWindowMinimumSize(window, kMinimumWidth, kMinimumHeight);
     SDL_Renderer* renderer = nullptr;
-    if (gpu) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (gpu)
+        renderer =
+            SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer) renderer = software_renderer(window);
     if (!renderer) {
         error = std::string("cannot draw in the window: ") + SDL_GetError();
@@ -165,7 +173,9 @@ const char* PictureView::renderer_name() const {
 
 void PictureView::show(const Picture& picture) {
     if (picture.width <= 0 || picture.height <= 0) return;
-    if (picture.pixels.size() < static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height)) return;
+    if (picture.pixels.size() <
+        static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height))
+        return;
     m_picture = picture;
     if (!m_own_scaling) upload();
     redraw();
@@ -177,8 +187,9 @@ bool PictureView::upload() {
     if (m_source) SDL_QueryTexture(m_source, nullptr, nullptr, &width, &height);
     if (!m_source || width != m_picture.width || height != m_picture.height) {
         if (m_source) SDL_DestroyTexture(m_source);
-        m_source = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                     m_picture.width, m_picture.height);
+        m_source =
+            SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                              m_picture.width, m_picture.height);
         if (!m_source) return false;
         SDL_SetTextureScaleMode(m_source, SDL_ScaleModeNearest);
     }
@@ -189,7 +200,8 @@ bool PictureView::upload() {
 SDL_Texture* PictureView::scaled_target(int width, int height) {
     if (m_scaled && m_scaled_width == width && m_scaled_height == height) return m_scaled;
     if (m_scaled) SDL_DestroyTexture(m_scaled);
-    m_scaled = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, width, height);
+    m_scaled = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                 width, height);
     m_scaled_width = m_scaled ? width : 0;
     m_scaled_height = m_scaled ? height : 0;
     if (m_scaled) SDL_SetTextureScaleMode(m_scaled, SDL_ScaleModeLinear);
@@ -199,7 +211,8 @@ SDL_Texture* PictureView::scaled_target(int width, int height) {
 SDL_Texture* PictureView::band_texture(int width, int rows) {
     if (m_band && m_band_width == width && m_band_rows == rows) return m_band;
     if (m_band) SDL_DestroyTexture(m_band);
-    m_band = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, rows);
+    m_band = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                               width, rows);
     m_band_width = m_band ? width : 0;
     m_band_rows = m_band ? rows : 0;
     return m_band;
@@ -279,8 +292,9 @@ void PictureView::redraw() {
         SDL_RenderPresent(m_renderer);
         return;
     }
-    const PictureLayout layout = layout_picture({m_picture.width, m_picture.height, output_width, output_height,
-                                                 m_options.scaling, m_options.square_pixels});
+    const PictureLayout layout =
+        layout_picture({m_picture.width, m_picture.height, output_width, output_height,
+                        m_options.scaling, m_options.square_pixels});
     clear_around(layout.frame, output_width, output_height);
     if (m_own_scaling) {
         draw_scaled_bands(layout.frame, output_height);
@@ -302,7 +316,9 @@ void PictureView::set_title_note(const std::string& note) {
     SDL_SetWindowTitle(m_window, window_title(m_options, note).c_str());
 }
 
-bool PictureView::fullscreen() const { return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0; }
+bool PictureView::fullscreen() const {
+    return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
 
 void PictureView::toggle_fullscreen() {
     const bool full = fullscreen();

@@ -6,8 +6,8 @@
 
 #include "backend/backend.h"
 #include "backend/sdl/layout.h"
-#include "display/sharp_scale.h"
 #include "display/render.h"
+#include "display/sharp_scale.h"
 
 #include <SDL.h>
 
@@ -42,7 +42,8 @@ public:
     SDL_Window* window() const { return m_window; }
 
 private:
-    PictureView(const WindowOptions& options, SDL_Window* window, SDL_Renderer* renderer, WindowSize windowed_size);
+    PictureView(const WindowOptions& options, SDL_Window* window, SDL_Renderer* renderer,
+                WindowSize windowed_size);
     bool fullscreen() const;
     WindowSize current_size() const;
     bool upload();

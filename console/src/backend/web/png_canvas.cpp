@@ -12,15 +12,16 @@
 #include <memory>
 
 // The PNG file's bytes in a buffer made with malloc (the caller frees it), its size in *size.
-EM_JS(unsigned char*, web_encode_png, (const std::uint32_t* pixels, int width, int height, int* size), {
-    return Module.dostenEncodePng(pixels, width, height, size);
-});
+EM_JS(unsigned char*, web_encode_png,
+      (const std::uint32_t* pixels, int width, int height, int* size),
+      { return Module.dostenEncodePng(pixels, width, height, size); });
 
 namespace console::detail {
 
 bool write_png_file(const std::filesystem::path& path, const Picture& picture, std::string& error) {
     if (picture.width <= 0 || picture.height <= 0 ||
-        picture.pixels.size() < static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height)) {
+        picture.pixels.size() <
+            static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height)) {
         error = "empty picture";
         return false;
     }

@@ -34,7 +34,14 @@ constexpr auto kShortestYield = 2ms;
 constexpr auto kFramePeriod = 16ms;
 
 // The page's kinds of input, as dosten.js numbers them.
-enum class PageInput { none = 0, key = 1, break_button = 2, close = 3, pause_button = 4, resized = 5 };
+enum class PageInput {
+    none = 0,
+    key = 1,
+    break_button = 2,
+    close = 3,
+    pause_button = 4,
+    resized = 5
+};
 
 constexpr std::size_t kCodeBytes = 32;
 constexpr std::size_t kKeyBytes = 32;
@@ -43,29 +50,27 @@ constexpr std::size_t kKeyBytes = 32;
 }  // namespace console::detail
 
 // The page's side, one line each: what each call does is said in dosten.js.
-EM_JS(void, web_wait, (double ms), {
-    Asyncify.handleSleep(function(wake_up) { Module.dostenWait(ms, wake_up); });
-});
-EM_JS(int, web_next_input, (char* code, int code_bytes, char* key, int key_bytes, int* flags), {
-    return Module.dostenNextInput(code, code_bytes, key, key_bytes, flags);
-});
+EM_JS(void, web_wait, (double ms),
+      { Asyncify.handleSleep(function(wake_up) { Module.dostenWait(ms, wake_up); }); });
+EM_JS(int, web_next_input, (char* code, int code_bytes, char* key, int key_bytes, int* flags),
+      { return Module.dostenNextInput(code, code_bytes, key, key_bytes, flags); });
 EM_JS(int, web_input_waiting, (), { return Module.dostenInputWaiting(); });
 EM_JS(int, web_output_width, (), { return Module.dostenOutputSize()[0]; });
 EM_JS(int, web_output_height, (), { return Module.dostenOutputSize()[1]; });
 EM_JS(void, web_present,
-      (const std::uint32_t* pixels, int width, int height, int frame_x, int frame_y, int frame_width,
-       int frame_height, int scaled_width, int scaled_height),
+      (const std::uint32_t* pixels, int width, int height, int frame_x, int frame_y,
+       int frame_width, int frame_height, int scaled_width, int scaled_height),
       {
           Module.dostenPresent(pixels, width, height, frame_x, frame_y, frame_width, frame_height,
                                scaled_width, scaled_height);
       });
 EM_JS(int, web_audio_open, (), { return Module.dostenAudioOpen(); });
 EM_JS(int, web_audio_wanted, (), { return Module.dostenAudioWanted(); });
-EM_JS(void, web_audio_play, (const float* samples, int count, int silent), {
-    Module.dostenAudioPlay(samples, count, silent);
-});
+EM_JS(void, web_audio_play, (const float* samples, int count, int silent),
+      { Module.dostenAudioPlay(samples, count, silent); });
 EM_JS(void, web_audio_close, (), { Module.dostenAudioClose(); });
-EM_JS(void, web_show_note, (const char* note, int passing), { Module.dostenNote(UTF8ToString(note), passing); });
+EM_JS(void, web_show_note, (const char* note, int passing),
+      { Module.dostenNote(UTF8ToString(note), passing); });
 EM_JS(void, web_toggle_fullscreen, (), { Module.dostenToggleFullscreen(); });
 
 namespace console::detail {
@@ -93,7 +98,9 @@ public:
             case PageInput::key: key_down(code.data(), key.data(), flags, events); break;
             case PageInput::break_button: events.push_back(InputEvent::break_key()); break;
             case PageInput::close: events.push_back(InputEvent::close()); break;
-            case PageInput::pause_button: events.push_back(InputEvent::window_key(Hotkey::toggle_pause)); break;
+            case PageInput::pause_button:
+                events.push_back(InputEvent::window_key(Hotkey::toggle_pause));
+                break;
             case PageInput::resized: show_last(); break;
             case PageInput::none: break;
             }
@@ -109,7 +116,8 @@ public:
             const auto now = Clock::now();
             if (now >= deadline) return;
             auto until = deadline;
-            if (m_audio_source && m_audio_source->sounding()) until = std::min(until, now + kAudioSlice);
+            if (m_audio_source && m_audio_source->sounding())
+                until = std::min(until, now + kAudioSlice);
             if (until - now < kShortestYield && now - m_last_yield < kFramePeriod) return;
             const bool woken = yield_until(until);
             if (woken || Clock::now() >= deadline) return;
@@ -134,7 +142,9 @@ public:
         web_audio_close();
     }
 
-    void show_note(const std::string& note, bool passing) override { web_show_note(note.c_str(), passing); }
+    void show_note(const std::string& note, bool passing) override {
+        web_show_note(note.c_str(), passing);
+    }
     void toggle_fullscreen() override { web_toggle_fullscreen(); }
 
 private:
@@ -174,8 +184,9 @@ private:
                                                      .output_height = web_output_height(),
                                                      .scaling = m_options.scaling,
                                                      .square_pixels = m_options.square_pixels});
-        web_present(m_last.pixels.data(), m_last.width, m_last.height, layout.frame.x, layout.frame.y,
-                    layout.frame.width, layout.frame.height, layout.scaled_width, layout.scaled_height);
+        web_present(m_last.pixels.data(), m_last.width, m_last.height, layout.frame.x,
+                    layout.frame.y, layout.frame.width, layout.frame.height, layout.scaled_width,
+                    layout.scaled_height);
     }
 
     // The samples the page wants now; of silence the page only counts the length.
@@ -185,8 +196,8 @@ private:
         if (wanted <= 0) return;
         m_samples.resize(static_cast<std::size_t>(wanted));
         m_audio_source->render(m_samples, m_audio_rate);
-        const bool silent =
-            std::all_of(m_samples.begin(), m_samples.end(), [](float sample) { return sample == 0.0f; });
+        const bool silent = std::all_of(m_samples.begin(), m_samples.end(),
+                                        [](float sample) { return sample == 0.0f; });
         web_audio_play(m_samples.data(), wanted, silent);
     }
 

@@ -57,7 +57,8 @@ KeyPress key_press_from_browser(const BrowserKey& key) {
     const std::string_view code = key.code;
     if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z') {
         press.key = PcKey::letter;
-        const bool latin = key.key.size() == 1 && ((key.key[0] | 0x20) >= 'a' && (key.key[0] | 0x20) <= 'z');
+        const bool latin =
+            key.key.size() == 1 && ((key.key[0] | 0x20) >= 'a' && (key.key[0] | 0x20) <= 'z');
         // A layout without Latin letters: the key's place on the US keyboard.
         press.letter = static_cast<char>(latin ? (key.key[0] | 0x20) : code[3] - 'A' + 'a');
         return press;
@@ -75,8 +76,9 @@ KeyPress key_press_from_browser(const BrowserKey& key) {
 std::string_view typed_text(const BrowserKey& key) {
     if (key.key.empty()) return {};
     // One character: a named key's name is longer than its first character's sequence.
-    return sequence_length(static_cast<unsigned char>(key.key[0])) == key.key.size() ? key.key
-                                                                                     : std::string_view{};
+    return sequence_length(static_cast<unsigned char>(key.key[0])) == key.key.size()
+               ? key.key
+               : std::string_view{};
 }
 
 }  // namespace console::detail
