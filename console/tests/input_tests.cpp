@@ -119,14 +119,14 @@ std::string type_keys(LineEditor& editor, const std::vector<std::string>& keys) 
 
 TEST(LineEditor, EditingKeys) {
     const std::string back{"\b"};
-    const std::string left = extended_key(kScanLeft);
+    const std::string left = extended_key(console::keys::scan::left);
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"a", "b", "c"}, "abc"},
         {{"a", "b", back, "c"}, "ac"},
         {{"a", "b", left}, "a"},
         {{back, "x"}, "x"},
         {{"a", "b", "\x1b", "c"}, "c"},
-        {{"a", "\t", "\x01", extended_key(kScanUp), "\x7f", "~"}, "a~"},
+        {{"a", "\t", "\x01", extended_key(console::keys::scan::up), "\x7f", "~"}, "a~"},
     };
     for (const auto& [keys, want] : cases) {
         LineEditor editor;
@@ -138,7 +138,8 @@ TEST(LineEditor, ReportsWhatToShow) {
     LineEditor editor;
     EXPECT_EQ(editor.apply("x").kind, LineEditor::Edit::appended);
     EXPECT_EQ(editor.apply("y").kind, LineEditor::Edit::appended);
-    EXPECT_EQ(editor.apply(extended_key(kScanDown)).kind, LineEditor::Edit::ignored);
+    EXPECT_EQ(editor.apply(extended_key(console::keys::scan::down)).kind,
+              LineEditor::Edit::ignored);
     const auto esc = editor.apply("\x1b");
     EXPECT_EQ(esc.kind, LineEditor::Edit::erased);
     EXPECT_EQ(esc.erased_count, 2u);

@@ -25,9 +25,9 @@ TEST(Keyboard, EmptyKeyboardGivesEmptyString) {
 TEST(Keyboard, KeysComeInOrderAsOneOrTwoCharacters) {
     Keyboard keyboard;
     keyboard.push("a");
-    keyboard.push(extended_key(kScanUp));
+    keyboard.push(extended_key(console::keys::scan::up));
     keyboard.push("\r");
-    keyboard.push(extended_key(kScanF1));
+    keyboard.push(extended_key(console::keys::scan::f1));
     const std::vector<std::string> want{"a", std::string{'\0', 72}, "\r", std::string{'\0', 59}};
     EXPECT_EQ(take_all(keyboard), want);
 }
@@ -42,13 +42,19 @@ struct KeyTextCase {
 TEST(Keyboard, FunctionKeyTexts) {
     const KeyTextCase cases[] = {
         {9, "Z", extended_key(67), {"Z"}},
-        {10, "X", extended_key(kScanF10), {"X"}},
-        {1, "run\r", extended_key(kScanF1), {"r", "u", "n", "\r"}},
-        {1, "", extended_key(kScanF1), {extended_key(kScanF1)}},     // no text: the key itself
-        {2, "abc", extended_key(kScanF1), {extended_key(kScanF1)}},  // another key's text
+        {10, "X", extended_key(console::keys::scan::f10), {"X"}},
+        {1, "run\r", extended_key(console::keys::scan::f1), {"r", "u", "n", "\r"}},
+        {1,
+         "",
+         extended_key(console::keys::scan::f1),
+         {extended_key(console::keys::scan::f1)}},  // no text: the key itself
+        {2,
+         "abc",
+         extended_key(console::keys::scan::f1),
+         {extended_key(console::keys::scan::f1)}},  // another key's text
         {1,
          "0123456789abcdefgh",
-         extended_key(kScanF1),
+         extended_key(console::keys::scan::f1),
          {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "a", "b", "c", "d", "e"}},
     };
     for (const auto& c : cases) {
@@ -93,7 +99,7 @@ TEST(Keyboard, HoldsFifteenWaitingKeysAndDropsFurtherOnes) {
         std::vector<std::string> got;
         if (c.function_key_text_pending) {
             keyboard.set_key_text(1, "key");
-            keyboard.push(extended_key(kScanF1));
+            keyboard.push(extended_key(console::keys::scan::f1));
             got.push_back(keyboard.take());  // "k": "ey" is pending
         }
         for (char key : letters) keyboard.push(std::string(1, key));
@@ -127,8 +133,14 @@ TEST(ReadKey, KeyStringsOfTheScript) {
         for (int i = 0; i < 8; ++i) got.push_back(c.read_key());
     });
     EXPECT_EQ(r.exit_code, 0);
-    const std::vector<std::string> want{
-        "Z", extended_key(kScanF1), extended_key(kScanUp), "\x1b", "a", "", "", "\r"};
+    const std::vector<std::string> want{"Z",
+                                        extended_key(console::keys::scan::f1),
+                                        extended_key(console::keys::scan::up),
+                                        "\x1b",
+                                        "a",
+                                        "",
+                                        "",
+                                        "\r"};
     EXPECT_EQ(got, want);
 }
 
@@ -147,7 +159,8 @@ TEST(ReadKey, LongScriptLinesLoseNoKey) {
     });
     EXPECT_EQ(got_typed, typed);
     std::vector<std::string> want_named;
-    for (int i = 0; i < 20; ++i) want_named.push_back(extended_key(i % 2 ? kScanUp : 60));
+    for (int i = 0; i < 20; ++i)
+        want_named.push_back(extended_key(i % 2 ? console::keys::scan::up : 60));
     EXPECT_EQ(got_named, want_named);
 }
 

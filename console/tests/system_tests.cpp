@@ -518,10 +518,11 @@ TEST_F(HostTest, BlinkingCursorWakesTheWaitOnlyForItsPhases) {
 }
 
 TEST_F(HostTest, InputReachesTheKeyboardAndTheBreakFlag) {
-    m_log.input.push_back({{InputEvent::key("a"), InputEvent::key(extended_key(kScanUp))}});
+    m_log.input.push_back(
+        {{InputEvent::key("a"), InputEvent::key(extended_key(console::keys::scan::up))}});
     m_state.waiter.poll();
     EXPECT_EQ(m_state.keyboard.take(), "a");
-    EXPECT_EQ(m_state.keyboard.take(), extended_key(kScanUp));
+    EXPECT_EQ(m_state.keyboard.take(), extended_key(console::keys::scan::up));
     EXPECT_FALSE(m_state.session.break_requested());
     m_log.input.push_back({{InputEvent::break_key()}});
     m_state.waiter.poll();

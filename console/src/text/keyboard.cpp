@@ -10,7 +10,7 @@ constexpr std::size_t kKeyTextLength = 15;
 int function_key_number(const std::string& key) {
     if (key.size() != 2 || key[0] != '\0') return 0;
     const auto scan = static_cast<unsigned char>(key[1]);
-    return scan >= kScanF1 && scan <= kScanF10 ? scan - kScanF1 + 1 : 0;
+    return scan >= keys::scan::f1 && scan <= keys::scan::f10 ? scan - keys::scan::f1 + 1 : 0;
 }
 
 }  // namespace

@@ -10,22 +10,6 @@
 
 namespace console::detail {
 
-// PC scan codes of the extended keys, as console/keys.h names them.
-enum ScanCode : unsigned char {
-    kScanF1 = keys::scan::f1,
-    kScanF10 = keys::scan::f10,
-    kScanHome = keys::scan::home,
-    kScanUp = keys::scan::up,
-    kScanPgUp = keys::scan::pgup,
-    kScanLeft = keys::scan::left,
-    kScanRight = keys::scan::right,
-    kScanEnd = keys::scan::end,
-    kScanDown = keys::scan::down,
-    kScanPgDn = keys::scan::pgdn,
-    kScanIns = keys::scan::ins,
-    kScanDel = keys::scan::del,
-};
-
 // "\0" and the scan code.
 inline std::string extended_key(unsigned char scan) {
     return std::string{'\0', static_cast<char>(scan)};

@@ -64,7 +64,7 @@ InputValue empty_value(ItemKind kind) {
 
 LineEditor::Edit LineEditor::apply(std::string_view key) {
     const bool backspace = key == std::string_view{&kBackspace, 1};
-    const bool left = key == extended_key(kScanLeft);
+    const bool left = key == keys::left;
     if (backspace || left) {
         if (m_text.empty()) return {};
         m_text.pop_back();
