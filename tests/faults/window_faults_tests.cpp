@@ -396,36 +396,61 @@ TEST_F(WindowFaults, DamagedWindowMemoryIsIgnored) {
 
 // --- Closing the window -----------------------------------------------------------------
 
-TEST_F(WindowFaults, ClosingThePainterWindowWritesItsPendingStroke) {
-    ScratchFolder folder;
+// The painter's picture with the first steps written and a stroke of two steps still pending,
+// and with those two written too.
+constexpr std::string_view kStepsWritten = "r1r1r1\r\n bm 163, 100 \r\n";
+constexpr std::string_view kPendingStepsWritten = "r1r1r1\r\n bm 163, 100 \r\nd1d1\r\n";
+
+// The painter in a window on `desktop`, drawing into `folder`, once it has written the first
+// steps of its picture with two steps pending. `failure` says why when it got no further.
+struct PainterWithPendingSteps {
+    std::unique_ptr<Child> painter;
+    fs::path picture;
+    std::string window;
+    std::string failure;
+};
+
+PainterWithPendingSteps start_painter_with_pending_steps(const Desktop& desktop,
+                                                         const ScratchFolder& folder) {
     const fs::path script = folder.path() / "keys";
     std::ofstream(script)
         << "type pic\\r\nkey right right right\ntype -\nkey space\nkey down down\n"
            "polls 2000000000\n";
-    Child painter(
-        {.argv = {PAINTER_PROGRAM},
-         .environment = test_support::environment_with(
-             {"DISPLAY=" + s_desktop->display(), "DOSTEN_VIDEO=window", "DOSTEN_SPEED=turbo",
-              "DOSTEN_AUDIO=off", "DOSTEN_SCRIPT=" + script.string(),
-              "XDG_CONFIG_HOME=" + folder.path().string(),
-              "XDG_STATE_HOME=" + folder.path().string()}),
-         .folder = folder.path(),
-         .stderr_path = {}});
-    const fs::path picture = folder.path() / "pic.pcx";
-    if (!painter.wait_for_output(picture, std::string_view("r1r1r1\r\n bm 163, 100 \r\n").size(),
-                                 20s))
-        FAIL() << "no picture file; the painter said: " << painter.wait(1s).errors;
-    const std::string window =
-        s_desktop->xdotool({"search", "--sync", "--pid", std::to_string(painter.pid())});
+    PainterWithPendingSteps started{
+        .painter = std::make_unique<Child>(ChildOptions{
+            .argv = {PAINTER_PROGRAM},
+            .environment = test_support::environment_with(
+                {"DISPLAY=" + desktop.display(), "DOSTEN_VIDEO=window", "DOSTEN_SPEED=turbo",
+                 "DOSTEN_AUDIO=off", "DOSTEN_SCRIPT=" + script.string(),
+                 "XDG_CONFIG_HOME=" + folder.path().string(),
+                 "XDG_STATE_HOME=" + folder.path().string()}),
+            .folder = folder.path(),
+            .stderr_path = {}}),
+        .picture = folder.path() / "pic.pcx",
+    };
+    if (!started.painter->wait_for_output(started.picture, kStepsWritten.size(), 20s)) {
+        started.failure = "no picture file; the painter said: " + started.painter->wait(1s).errors;
+        return started;
+    }
+    started.window =
+        desktop.xdotool({"search", "--sync", "--pid", std::to_string(started.painter->pid())});
+    return started;
+}
+
+TEST_F(WindowFaults, ClosingThePainterWindowWritesItsPendingStroke) {
+    ScratchFolder folder;
+    const auto [painter, picture, window, failure] =
+        start_painter_with_pending_steps(*s_desktop, folder);
+    ASSERT_TRUE(failure.empty()) << failure;
     ASSERT_FALSE(window.empty());
     s_desktop->xdotool({"windowactivate", "--sync", window});
     std::this_thread::sleep_for(300ms);     // the two pending steps, as in the signal tests
     s_desktop->xdotool({"key", "alt+F4"});  // openbox closes the focused window
-    const auto result = painter.wait(20s);
+    const auto result = painter->wait(20s);
     ASSERT_FALSE(result.timed_out);
     ASSERT_FALSE(result.signal) << result.errors;
     EXPECT_EQ(result.exit_status, 0) << result.errors;
-    EXPECT_EQ(test_support::read_file(picture), "r1r1r1\r\n bm 163, 100 \r\nd1d1\r\n");
+    EXPECT_EQ(test_support::read_file(picture), kPendingStepsWritten);
 }
 
 // The display connection lost, by the window system killing the window (XKillClient, as
@@ -443,25 +468,9 @@ TEST_F(WindowFaults, LostDisplayConnectionWritesThePaintersPendingStroke) {
             desktop = own.get();
         }
         ScratchFolder folder;
-        const fs::path script = folder.path() / "keys";
-        std::ofstream(script)
-            << "type pic\\r\nkey right right right\ntype -\nkey space\nkey down down\n"
-               "polls 2000000000\n";
-        Child painter(
-            {.argv = {PAINTER_PROGRAM},
-             .environment = test_support::environment_with(
-                 {"DISPLAY=" + desktop->display(), "DOSTEN_VIDEO=window", "DOSTEN_SPEED=turbo",
-                  "DOSTEN_AUDIO=off", "DOSTEN_SCRIPT=" + script.string(),
-                  "XDG_CONFIG_HOME=" + folder.path().string(),
-                  "XDG_STATE_HOME=" + folder.path().string()}),
-             .folder = folder.path(),
-             .stderr_path = {}});
-        const fs::path picture = folder.path() / "pic.pcx";
-        if (!painter.wait_for_output(picture,
-                                     std::string_view("r1r1r1\r\n bm 163, 100 \r\n").size(), 20s))
-            FAIL() << "no picture file; the painter said: " << painter.wait(1s).errors;
-        const std::string window =
-            desktop->xdotool({"search", "--sync", "--pid", std::to_string(painter.pid())});
+        const auto [painter, picture, window, failure] =
+            start_painter_with_pending_steps(*desktop, folder);
+        ASSERT_TRUE(failure.empty()) << failure;
         ASSERT_FALSE(window.empty());
         std::this_thread::sleep_for(300ms);  // the two pending steps, as in the close test
         if (server_goes) {
@@ -469,7 +478,7 @@ TEST_F(WindowFaults, LostDisplayConnectionWritesThePaintersPendingStroke) {
         } else {
             desktop->output_of({"/usr/bin/xkill", "-id", window});
         }
-        const auto result = painter.wait(20s);
+        const auto result = painter->wait(20s);
         ASSERT_FALSE(result.timed_out);
         ASSERT_FALSE(result.signal) << result.errors;
         EXPECT_EQ(result.exit_status, 1) << result.errors;
@@ -477,7 +486,7 @@ TEST_F(WindowFaults, LostDisplayConnectionWritesThePaintersPendingStroke) {
                       "painter: the connection to the display is lost; the program ends\n"),
                   std::string::npos)
             << result.errors;
-        EXPECT_EQ(test_support::read_file(picture), "r1r1r1\r\n bm 163, 100 \r\nd1d1\r\n");
+        EXPECT_EQ(test_support::read_file(picture), kPendingStepsWritten);
     }
 }
 
