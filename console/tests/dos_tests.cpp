@@ -150,13 +150,18 @@ TEST(DosNames, Wildcards) {
         {"*.*", "anything", true},      {"*", "a.b.c", true},         {"*.TXT", "notes.txt", true},
         {"*.TXT", "notes.txt.bak", false}, {"N?TES.*", "notes.doc", true}, {"readme.*", "README", true},
         {"readme.*", "readme.md", true}, {"r*", "README", true},       {"?", "ab", false},
-        {"a*b*c", "aXXbYYc", true},     {"a*b*c", "aXXbYY", false},   {"*.c", "main.cpp", false},
+        {"a*b*c", "aXXbYYc", true},     {"*.c", "main.cpp", false},   {"*.c", "main.", false},
         // "*." names no extension; a "?" that ends a part may match nothing.
         {"*.", "README", true},         {"*.", "README.TXT", false},  {"A?.TXT", "A.TXT", true},
         {"A?.TXT", "AB.TXT", true},     {"A?.TXT", "ABC.TXT", false}, {"A?.TXT", ".TXT", false},
         {"?B.TXT", "B.TXT", false},     {"*.T?", "x.T", true},        {"*.T?", "x.TXT", false},
         {"????????.???", "README.TXT", true}, {"????????.???", "A", true},
         {"????????.???", "LONGNAME.TX", true}, {"??.*", "abc.d", false}, {"a.", "a", false},
+        // A "*" fills the rest of its part with "?": what follows it counts for nothing, and
+        // "?*" also matches an empty part.
+        {"a*b*c", "aXXbYY", true},      {"a*b", "a", true},           {"*x.TXT", "notes.txt", true},
+        {"*.?*", "X", true},            {"*.?*", "_", true},          {"*.?", "README", true},
+        {"?*.*", "X", true},            {"*.?*", "x.c", true},        {"?*.?", "x.ab", false},
     };
     // clang-format on
     for (const auto& [pattern, name, want] : cases)

@@ -49,39 +49,18 @@ std::string make_alias(std::string_view host_name, int number) {
     return base + tail + (extension.empty() ? "" : "." + extension);
 }
 
-// Glob matching with "*" and "?", letter case ignored.
-bool glob_match(std::string_view pattern, std::string_view name) {
-    std::size_t p = 0, n = 0;
-    std::size_t star = std::string_view::npos, star_n = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            star_n = n;
-        } else if (p < pattern.size() &&
-                   (pattern[p] == '?' || upper(pattern[p]) == upper(name[n]))) {
-            ++p;
-            ++n;
-        } else if (star != std::string_view::npos) {
-            p = star + 1;
-            n = ++star_n;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
-}
-
-// One part of a name: a glob where the "?"s that end the pattern may also match nothing.
+// One part of a name (the base or the extension) against one part of a pattern, as DOS
+// expands the pattern: a "*" fills the rest of its part with "?" (so what follows it in the
+// part counts for nothing), and a "?" matches any one character or the blank padding after
+// the name's end. So "?*" matches every part, the empty one too, and "A?" matches "A".
 bool part_match(std::string_view pattern, std::string_view part) {
-    const std::size_t kept = pattern.find_last_not_of('?') + 1;  // npos + 1 == 0
-    const std::size_t optional = pattern.size() - kept;
-    const std::string_view head = pattern.substr(0, kept);
-    for (std::size_t dropped = 0; dropped <= optional; ++dropped) {
-        const std::string_view tail = pattern.substr(kept, optional - dropped);
-        if (glob_match(std::string(head) + std::string(tail), part)) return true;
+    const std::size_t star = pattern.find('*');
+    const std::string_view fixed = pattern.substr(0, star);
+    for (std::size_t i = 0; i < fixed.size(); ++i) {
+        if (i == part.size()) return fixed.find_first_not_of('?', i) == std::string_view::npos;
+        if (fixed[i] != '?' && upper(fixed[i]) != upper(part[i])) return false;
     }
-    return false;
+    return star != std::string_view::npos || part.size() == fixed.size();
 }
 
 // A part that matches every part of up to `width` characters.

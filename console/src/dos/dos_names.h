@@ -36,10 +36,10 @@ bool valid_new_name(std::string_view name);
 bool has_wildcards(std::string_view pattern);
 // DOS's matching, letter case ignored. A pattern with a dot matches the name's base and
 // extension (split at their last dots) part by part; one without a dot matches the whole
-// name. In a part "*" matches any run of characters and "?" any one, and a "?" at the end
-// of a part also matches no character: "*." matches names without an extension, "A?.TXT"
-// matches "A.TXT" and "AB.TXT", "README.*" matches "README". A pattern without wildcards
-// matches only the same name.
+// name. In a part a "*" fills the rest of the part with "?", and "?" matches any one
+// character or the padding after the part's end: "*." matches names without an extension,
+// "A?.TXT" matches "A.TXT" and "AB.TXT", "*.?*" and "README.*" match "README", "A*B" is
+// "A*". A pattern without wildcards matches only the same name.
 bool wildcard_match(std::string_view pattern, std::string_view name);
 // True when the pattern matches every 8.3 name: "*", "*.*", "????????.???", "*.???".
 bool matches_everything(std::string_view pattern);
