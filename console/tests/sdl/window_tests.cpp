@@ -1104,15 +1104,22 @@ TEST_F(RealWindow, AudioDevicePullsSamplesFromTheSource) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(source.count(), pulled) << "the source was called after stop_audio";
 
-    // The device got the samples in order, as floats, one channel.
+    // The device got the samples in order, as floats, one channel. While a device is still
+    // paused SDL may hand the driver silence, so the ramp may follow some zeros; the ramp
+    // itself never holds a zero.
     std::ifstream in(file, std::ios::binary);
-    std::vector<float> written(static_cast<std::size_t>(pulled));
+    std::vector<float> written(std::filesystem::file_size(file) / sizeof(float));
     in.read(reinterpret_cast<char*>(written.data()),
             static_cast<std::streamsize>(written.size() * sizeof(float)));
-    const auto got = static_cast<std::size_t>(in.gcount()) / sizeof(float);
-    EXPECT_GT(got, 0u);
+    ASSERT_TRUE(in);
+    const auto first = std::find_if(written.begin(), written.end(), [](float s) { return s != 0; });
+    const auto silence = static_cast<std::size_t>(first - written.begin());
+    const std::size_t got = written.size() - silence;
+    EXPECT_GT(got, 0u) << silence << " samples of silence and nothing after them";
+    EXPECT_LE(got, static_cast<std::size_t>(pulled));
     for (std::size_t i = 0; i < got; ++i) {
-        ASSERT_EQ(written[i], static_cast<float>(i + 1) / 65536.0f) << "sample " << i;
+        ASSERT_EQ(written[silence + i], static_cast<float>(i + 1) / 65536.0f)
+            << "sample " << i << " after " << silence << " samples of silence";
     }
     std::filesystem::remove(file);
 }
