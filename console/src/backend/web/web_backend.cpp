@@ -1,4 +1,4 @@
-// The backend of the browser build. The page script (web/page/dosten.js) owns the canvas,
+// The backend of the browser build. The page's scripts (web/page) own the canvas,
 // the key listeners and Web Audio; this side translates what it collects into the console's
 // input events and hands it pictures and samples. There is no second thread: waits sleep
 // through Asyncify, and the samples are pulled on the program's own thread whenever it
@@ -33,7 +33,7 @@ constexpr int kLongestCatchUpMs = 100;
 constexpr auto kShortestYield = 2ms;
 constexpr auto kFramePeriod = 16ms;
 
-// The page's kinds of input, as dosten.js numbers them.
+// The page's kinds of input, as web/page/input.js numbers them.
 enum class PageInput {
     none = 0,
     key = 1,
@@ -49,7 +49,7 @@ constexpr std::size_t kKeyBytes = 32;
 }  // namespace
 }  // namespace console::detail
 
-// The page's side, one line each: what each call does is said in dosten.js.
+// The page's side, one line each: dosten.js names the module of each, where it is said.
 EM_JS(void, web_wait, (double ms),
       { Asyncify.handleSleep(function(wake_up) { Module.dostenWait(ms, wake_up); }); });
 EM_JS(int, web_next_input, (char* code, int code_bytes, char* key, int key_bytes, int* flags),
@@ -76,7 +76,7 @@ EM_JS(void, web_toggle_fullscreen, (), { Module.dostenToggleFullscreen(); });
 namespace console::detail {
 namespace {
 
-// Flag bits of a key, as dosten.js sets them.
+// Flag bits of a key, as web/page/input.js sets them.
 constexpr int kShift = 1, kCtrl = 2, kAlt = 4, kNumLock = 8, kRepeat = 16;
 
 class WebBackend : public Backend {

@@ -1,0 +1,95 @@
+// Input collected here, while a program runs, until the module takes it; and the module's
+// sleep, which input ends early.
+import { core } from './page.js';
+
+// The kinds of input the module's backend takes (web_backend.cpp's PageInput).
+export const Input = { none: 0, key: 1, breakButton: 2, close: 3, pauseButton: 4, resized: 5 };
+const Flag = { shift: 1, ctrl: 2, alt: 4, numLock: 8, repeat: 16 };
+
+// open: a program runs and takes input; wake: ends the module's sleep early.
+const queue = { events: [], open: false, wake: null };
+
+// A run starts with no input waiting.
+export function openInput() {
+    queue.open = true;
+    queue.events.length = 0;
+}
+
+export function closeInput() {
+    queue.open = false;
+}
+
+export function pushInput(event) {
+    if (!queue.open) return;
+    queue.events.push(event);
+    if (queue.wake) queue.wake();
+}
+
+export function inputWaiting() {
+    return queue.events.length > 0 ? 1 : 0;
+}
+
+export function nextInput(codePointer, codeBytes, keyPointer, keyBytes, flagsPointer) {
+    const event = queue.events.shift();
+    if (!event) return Input.none;
+    const { module } = core;
+    module.stringToUTF8(event.code || '', codePointer, codeBytes);
+    module.stringToUTF8(event.key || '', keyPointer, keyBytes);
+    module.HEAP32[flagsPointer >> 2] = event.flags || 0;
+    return event.kind;
+}
+
+// The module sleeps here: until the time is up or input comes. A wait of no length only
+// lets the browser run its own tasks (a message, which no timer clamps).
+const yieldChannel = new MessageChannel();
+let yieldDone = null;
+yieldChannel.port1.onmessage = () => {
+    const done = yieldDone;
+    yieldDone = null;
+    if (done) done();
+};
+
+export function wait(ms, wakeUp) {
+    let timer = 0;
+    const done = () => {
+        if (queue.wake !== done) return;
+        queue.wake = null;
+        clearTimeout(timer);
+        yieldDone = null;
+        wakeUp();
+    };
+    queue.wake = done;
+    if (queue.events.length > 0 || ms < 1) {
+        yieldDone = done;
+        yieldChannel.port2.postMessage(0);
+    } else {
+        // Never early: a timer cut to whole milliseconds would leave the rest to spin.
+        timer = setTimeout(done, Math.ceil(ms));
+    }
+}
+
+function keyFlags(event) {
+    return (
+        (event.shiftKey ? Flag.shift : 0) |
+        (event.ctrlKey ? Flag.ctrl : 0) |
+        (event.altKey ? Flag.alt : 0) |
+        (event.getModifierState('NumLock') ? Flag.numLock : 0) |
+        (event.repeat ? Flag.repeat : 0)
+    );
+}
+
+// The element's keys go to the program, after `onKey` has seen each; the screenshot keys
+// call `onScreenshot` instead, as the page's button does.
+export function listenForKeys(element, { onKey, onScreenshot }) {
+    element.addEventListener('keydown', (event) => {
+        onKey();
+        // The developer tools stay the browser's; every other key is the program's.
+        if (event.code === 'F12' || event.metaKey) return;
+        event.preventDefault();
+        if (event.code === 'PrintScreen' || (event.ctrlKey && event.code === 'F5')) {
+            if (!event.repeat) onScreenshot();
+            return;
+        }
+        pushInput({ kind: Input.key, code: event.code, key: event.key, flags: keyFlags(event) });
+    });
+}

@@ -1,0 +1,274 @@
+// The menu of the programs and a run of one: the address's settings checked, the program
+// run in the canvas, its lines and results shown when it ends, and painter's pictures
+// offered for download.
+import { $, core, download, message } from './page.js';
+import { closeInput, Input, openInput, pushInput } from './input.js';
+import { awaitFirstFrame, canvas, fitCanvas } from './canvas.js';
+import { audioRunEnds, audioRunStarts } from './audio.js';
+import { driveFolder, kDriveLetters, measureRoom, storageNote, syncStorage } from './storage.js';
+
+// Address parameters that are settings, and the setting each one gives.
+const kAddressSettings = {
+    pace: 'DOSTEN_PACE',
+    volume: 'DOSTEN_VOLUME',
+    clock: 'DOSTEN_CLOCK',
+    bios: 'DOSTEN_BIOS',
+    dos: 'DOSTEN_DOS_VERSION',
+    scale: 'DOSTEN_SCALE',
+    aspect: 'DOSTEN_ASPECT',
+    speed: 'DOSTEN_SPEED',
+};
+const kOtherParameters = ['program', 'script', 'dump'];
+// The run's own files (key script, dumps) in memory.
+const kRunFolder = '/run';
+const kScriptFile = `${kRunFolder}/script.keys`;
+const kDumpFolder = `${kRunFolder}/dump`;
+
+// program: the name of the running program; fromMenu: it was opened from the menu (Back
+// returns there); the lines it wrote to its output and its error output.
+const run = { program: null, fromMenu: false, outputLines: [], errorLines: [] };
+
+export function runningProgram() {
+    return run.program;
+}
+
+export function printLine(line) {
+    run.outputLines.push(line);
+}
+
+export function printError(line) {
+    run.errorLines.push(line);
+}
+
+// The Menu button: Back, to a menu the program was opened from; else the program ends as
+// when its window is closed.
+export function backToMenu() {
+    if (run.fromMenu) history.back();
+    else pushInput({ kind: Input.close });
+}
+
+// Back from a program: it ends as when its window is closed, and the menu stays.
+export function leftByHistory() {
+    if (!run.program) return;
+    run.fromMenu = false;
+    pushInput({ kind: Input.close });
+}
+
+function programs() {
+    return core.module
+        .UTF8ToString(core.module._dosten_menu())
+        .trim()
+        .split('\n')
+        .map((line) => {
+            const [name, description, keys] = line.split('\t');
+            return { name, description, keys: keys || '' };
+        });
+}
+
+function showMenu() {
+    $('player').hidden = true;
+    $('menu').hidden = false;
+    document.title = 'dosten';
+    listPictures();
+}
+
+function buildMenu() {
+    const list = $('programs');
+    for (const program of programs()) {
+        const item = document.createElement('li');
+        const link = document.createElement('a');
+        link.href = `?program=${program.name}`;
+        link.textContent = program.name;
+        link.onclick = (event) => {
+            event.preventDefault();
+            history.pushState({ program: program.name }, '', link.href);
+            run.fromMenu = true;
+            start(program.name, new URLSearchParams());
+        };
+        const description = document.createElement('span');
+        description.className = 'description';
+        description.textContent = program.description;
+        item.append(link, ' ', description);
+        if (program.keys) {
+            const keys = document.createElement('div');
+            keys.className = 'keys';
+            keys.textContent = program.keys;
+            item.appendChild(keys);
+        }
+        list.appendChild(item);
+    }
+}
+
+// The menu, and the program the address names started.
+export function openMenu() {
+    core.module.FS.mkdir(kRunFolder);
+    buildMenu();
+    const params = new URLSearchParams(location.search);
+    if (params.has('program')) {
+        start(params.get('program'), params);
+    } else {
+        showMenu();
+    }
+}
+
+// Painter's pictures on drive C:, each downloadable as it is and as a PNG.
+function listPictures() {
+    const { FS } = core.module;
+    const list = $('pictures');
+    list.textContent = '';
+    const folder = driveFolder('C');
+    const names = FS.readdir(folder)
+        .filter((n) => /\.pcx$/i.test(n))
+        .sort();
+    $('files').hidden = names.length === 0;
+    for (const name of names) {
+        const item = document.createElement('li');
+        item.textContent = `${name} `;
+        const pcx = document.createElement('button');
+        pcx.textContent = 'download';
+        pcx.onclick = () => download(name, new Blob([FS.readFile(`${folder}/${name}`)]));
+        const png = document.createElement('button');
+        png.textContent = 'as PNG';
+        png.onclick = () => downloadPicturePng(`${folder}/${name}`, name.replace(/\.pcx$/i, '.png'));
+        item.append(pcx, ' ', png);
+        list.appendChild(item);
+    }
+}
+
+async function downloadPicturePng(path, name) {
+    const out = `${kRunFolder}/replay.png`;
+    run.errorLines = [];
+    const status = await core.module.ccall('dosten_replay', 'number', ['string', 'string'], [path, out], {
+        async: true,
+    });
+    if (status !== 0) {
+        message(run.errorLines.join(' ') || 'The picture cannot be drawn.');
+        return;
+    }
+    download(name, new Blob([core.module.FS.readFile(out)], { type: 'image/png' }));
+}
+
+// The settings lines for the run, or a message naming what the address got wrong.
+function runSettings(params) {
+    const lines = ['DOSTEN_VIDEO=window'];
+    for (const drive of kDriveLetters) lines.push(`DOSTEN_DRIVE_${drive}=${driveFolder(drive)}`);
+    for (const [name, value] of params) {
+        if (kAddressSettings[name]) {
+            if (/[\r\n]/.test(value)) return { problem: `${name}: one line only` };
+            lines.push(`${kAddressSettings[name]}=${value}`);
+        } else if (!kOtherParameters.includes(name)) {
+            return { problem: `unknown address parameter "${name}"` };
+        }
+    }
+    if (params.has('script')) {
+        core.module.FS.writeFile(kScriptFile, params.get('script'));
+        lines.push(`DOSTEN_SCRIPT=${kScriptFile}`);
+    }
+    if (params.get('dump') === '1') {
+        clearFolder(kDumpFolder);
+        lines.push(`DOSTEN_DUMP=${kDumpFolder}`);
+    }
+    return { text: `${lines.join('\n')}\n` };
+}
+
+function clearFolder(path) {
+    const { FS } = core.module;
+    if (!FS.analyzePath(path).exists) {
+        FS.mkdir(path);
+        return;
+    }
+    for (const name of FS.readdir(path)) if (name !== '.' && name !== '..') FS.unlink(`${path}/${name}`);
+}
+
+// Setting names in a message as the address spells them.
+function addressNames(text) {
+    for (const [name, setting] of Object.entries(kAddressSettings)) text = text.split(setting).join(name);
+    return text.split(kScriptFile).join('script');
+}
+
+// The menu instead of the program, with the reason.
+function refuse(text, params) {
+    message(text);
+    showMenu();
+    if (params.get('dump') === '1') document.title = 'dosten: done';
+}
+
+async function start(name, params) {
+    const known = programs().some((p) => p.name === name);
+    if (!known) {
+        refuse(`There is no program called "${name}"; choose one of these.`, params);
+        return;
+    }
+    const settings = runSettings(params);
+    if (settings.problem) {
+        refuse(`The address: ${settings.problem}.`, params);
+        return;
+    }
+    message(storageNote());
+    $('menu').hidden = true;
+    $('player').hidden = false;
+    $('program-name').textContent = name;
+    $('line-output').hidden = true;
+    document.title = `dosten: ${name}`;
+    run.program = name;
+    openInput();
+    run.errorLines = [];
+    run.outputLines = [];
+    fitCanvas();
+    canvas.focus();
+    audioRunStarts();
+    awaitFirstFrame();
+    await measureRoom();
+    performance.mark('dosten-run-start');
+    const status = await core.module.ccall(
+        'dosten_run', 'number', ['string', 'string'], [name, settings.text], { async: true },
+    );
+    // For the benchmarks: how long the run took, and its sound's lead.
+    performance.mark('dosten-run-end', { detail: audioRunEnds() });
+    run.program = null;
+    closeInput();
+    await syncStorage(false);
+    finish(name, status, params.get('dump') === '1');
+}
+
+function finish(name, status, dumped) {
+    const output = run.outputLines.join('\n');
+    if (run.outputLines.length > 0) {
+        $('line-output').hidden = false;
+        $('line-output').textContent = output;
+    }
+    if (run.errorLines.length > 0) message(addressNames(run.errorLines.join('\n')));
+    if (dumped) writeDump();
+    if (run.fromMenu) {
+        run.fromMenu = false;
+        history.back();
+    } else if (!dumped) {
+        history.replaceState(null, '', location.pathname);
+    }
+    showMenu();
+    if (run.outputLines.length > 0) {
+        $('menu-output').hidden = false;
+        $('menu-output').textContent = `${name}: ${output}`;
+    }
+    if (dumped) document.title = 'dosten: done';
+}
+
+function readText(path) {
+    const { FS } = core.module;
+    return FS.analyzePath(path).exists ? FS.readFile(path, { encoding: 'utf8' }) : '';
+}
+
+function writeDump() {
+    const { FS } = core.module;
+    $('final-text').textContent = readText(`${kDumpFolder}/final.txt`);
+    $('sound-log').textContent = readText(`${kDumpFolder}/sound.log`);
+    const png = `${kDumpFolder}/final.png`;
+    if (FS.analyzePath(png).exists) {
+        const bytes = FS.readFile(png);
+        let binary = '';
+        for (let i = 0; i < bytes.length; i += 0x8000) {
+            binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+        }
+        $('final-png').src = `data:image/png;base64,${btoa(binary)}`;
+    }
+}
