@@ -69,6 +69,9 @@ export class Browser {
     page.browserContextId = target.browserContextId;
     await page.send('Runtime.enable');
     await page.send('Page.enable');
+    // What the server's Content-Security-Policy refuses is among the page's messages.
+    await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `document.addEventListener('securitypolicyviolation',
+      (e) => console.error('refused by the content security policy: ' + e.violatedDirective + ' ' + e.blockedURI))` });
     await page.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
     await page.send('Page.navigate', { url });
     return page;

@@ -377,8 +377,13 @@ async function pageRun(browser, base, address) {
   return result;
 }
 
+// What the page's messages say the server's policy refused.
+function refused(web) {
+  return web.pageMessages.filter((message) => message.includes('refused by the content security policy'));
+}
+
 function compareProgram(testCase, native, web) {
-  const problems = [];
+  const problems = refused(web);
   if (!web.done) problems.push('the page did not finish: ' + web.message + ' ' + web.pageMessages.join(' | '));
   if (native.status !== 0) problems.push('the native run ended with ' + native.status + ': ' + native.stderr);
   if (web.message) problems.push('the page says: ' + web.message);
@@ -394,7 +399,7 @@ function compareProgram(testCase, native, web) {
 }
 
 function compareUtility(testCase, native, web) {
-  const problems = [];
+  const problems = refused(web);
   if (!web.done) problems.push('the page did not finish');
   const line = native.stdout.replace(/\r?\n$/, '').replace(/\r$/, '');
   const shown = web.line.replace(new RegExp('^' + testCase.program + ': '), '').replace(/\r$/, '');
