@@ -459,6 +459,9 @@ TEST_F(DosTest, RedirectionWritesTheOutputToAFileOfTheDrive) {
         {"echo \"a > b\" > \"two words.txt\"", drive_c() / "two words.txt", "\"a > b\" \r\n"},
         {"echo to a >a:/OUT.TXT", drive_a() / "OUT.TXT", "to a \r\n"},
         {"echo case > OUT.txt", drive_c() / "out.txt", "case \r\n"},  // the file that is there
+        // The name of a built-in ends where a redirection starts.
+        {"ver>v.txt", drive_c() / "v.txt", "\r\nMS-DOS Version 6.22\r\n\r\n"},
+        {"cd>>v.txt", drive_c() / "v.txt", "\r\nMS-DOS Version 6.22\r\n\r\nC:\\\r\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run({c.command}), "") << c.command;

@@ -214,6 +214,9 @@ TEST_F(DosFaults, DotDotsAboveTheRootStayAtTheRoot) {
         {"md \"../../escdir\"", c() / "escdir"},
         {"md \"..\\../games/..\\..\\deep\"", c() / "deep"},
         {"echo x > \"/../../redirected.txt\"", c() / "redirected.txt"},
+        // A built-in's name ends at the redirection: these are DIR and VER, not host commands.
+        {"dir>..\\..\\listed.txt", c() / "listed.txt"},
+        {"ver>\"../../version.txt\"", c() / "version.txt"},
     };
     const Tree outside_before = tree_of(outside());
     for (const auto& [command, made] : cases) {

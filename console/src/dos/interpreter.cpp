@@ -13,8 +13,9 @@ namespace console::detail {
 namespace {
 
 constexpr std::string_view kBlanks = " \t";
-// The characters that end a command's name, as COMMAND.COM splits "dir/w" and "cd..".
-constexpr std::string_view kNameEnd = " \t/\\.,;=+\"";
+// The characters that end a command's name, as COMMAND.COM splits "dir/w", "cd.." and
+// "ver>v.txt".
+constexpr std::string_view kNameEnd = " \t/\\.,;=+\"<>|";
 
 std::string_view trim(std::string_view text) {
     const std::size_t first = text.find_first_not_of(kBlanks);
