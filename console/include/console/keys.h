@@ -19,6 +19,7 @@ inline constexpr unsigned char f7 = 65;
 inline constexpr unsigned char f8 = 66;
 inline constexpr unsigned char f9 = 67;
 inline constexpr unsigned char f10 = 68;
+inline constexpr unsigned char f12 = 134;  // of the enhanced keyboard; no key string below
 inline constexpr unsigned char home = 71;
 inline constexpr unsigned char up = 72;
 inline constexpr unsigned char pgup = 73;

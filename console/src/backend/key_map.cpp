@@ -1,6 +1,7 @@
 #include "backend/key_map.h"
 
 #include <console/cp866.h>
+#include <console/keys.h>
 
 #include <array>
 #include <optional>
@@ -9,26 +10,33 @@ namespace console::detail {
 
 namespace {
 
-// The PC BIOS's scan codes of an extended key: alone (or with Shift), with Ctrl, with Alt;
-// 0 where the BIOS gives nothing.
+// The PC BIOS's scan codes of an extended key: alone (console/keys.h's), with Shift, with
+// Ctrl, with Alt; 0 where the BIOS gives nothing.
 struct ExtendedRow {
     PcKey key;
     unsigned char plain, shift, ctrl, alt;
 };
 
+namespace scan = keys::scan;
+
 // clang-format off
 constexpr std::array kExtended = std::to_array<ExtendedRow>({
-    {PcKey::f1, 59, 84, 94, 104},    {PcKey::f2, 60, 85, 95, 105},
-    {PcKey::f3, 61, 86, 96, 106},    {PcKey::f4, 62, 87, 97, 107},
-    {PcKey::f5, 63, 88, 98, 108},    {PcKey::f6, 64, 89, 99, 109},
-    {PcKey::f7, 65, 90, 100, 110},   {PcKey::f8, 66, 91, 101, 111},
-    {PcKey::f9, 67, 92, 102, 112},   {PcKey::f10, 68, 93, 103, 113},
-    {PcKey::f12, 134, 136, 138, 140},
-    {PcKey::home, 71, 71, 119, 151}, {PcKey::up, 72, 72, 141, 152},
-    {PcKey::page_up, 73, 73, 132, 153}, {PcKey::left, 75, 75, 115, 155},
-    {PcKey::right, 77, 77, 116, 157}, {PcKey::end, 79, 79, 117, 159},
-    {PcKey::down, 80, 80, 145, 154}, {PcKey::page_down, 81, 81, 118, 161},
-    {PcKey::insert, 82, 82, 146, 162}, {PcKey::del, 83, 83, 147, 163},
+    {PcKey::f1, scan::f1, 84, 94, 104},    {PcKey::f2, scan::f2, 85, 95, 105},
+    {PcKey::f3, scan::f3, 86, 96, 106},    {PcKey::f4, scan::f4, 87, 97, 107},
+    {PcKey::f5, scan::f5, 88, 98, 108},    {PcKey::f6, scan::f6, 89, 99, 109},
+    {PcKey::f7, scan::f7, 90, 100, 110},   {PcKey::f8, scan::f8, 91, 101, 111},
+    {PcKey::f9, scan::f9, 92, 102, 112},   {PcKey::f10, scan::f10, 93, 103, 113},
+    {PcKey::f12, scan::f12, 136, 138, 140},
+    {PcKey::home, scan::home, scan::home, 119, 151},
+    {PcKey::up, scan::up, scan::up, 141, 152},
+    {PcKey::page_up, scan::pgup, scan::pgup, 132, 153},
+    {PcKey::left, scan::left, scan::left, 115, 155},
+    {PcKey::right, scan::right, scan::right, 116, 157},
+    {PcKey::end, scan::end, scan::end, 117, 159},
+    {PcKey::down, scan::down, scan::down, 145, 154},
+    {PcKey::page_down, scan::pgdn, scan::pgdn, 118, 161},
+    {PcKey::insert, scan::ins, scan::ins, 146, 162},
+    {PcKey::del, scan::del, scan::del, 147, 163},
 });
 // clang-format on
 
@@ -67,25 +75,25 @@ constexpr std::array kCharacters = std::to_array<CharacterRow>({
 
 constexpr unsigned char kScanShiftTab = 15;
 
-KeyTranslation key_string(std::string s) { return {KeyTranslation::Action::key, std::move(s)}; }
+std::optional<InputEvent> key_string(std::string s) { return InputEvent::key(std::move(s)); }
 
-KeyTranslation extended(const KeyPress& press, PcKey key) {
+std::optional<InputEvent> extended(const KeyPress& press, PcKey key) {
     for (const ExtendedRow& row : kExtended) {
         if (row.key != key) continue;
         const unsigned char scan = press.alt     ? row.alt
                                    : press.ctrl  ? row.ctrl
                                    : press.shift ? row.shift
                                                  : row.plain;
-        if (scan == 0) return {};
+        if (scan == 0) return std::nullopt;
         return key_string(std::string{'\0', static_cast<char>(scan)});
     }
-    return {};
+    return std::nullopt;
 }
 
-KeyTranslation keypad(const KeyPress& press, const KeypadRow& row) {
+std::optional<InputEvent> keypad(const KeyPress& press, const KeypadRow& row) {
     // Shift turns the keypad the other way, as on the PC.
     if (press.num_lock != press.shift) return key_string(std::string(1, row.digit));
-    if (row.cursor == PcKey::none) return {};
+    if (row.cursor == PcKey::none) return std::nullopt;
     KeyPress unshifted = press;
     unshifted.shift = false;
     return extended(unshifted, row.cursor);
@@ -107,27 +115,21 @@ struct WindowKeyRow {
     PcKey key;
     bool ctrl;
     bool alt;
-    KeyTranslation::Action action;
+    Hotkey action;
 };
 
 constexpr std::array kWindowKeys = std::to_array<WindowKeyRow>({
-    {PcKey::f7, true, false, KeyTranslation::Action::toggle_mute},
-    {PcKey::f8, true, false, KeyTranslation::Action::volume_down},
-    {PcKey::f9, true, false, KeyTranslation::Action::volume_up},
-    {PcKey::pause, false, true, KeyTranslation::Action::toggle_pause},
-    {PcKey::f1, true, false, KeyTranslation::Action::show_keys},
+    {PcKey::f7, true, false, Hotkey::toggle_mute},
+    {PcKey::f8, true, false, Hotkey::volume_down},
+    {PcKey::f9, true, false, Hotkey::volume_up},
+    {PcKey::pause, false, true, Hotkey::toggle_pause},
+    {PcKey::f1, true, false, Hotkey::show_keys},
 });
 
-std::optional<KeyTranslation> window_key(const KeyPress& press) {
-    for (const WindowKeyRow& row : kWindowKeys) {
-        if (row.key != press.key || row.ctrl != press.ctrl || row.alt != press.alt) continue;
-        // A held volume key goes on stepping; a held toggle toggles once.
-        const bool steps = row.action == KeyTranslation::Action::volume_down ||
-                           row.action == KeyTranslation::Action::volume_up;
-        if (press.repeat && !steps) return KeyTranslation{};
-        return KeyTranslation{row.action, {}};
-    }
-    return std::nullopt;
+const WindowKeyRow* window_key_row(const KeyPress& press) {
+    for (const WindowKeyRow& row : kWindowKeys)
+        if (row.key == press.key && row.ctrl == press.ctrl && row.alt == press.alt) return &row;
+    return nullptr;
 }
 
 bool is_break(const KeyPress& press) {
@@ -143,20 +145,26 @@ bool replaces_typed_text(const KeyPress& press) {
     return keypad || (press.ctrl && !press.alt);
 }
 
-KeyTranslation translate_key(const KeyPress& press) {
+std::optional<InputEvent> translate_key(const KeyPress& press) {
     if (is_fullscreen_key(press)) {
-        if (press.repeat) return {};
-        return {KeyTranslation::Action::toggle_fullscreen, {}};
+        if (press.repeat) return std::nullopt;
+        return InputEvent::window_key(Hotkey::toggle_fullscreen);
     }
     if (is_screenshot_key(press)) {
-        if (press.repeat) return {};
-        return {KeyTranslation::Action::screenshot, {}};
+        if (press.repeat) return std::nullopt;
+        return InputEvent::window_key(Hotkey::screenshot);
     }
-    if (auto own = window_key(press)) return *own;
-    if (is_break(press)) return {KeyTranslation::Action::break_key, {}};
+    if (const WindowKeyRow* own = window_key_row(press)) {
+        // A held volume key goes on stepping; a held toggle toggles once.
+        const bool steps = own->action == Hotkey::volume_down || own->action == Hotkey::volume_up;
+        if (press.repeat && !steps) return std::nullopt;
+        return InputEvent::window_key(own->action);
+    }
+    if (is_break(press)) return InputEvent::break_key();
     if (press.key == PcKey::letter) {
         // Without Ctrl the letter arrives as typed text.
-        if (!press.ctrl || press.alt || press.letter < 'a' || press.letter > 'z') return {};
+        if (!press.ctrl || press.alt || press.letter < 'a' || press.letter > 'z')
+            return std::nullopt;
         return key_string(std::string(1, static_cast<char>(press.letter - 'a' + 1)));
     }
     if (press.key == PcKey::tab && press.shift)
@@ -169,23 +177,6 @@ KeyTranslation translate_key(const KeyPress& press) {
         if (row.key == press.key) return keypad(press, row);
     }
     return extended(press, press.key);
-}
-
-std::optional<InputEvent> input_event(const KeyTranslation& translation) {
-    using Action = KeyTranslation::Action;
-    switch (translation.action) {
-    case Action::none: return std::nullopt;
-    case Action::key: return InputEvent::key(translation.key_string);
-    case Action::break_key: return InputEvent::break_key();
-    case Action::toggle_fullscreen: return InputEvent::window_key(Hotkey::toggle_fullscreen);
-    case Action::screenshot: return InputEvent::window_key(Hotkey::screenshot);
-    case Action::toggle_mute: return InputEvent::window_key(Hotkey::toggle_mute);
-    case Action::volume_down: return InputEvent::window_key(Hotkey::volume_down);
-    case Action::volume_up: return InputEvent::window_key(Hotkey::volume_up);
-    case Action::toggle_pause: return InputEvent::window_key(Hotkey::toggle_pause);
-    case Action::show_keys: return InputEvent::window_key(Hotkey::show_keys);
-    }
-    return std::nullopt;
 }
 
 std::string typed_text_to_cp866(const std::string& utf8) {

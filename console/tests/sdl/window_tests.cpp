@@ -49,7 +49,6 @@ std::ostream& operator<<(std::ostream& out, const WindowShape& s) {
 namespace {
 
 using Scaling = WindowOptions::Scaling;
-using Action = KeyTranslation::Action;
 
 std::string ext(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
 
@@ -127,10 +126,10 @@ TEST(WindowLayout, AskedSizeIsFittedToTheScreen) {
 struct KeyCase {
     const char* name;
     KeyPress press;
-    KeyTranslation expected;
+    std::optional<InputEvent> expected;
 };
 
-KeyTranslation gives(std::string s) { return {Action::key, std::move(s)}; }
+std::optional<InputEvent> gives(std::string s) { return InputEvent::key(std::move(s)); }
 
 TEST(WindowKeys, PhysicalKeysGivePcKeyStrings) {
     const KeyCase cases[] = {
@@ -203,27 +202,27 @@ TEST(WindowKeys, KeypadFollowsNumLock) {
 TEST(WindowKeys, WindowKeysAndBreakNeverReachTheProgram) {
     // clang-format off
     const KeyCase cases[] = {
-        {"F11", {.key = PcKey::f11}, {Action::toggle_fullscreen, {}}},
-        {"Shift+F11", {.key = PcKey::f11, .shift = true}, {Action::toggle_fullscreen, {}}},
-        {"Alt+Enter", {.key = PcKey::enter, .alt = true}, {Action::toggle_fullscreen, {}}},
-        {"Alt+keypad Enter", {.key = PcKey::kp_enter, .alt = true}, {Action::toggle_fullscreen, {}}},
+        {"F11", {.key = PcKey::f11}, InputEvent::window_key(Hotkey::toggle_fullscreen)},
+        {"Shift+F11", {.key = PcKey::f11, .shift = true}, InputEvent::window_key(Hotkey::toggle_fullscreen)},
+        {"Alt+Enter", {.key = PcKey::enter, .alt = true}, InputEvent::window_key(Hotkey::toggle_fullscreen)},
+        {"Alt+keypad Enter", {.key = PcKey::kp_enter, .alt = true}, InputEvent::window_key(Hotkey::toggle_fullscreen)},
         {"held F11 repeating", {.key = PcKey::f11, .repeat = true}, {}},
-        {"PrintScreen", {.key = PcKey::print_screen}, {Action::screenshot, {}}},
-        {"Ctrl+F5", {.key = PcKey::f5, .ctrl = true}, {Action::screenshot, {}}},
+        {"PrintScreen", {.key = PcKey::print_screen}, InputEvent::window_key(Hotkey::screenshot)},
+        {"Ctrl+F5", {.key = PcKey::f5, .ctrl = true}, InputEvent::window_key(Hotkey::screenshot)},
         {"held PrintScreen repeating", {.key = PcKey::print_screen, .repeat = true}, {}},
         {"F5", {.key = PcKey::f5}, gives(ext(63))},
-        {"Ctrl+Break", {.key = PcKey::pause, .ctrl = true}, {Action::break_key, {}}},
-        {"Ctrl+C", {.key = PcKey::letter, .letter = 'c', .ctrl = true}, {Action::break_key, {}}},
+        {"Ctrl+Break", {.key = PcKey::pause, .ctrl = true}, InputEvent::break_key()},
+        {"Ctrl+C", {.key = PcKey::letter, .letter = 'c', .ctrl = true}, InputEvent::break_key()},
         {"Pause", {.key = PcKey::pause}, {}},
-        {"Ctrl+F7", {.key = PcKey::f7, .ctrl = true}, {Action::toggle_mute, {}}},
+        {"Ctrl+F7", {.key = PcKey::f7, .ctrl = true}, InputEvent::window_key(Hotkey::toggle_mute)},
         {"held Ctrl+F7 repeating", {.key = PcKey::f7, .ctrl = true, .repeat = true}, {}},
-        {"Ctrl+F8", {.key = PcKey::f8, .ctrl = true}, {Action::volume_down, {}}},
-        {"held Ctrl+F8 repeating", {.key = PcKey::f8, .ctrl = true, .repeat = true}, {Action::volume_down, {}}},
-        {"Ctrl+F9", {.key = PcKey::f9, .ctrl = true}, {Action::volume_up, {}}},
+        {"Ctrl+F8", {.key = PcKey::f8, .ctrl = true}, InputEvent::window_key(Hotkey::volume_down)},
+        {"held Ctrl+F8 repeating", {.key = PcKey::f8, .ctrl = true, .repeat = true}, InputEvent::window_key(Hotkey::volume_down)},
+        {"Ctrl+F9", {.key = PcKey::f9, .ctrl = true}, InputEvent::window_key(Hotkey::volume_up)},
         {"F9", {.key = PcKey::f9}, gives(ext(67))},
         {"Alt+F9", {.key = PcKey::f9, .alt = true}, gives(ext(112))},
-        {"Alt+Pause", {.key = PcKey::pause, .alt = true}, {Action::toggle_pause, {}}},
-        {"Ctrl+F1", {.key = PcKey::f1, .ctrl = true}, {Action::show_keys, {}}},
+        {"Alt+Pause", {.key = PcKey::pause, .alt = true}, InputEvent::window_key(Hotkey::toggle_pause)},
+        {"Ctrl+F1", {.key = PcKey::f1, .ctrl = true}, InputEvent::window_key(Hotkey::show_keys)},
         {"held Ctrl+F1 repeating", {.key = PcKey::f1, .ctrl = true, .repeat = true}, {}},
         {"Alt+F1", {.key = PcKey::f1, .alt = true}, gives(ext(104))},
         {"held Alt+Pause repeating", {.key = PcKey::pause, .alt = true, .repeat = true}, {}},

@@ -35,7 +35,7 @@ TEST(WebKeys, BrowserKeysAreThePcKeysOfTheirPlace) {
     };
     for (const BrowserKeyCase& c : cases) {
         SCOPED_TRACE(std::string(c.key.code) + " " + std::string(c.key.key));
-        EXPECT_EQ(input_event(translate_key(key_press_from_browser(c.key))), c.want);
+        EXPECT_EQ(translate_key(key_press_from_browser(c.key)), c.want);
         EXPECT_EQ(typed_text(c.key), c.typed);
     }
 }

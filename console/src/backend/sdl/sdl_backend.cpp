@@ -216,7 +216,7 @@ void SdlBackend::handle(const SDL_Event& event, std::vector<InputEvent>& events,
 void SdlBackend::key_down(const SDL_KeyboardEvent& event, std::vector<InputEvent>& events) {
     const KeyPress press = key_press_from_sdl(event);
     m_drop_next_text = replaces_typed_text(press);
-    if (auto input = input_event(translate_key(press))) events.push_back(*input);
+    if (auto input = translate_key(press)) events.push_back(*input);
 }
 
 // A passing note leaves the title after a few seconds; the other stays until replaced.

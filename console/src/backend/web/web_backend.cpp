@@ -165,15 +165,12 @@ private:
                                      .num_lock = (flags & kNumLock) != 0,
                                      .repeat = (flags & kRepeat) != 0};
         const KeyPress press = key_press_from_browser(browser_key);
-        const KeyTranslation translation = translate_key(press);
-        if (translation.action == KeyTranslation::Action::none) {
-            if (!replaces_typed_text(press)) {
-                for (char byte : typed_text_to_cp866(std::string(typed_text(browser_key))))
-                    events.push_back(InputEvent::key(std::string(1, byte)));
-            }
-            return;
+        if (auto event = translate_key(press)) {
+            events.push_back(*event);
+        } else if (!replaces_typed_text(press)) {
+            for (char byte : typed_text_to_cp866(std::string(typed_text(browser_key))))
+                events.push_back(InputEvent::key(std::string(1, byte)));
         }
-        if (auto event = input_event(translation)) events.push_back(*event);
     }
 
     void show_last() {
