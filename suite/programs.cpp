@@ -2,11 +2,14 @@
 
 #include <suite/version.h>
 
+#include <algorithm>
 #include <array>
 
 namespace suite {
 
 namespace {
+
+using console::Variant;
 
 // What a program with a window may end with.
 constexpr auto kWindowExits = std::to_array<Item>({
@@ -147,62 +150,62 @@ constexpr auto kPrograms = std::to_array<Program>({
     {"crosszero", "Noughts and crosses", "Cross-and-zero for two players at one keyboard",
      "Cross-and-zero (noughts and crosses) for two players at one keyboard, on a board of text "
      "characters with the figures drawn in graphics.",
-     "", {}, Kind::game, "Game;BoardGame;", kCrosszeroKeys, {}, kWindowExits,
+     "", {}, Kind::game, Variant::one, "Game;BoardGame;", kCrosszeroKeys, {}, kWindowExits,
      {"crosszero", "plays a game in a window"}},
     {"rocket", "Artillery game", "Rocket shooting: start distance, launch angle, the chase",
      "Rocket shooting: the start distance of a rocket and the launch angle of a flying apparatus, "
      "then the flight and the chase; +50 a hit, -50 a miss, the finale at 500. The last screen "
      "stays three seconds after the end, or until a key.",
-     "", {}, Kind::game, "Game;ArcadeGame;", kRocketKeys, {}, kWindowExits,
+     "", {}, Kind::game, Variant::two, "Game;ArcadeGame;", kRocketKeys, {}, kWindowExits,
      {"DOSTEN_PACE=2 rocket", "plays with every pause halved"}},
     {"tennis", "Wall tennis", "Wall tennis for one player: the bat moves with u and d",
      "Wall tennis for one player; every fifth return speeds the ball up. After a miss the game "
      "asks \"like to play again?\" until the answer is n: after any other answer it asks again, "
      "once for every 5 pixels from the ball's last height down to row 190, and "
      "then a new game starts. The last screen stays three seconds after the end, or until a key.",
-     "", {}, Kind::game, "Game;SportsGame;", kTennisKeys, {}, kWindowExits,
+     "", {}, Kind::game, Variant::two, "Game;SportsGame;", kTennisKeys, {}, kWindowExits,
      {"DOSTEN_SCALE=integer tennis", "plays with square, whole-factor pixels"}},
     {"painter", "Line-drawing editor", "Line drawing with the cursor keys, kept as a picture file",
      "A keyboard-only line-drawing editor on the 640x200 screen; the drawing is kept as a text "
      "file of path commands, NAME.pcx, in the current folder.",
-     "", {}, Kind::tool, "Graphics;2DGraphics;", kPainterKeys, kPainterFiles, kWindowExits,
+     "", {}, Kind::tool, Variant::one, "Graphics;2DGraphics;", kPainterKeys, kPainterFiles, kWindowExits,
      {"cd ~/Pictures && painter", "draws, and leaves the picture file in ~/Pictures"}},
     {"roulette", "Russian roulette", "Russian roulette for two players with a six-chamber drum",
      "Russian roulette for two players with a six-chamber drum spun anew each turn (Russian texts).",
-     "", {}, Kind::game, "Game;", kRouletteKeys, {}, kWindowExits,
+     "", {}, Kind::game, Variant::one, "Game;", kRouletteKeys, {}, kWindowExits,
      {"DOSTEN_FULLSCREEN=1 roulette", "plays in full screen"}},
     {"levels", "Shooting gallery", "Shooting gallery through levels: the gun moves on the arrows",
      "A shooting gallery through levels: 30 hits finish a level, 90 shots a life, 3 lives, won "
      "at 980 points.",
-     "", {}, Kind::game, "Game;ArcadeGame;", kLevelsKeys, {}, kWindowExits,
+     "", {}, Kind::game, Variant::one, "Game;ArcadeGame;", kLevelsKeys, {}, kWindowExits,
      {"DOSTEN_VOLUME=20 levels", "plays quietly"}},
     {"lister", "Directory shell", "Listovarix, a menu shell over DOS: list, copy, delete, run",
      "Listovarix, a menu shell over DOS: the listing of the current folder, copying, deleting, "
      "running a command, changing drive, the DOS version and the system information. The one "
      "program without a title screen.",
-     "", {}, Kind::tool, "System;FileTools;FileManager;", kListerKeys, kListerFiles, kWindowExits,
+     "", {}, Kind::tool, Variant::one, "System;FileTools;FileManager;", kListerKeys, kListerFiles, kWindowExits,
      {"DOSTEN_DRIVE_D=~/games lister", "a shell with the folder ~/games as drive D:"}},
     {"worm", "Two-player worm game", "Two worms for two players: every crash counts against you",
      "Two worms on the text screen, steered by two players; every crash is a point against its "
      "player, 30 points lose (Russian texts).",
-     "", {}, Kind::game, "Game;ArcadeGame;", kWormKeys, {}, kWindowExits,
+     "", {}, Kind::game, Variant::one, "Game;ArcadeGame;", kWormKeys, {}, kWindowExits,
      {"DOSTEN_SCRIPT=worm.keys DOSTEN_DUMP=out worm",
       "runs headless with a key script and leaves snapshots in out/"}},
     {"dosver", "DOS version", "One line: the DOS version",
      "Writes one line on standard output: the banner and the DOS version (DOSTEN_DOS_VERSION, "
      "6.22 unless set).",
-     "", {}, Kind::utility, "", {}, {}, kLineExits,
+     "", {}, Kind::utility, Variant::one, "", {}, {}, kLineExits,
      {"DOSTEN_DOS_VERSION=3.30 dosver", "writes the line with version 3.30"}},
     {"pctype", "Computer type", "One line: the computer type from the BIOS model byte",
      "Writes one line on standard output: the banner and the computer type that the BIOS model "
      "byte names (DOSTEN_BIOS, an AT unless set).",
-     "", {}, Kind::utility, "", {}, {}, kLineExits,
+     "", {}, Kind::utility, Variant::one, "", {}, {}, kLineExits,
      {"DOSTEN_BIOS=model=FE pctype", "writes the line of an XT"}},
     {"painter-replay", "Picture replay", "Draws a painter picture file as a PNG",
      "Draws a picture file of painter on the 640x200 two-colour screen, without a window, and "
      "writes the picture as a PNG: the raw 640x200 pixels, or with --aspect 4:3 the 640x480 "
      "picture a monitor showed.",
-     "[--aspect 4:3] FILE OUT.png", kReplayArguments, Kind::helper, "", {}, kReplayFiles, kReplayExits,
+     "[--aspect 4:3] FILE OUT.png", kReplayArguments, Kind::helper, Variant::one, "", {}, kReplayFiles, kReplayExits,
      {"painter-replay house.pcx house.png", "draws house.pcx into house.png"}},
     {"dosten", "Program menu", "The dosten programs in one menu",
      "The menu of the suite: ten small DOS programs of the early nineties, six games (crosszero, "
@@ -210,25 +213,39 @@ constexpr auto kPrograms = std::to_array<Program>({
      "directory shell (lister) and two one-line system-information utilities (dosver, pctype), "
      "each in a window of its own with the PC's text screen in code page 866, its CGA and EGA "
      "graphics shown at the monitor's 4:3, its keyboard and the sound of its speaker.",
-     "[--list | --config]", kMenuOptions, Kind::menu, "Game;", kMenuKeys, {}, kWindowExits,
+     "[--list | --config]", kMenuOptions, Kind::menu, Variant::one, "Game;", kMenuKeys, {}, kWindowExits,
      {"dosten --config", "writes the settings file with every setting at its default"}},
 });
 // clang-format on
 
+constexpr Item kScreenshotKey = {
+    "PrintScreen, Ctrl+F5",
+    "a screenshot: the picture as shown (4:3) and the raw one, as PNG files in "
+    "$XDG_PICTURES_DIR/dosten (or DOSTEN_SCREENSHOTS); the title bar names the file for a few "
+    "seconds. Most desktops take PrintScreen for themselves; Ctrl+F5 always works"};
+
+// In the page the screenshot key does what the page's Screenshot button does.
+constexpr Item kPageScreenshotKey = {kScreenshotKey.term,
+                                     "the picture as shown, downloaded as a PNG file"};
+
 constexpr auto kWindowKeys = std::to_array<Item>({
     {"Ctrl+F1", "these keys at a glance, over the program, which stands still until any key"},
     {"Alt+Enter, F11", "full screen and back"},
-    {"PrintScreen, Ctrl+F5",
-     "a screenshot: the picture as shown (4:3) and the raw one, as PNG "
-     "files in $XDG_PICTURES_DIR/dosten (or DOSTEN_SCREENSHOTS); the title "
-     "bar names the file for a few seconds. Most desktops take PrintScreen "
-     "for themselves; Ctrl+F5 always works"},
+    kScreenshotKey,
     {"Ctrl+F7", "sound off and on"},
     {"Ctrl+F8, Ctrl+F9", "volume down, up (by 10 %), and the sound back on if it was off"},
     {"Alt+Pause",
      "pause: the program, its clock and its sound stand still until Alt+Pause again; "
      "keys typed meanwhile are dropped"},
 });
+
+constexpr auto kPageKeys = [] {
+    auto keys = kWindowKeys;
+    std::replace_if(
+        keys.begin(), keys.end(), [](const Item& key) { return key.term == kScreenshotKey.term; },
+        kPageScreenshotKey);
+    return keys;
+}();
 
 constexpr bool in_menu(const Program& program) {
     return program.kind == Kind::game || program.kind == Kind::tool ||
@@ -272,6 +289,8 @@ int manual_section(const Program& program) {
 }
 
 std::span<const Item> window_keys() { return kWindowKeys; }
+
+std::span<const Item> page_keys() { return kPageKeys; }
 
 Item settings_file() { return kSettingsFile; }
 

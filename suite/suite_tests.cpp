@@ -1,4 +1,6 @@
 #include <suite/command_line.h>
+#include <suite/console_info.h>
+#include <suite/program_runs.h>
 #include <suite/programs.h>
 
 #include "child_process.h"
@@ -120,6 +122,43 @@ TEST(ProgramTable, NamesAreUniqueAndTheMenuHoldsTheTen) {
                                    (std::string(program.name) + ".svg")));
         }
     }
+}
+
+// The programs the build has by name are the menu's, a utility as a utility: the page's
+// module and the monkey runs start them from that table.
+TEST(ProgramTable, TheBuildRunsEveryProgramOfTheMenu) {
+    std::set<std::string_view> menu;
+    for (const Program& program : suite::menu_programs()) {
+        SCOPED_TRACE(program.name);
+        menu.insert(program.name);
+        const suite::ProgramRun* run = suite::find_program_run(program.name);
+        ASSERT_NE(run, nullptr);
+        EXPECT_EQ(run->utility != nullptr, program.kind == suite::Kind::utility);
+        EXPECT_EQ(run->program != nullptr, program.kind != suite::Kind::utility);
+    }
+    for (const suite::ProgramRun& run : suite::program_runs())
+        EXPECT_TRUE(menu.contains(run.name)) << run.name << " is not in the menu";
+}
+
+// What the key overlay lists comes from the table: the program's keys, then the window's,
+// or the page's, where the screenshot is a download.
+TEST(ProgramTable, TheConsoleSeesTheProgramsKeysAndVariant) {
+    const suite::ConsoleInfo worm("worm");
+    const console::ProgramInfo info = worm.info();
+    EXPECT_EQ(info.variant, console::Variant::one);
+    ASSERT_EQ(info.keys.size(), suite::find_program("worm")->keys.size());
+    EXPECT_EQ(info.keys[1].keys, "F9, F10");
+    EXPECT_EQ(info.window_keys.size(), suite::window_keys().size());
+    EXPECT_EQ(suite::ConsoleInfo("tennis").info().variant, console::Variant::two);
+
+    const suite::ConsoleInfo in_page("worm", suite::page_keys());
+    ASSERT_EQ(in_page.info().window_keys.size(), suite::window_keys().size());
+    int downloads = 0;
+    for (const console::KeyHelp& key : in_page.info().window_keys) {
+        EXPECT_EQ(key.meaning.find("XDG"), std::string_view::npos) << key.keys;
+        if (key.meaning.find("downloaded") != std::string_view::npos) ++downloads;
+    }
+    EXPECT_EQ(downloads, 1);
 }
 
 TEST(Documents, ManualPagesEscapeRoffAndName) {

@@ -1,19 +1,11 @@
 // The browser module: every program of the suite, started by name from the page
 // (page/dosten.js), one at a time.
-#include "crosszero.h"
-#include "dosver.h"
-#include "levels.h"
-#include "lister.h"
-#include "painter.h"
-#include "pctype.h"
 #include "replay.h"
-#include "rocket.h"
-#include "roulette.h"
-#include "tennis.h"
-#include "worm.h"
 
 #include <console/program.h>
 #include <dosten/platform/settings_file.h>
+#include <suite/console_info.h>
+#include <suite/program_runs.h>
 #include <suite/programs.h>
 
 #include <emscripten.h>
@@ -27,36 +19,10 @@
 
 namespace {
 
-struct WebProgram {
-    std::string_view name;
-    console::Variant variant;
-    console::ProgramFn run;  // a console program
-    int (*print_line)();     // or a utility that writes one line to standard output
-};
-
-const WebProgram kPrograms[] = {
-    {"crosszero", console::Variant::one, crosszero::run, nullptr},
-    {"rocket", console::Variant::two, rocket::run, nullptr},
-    {"tennis", console::Variant::two, tennis::run, nullptr},
-    {"painter", console::Variant::one, painter::run, nullptr},
-    {"roulette", console::Variant::one, roulette::run, nullptr},
-    {"levels", console::Variant::one, levels::run, nullptr},
-    {"lister", console::Variant::one, lister::run, nullptr},
-    {"worm", console::Variant::one, worm::run, nullptr},
-    {"dosver", console::Variant::one, nullptr, dosver::run},
-    {"pctype", console::Variant::one, nullptr, pctype::run},
-};
-
-const WebProgram* find_program(std::string_view name) {
-    for (const WebProgram& program : kPrograms)
-        if (program.name == name) return &program;
-    return nullptr;
-}
-
 // The utilities read their settings where a program on the host finds them: the environment.
-int run_utility(const WebProgram& program, const console::SettingsMap& settings) {
+int run_utility(const suite::ProgramRun& program, const console::SettingsMap& settings) {
     for (const auto& [name, value] : settings) setenv(name.c_str(), value.c_str(), 1);
-    const int status = program.print_line();
+    const int status = program.utility();
     for (const auto& [name, value] : settings) unsetenv(name.c_str());
     return status;
 }
@@ -88,7 +54,7 @@ EMSCRIPTEN_KEEPALIVE const char* dosten_menu() {
 // its exit status; 2, with the reason on standard error, for an unknown name or malformed
 // settings.
 EMSCRIPTEN_KEEPALIVE int dosten_run(const char* name, const char* settings_text) {
-    const WebProgram* program = find_program(name);
+    const suite::ProgramRun* program = suite::find_program_run(name);
     if (!program) {
         std::fprintf(stderr, "no program is called \"%s\"\n", name);
         return 2;
@@ -100,8 +66,9 @@ EMSCRIPTEN_KEEPALIVE int dosten_run(const char* name, const char* settings_text)
         std::fprintf(stderr, "%s\n", error.what());
         return 2;
     }
-    if (program->print_line) return run_utility(*program, settings);
-    return console::run_program({program->name, program->variant}, program->run, settings);
+    if (program->utility) return run_utility(*program, settings);
+    const suite::ConsoleInfo info(program->name, suite::page_keys());
+    return console::run_program(info.info(), program->program, settings);
 }
 
 // Writes the painter's picture file as a PNG file, as painter-replay does; its status, with

@@ -1,11 +1,5 @@
 #include "levels.h"
 
-#include <console/program.h>
-#include <suite/command_line.h>
 #include <suite/console_info.h>
 
-int main(int argc, char** argv) {
-    if (const auto answered = suite::answer_arguments("levels", argc, argv)) return *answered;
-    const suite::ConsoleInfo program("levels", console::Variant::one);
-    return console::run_main(program.info(), levels::run);
-}
+int main(int argc, char** argv) { return suite::console_main("levels", argc, argv, levels::run); }

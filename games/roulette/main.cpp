@@ -1,11 +1,7 @@
 #include "roulette.h"
 
-#include <console/program.h>
-#include <suite/command_line.h>
 #include <suite/console_info.h>
 
 int main(int argc, char** argv) {
-    if (const auto answered = suite::answer_arguments("roulette", argc, argv)) return *answered;
-    const suite::ConsoleInfo program("roulette", console::Variant::one);
-    return console::run_main(program.info(), roulette::run);
+    return suite::console_main("roulette", argc, argv, roulette::run);
 }

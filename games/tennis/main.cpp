@@ -1,11 +1,5 @@
 #include "tennis.h"
 
-#include <console/program.h>
-#include <suite/command_line.h>
 #include <suite/console_info.h>
 
-int main(int argc, char** argv) {
-    if (const auto answered = suite::answer_arguments("tennis", argc, argv)) return *answered;
-    const suite::ConsoleInfo program("tennis", console::Variant::two);
-    return console::run_main(program.info(), tennis::run);
-}
+int main(int argc, char** argv) { return suite::console_main("tennis", argc, argv, tennis::run); }

@@ -1,11 +1,5 @@
 #include "worm.h"
 
-#include <console/program.h>
-#include <suite/command_line.h>
 #include <suite/console_info.h>
 
-int main(int argc, char** argv) {
-    if (const auto answered = suite::answer_arguments("worm", argc, argv)) return *answered;
-    const suite::ConsoleInfo program("worm", console::Variant::one);
-    return console::run_main(program.info(), worm::run);
-}
+int main(int argc, char** argv) { return suite::console_main("worm", argc, argv, worm::run); }

@@ -9,19 +9,13 @@
 // watchdog: it kills a run that takes too long.
 #include "monkey_script.h"
 
-#include "crosszero.h"
-#include "levels.h"
-#include "lister.h"
-#include "painter.h"
-#include "rocket.h"
-#include "roulette.h"
-#include "tennis.h"
-#include "worm.h"
-
 #include "scripted/key_script.h"
 #include "session/console_state.h"
 #include "system/runner.h"
 #include "text/keyboard.h"
+
+#include <suite/console_info.h>
+#include <suite/program_runs.h>
 
 #include <unistd.h>
 
@@ -46,23 +40,6 @@ using console::detail::KeySource;
 constexpr std::chrono::seconds kLongestStretch{120};
 // Resident memory is sampled every this many empty reads.
 constexpr long kSampleEvery = 512;
-
-struct Program {
-    std::string_view name;
-    console::Variant variant;
-    void (*run)(console::Console&);
-};
-
-constexpr std::array<Program, 8> kPrograms = {{
-    {"crosszero", console::Variant::one, crosszero::run},
-    {"rocket", console::Variant::two, rocket::run},
-    {"tennis", console::Variant::two, tennis::run},
-    {"painter", console::Variant::one, painter::run},
-    {"roulette", console::Variant::one, roulette::run},
-    {"levels", console::Variant::one, levels::run},
-    {"lister", console::Variant::one, lister::run},
-    {"worm", console::Variant::one, worm::run},
-}};
 
 long resident_kb() {
     std::ifstream statm("/proc/self/statm");
@@ -162,12 +139,6 @@ console::ProgramFn watched(console::ProgramFn program) {
     };
 }
 
-const Program* find_program(std::string_view name) {
-    for (const Program& p : kPrograms)
-        if (p.name == name) return &p;
-    return nullptr;
-}
-
 console::SettingsMap settings_for(const std::filesystem::path& scratch) {
     console::SettingsMap settings = {
         {"DOSTEN_VIDEO", "headless"},
@@ -187,8 +158,8 @@ console::SettingsMap settings_for(const std::filesystem::path& scratch) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Program* program = argc == 5 ? find_program(argv[1]) : nullptr;
-    if (!program) {
+    const suite::ProgramRun* program = argc == 5 ? suite::find_program_run(argv[1]) : nullptr;
+    if (!program || !program->program) {
         std::fprintf(stderr, "usage: monkey PROGRAM SEED STEPS SCRATCH\n");
         return 2;
     }
@@ -205,15 +176,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     g_script.steps = std::move(*steps);
-    const console::ProgramFn watched_program = watched(program->run);
+    const console::ProgramFn watched_program = watched(program->program);
 
     const auto started = std::chrono::steady_clock::now();
     std::map<int, int> ends;  // exit status -> runs that ended so
     int runs = 0;
+    const suite::ConsoleInfo info(program->name);
     for (; !g_script.used_up() && !g_figures.watchdog; ++runs) {
         const std::size_t before = g_script.next;
-        const int status = console::detail::run_program(
-            {program->name, program->variant}, watched_program, settings, {.script_text = ""});
+        const int status = console::detail::run_program(info.info(), watched_program, settings,
+                                                        {.script_text = ""});
         ++ends[status];
         if (g_script.next == before && g_script.polls_left == 0) break;  // it reads no keys at all
     }

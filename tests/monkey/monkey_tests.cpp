@@ -8,6 +8,8 @@
 
 #include "child_process.h"
 
+#include <suite/programs.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,6 +17,8 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -111,7 +115,16 @@ std::optional<MonkeyReport> parse_report(const std::string& line) {
 // error numbers is a defined end; anything else is not.
 const std::set<int> kDefinedEnds = {0, 5, 52, 53, 61, 64, 75, 76};
 
-class Monkey : public testing::TestWithParam<const char*> {};
+// The names of the menu's utilities, or of its programs on the console.
+std::vector<std::string> menu_programs_that(bool write_a_line) {
+    std::vector<std::string> names;
+    for (const suite::Program& program : suite::menu_programs())
+        if ((program.kind == suite::Kind::utility) == write_a_line)
+            names.emplace_back(program.name);
+    return names;
+}
+
+class Monkey : public testing::TestWithParam<std::string> {};
 
 TEST_P(Monkey, RandomKeysEndInTheDefinedWayWithFlatMemory) {
     const int steps = from_environment("MONKEY_STEPS", kShortSteps);
@@ -150,9 +163,7 @@ TEST_P(Monkey, RandomKeysEndInTheDefinedWayWithFlatMemory) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, Monkey,
-                         testing::Values("crosszero", "rocket", "tennis", "painter", "roulette",
-                                         "levels", "lister", "worm"));
+INSTANTIATE_TEST_SUITE_P(Programs, Monkey, testing::ValuesIn(menu_programs_that(false)));
 
 // --- The utilities ----------------------------------------------------------------------
 
@@ -167,7 +178,7 @@ std::string random_setting(std::mt19937_64& random) {
     return text;
 }
 
-class MonkeyUtility : public testing::TestWithParam<const char*> {};
+class MonkeyUtility : public testing::TestWithParam<std::string> {};
 
 TEST_P(MonkeyUtility, RandomSettingsAndFailingOutputsEndInTheDefinedWay) {
     const std::string program = std::string(UTILITY_FOLDER) + "/" + GetParam();
@@ -197,6 +208,6 @@ TEST_P(MonkeyUtility, RandomSettingsAndFailingOutputsEndInTheDefinedWay) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Utilities, MonkeyUtility, testing::Values("dosver", "pctype"));
+INSTANTIATE_TEST_SUITE_P(Utilities, MonkeyUtility, testing::ValuesIn(menu_programs_that(true)));
 
 }  // namespace

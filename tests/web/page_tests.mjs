@@ -19,20 +19,20 @@ const [binFolder, wwwFolder] = process.argv.slice(2).map((folder) => resolve(fol
 const kClock = '1994-05-31 06:22:00';
 const kRunTimeoutMs = 120000;
 
-// Each program's script: the gallery's where it reaches the program's main paths, else one
-// of tests/web/scripts.
-const kCases = [
-  { program: 'crosszero', script: 'docs/keys/crosszero.keys' },
-  { program: 'rocket', script: 'tests/web/scripts/rocket.keys' },
-  { program: 'tennis', script: 'tests/web/scripts/tennis.keys' },
-  { program: 'painter', script: 'docs/keys/painter.keys' },
-  { program: 'roulette', script: 'tests/web/scripts/roulette.keys' },
-  { program: 'levels', script: 'docs/keys/levels.keys' },
-  { program: 'lister', script: 'tests/web/scripts/lister.keys' },
-  { program: 'worm', script: 'docs/keys/worm.keys' },
-  { program: 'dosver', utility: true, settings: { DOSTEN_DOS_VERSION: '3.30' }, address: 'dos=3.30' },
-  { program: 'pctype', utility: true, settings: { DOSTEN_BIOS: 'model=FE' }, address: 'bios=model%3DFE' },
-];
+// The menu's programs, as the native menu lists them. A program's script is one of
+// tests/web/scripts where there is one, else the gallery's, which reaches its main paths;
+// a utility runs with a setting, natively and as the page's address gives it.
+const kUtilities = {
+  dosver: { settings: { DOSTEN_DOS_VERSION: '3.30' }, address: 'dos=3.30' },
+  pctype: { settings: { DOSTEN_BIOS: 'model=FE' }, address: 'bios=model%3DFE' },
+};
+function testCaseOf(program) {
+  if (kUtilities[program]) return { program, utility: true, ...kUtilities[program] };
+  const own = `tests/web/scripts/${program}.keys`;
+  return { program, script: existsSync(join(source, own)) ? own : `docs/keys/${program}.keys` };
+}
+const kMenu = spawnSync(join(binFolder, 'dosten'), ['--list'], { encoding: 'utf8' }).stdout;
+const kCases = kMenu.split('\n').filter((line) => line.trim()).map((line) => testCaseOf(line.trim().split(/\s+/)[0]));
 
 // The page's answers to bad input: [what, address, the message must match].
 const kBadInput = [
@@ -110,7 +110,7 @@ async function pageBehaviour(browser, base) {
   {
     // A program chosen from the menu has its own address, and Back ends it for the menu.
     const page = await browser.open(base + '/index.html', { isolated: true });
-    await page.waitFor('document.querySelectorAll("#programs a").length === 10', 20000);
+    await page.waitFor(`document.querySelectorAll("#programs a").length === ${kCases.length}`, 20000);
     await page.evaluate('document.querySelector("#programs a[href=\'?program=worm\']").click(); true');
     const opened = await page.waitFor('document.title === "dosten: worm" && location.search === "?program=worm"', 20000);
     await page.evaluate('history.back(); true');
@@ -206,7 +206,7 @@ async function storageFull(browser, base) {
   const painterScript = readFileSync(join(source, 'docs/keys/painter.keys'), 'utf8');
   const wholePicture = readFileSync(join(scratch, 'painter', 'drives', 'c', 'house.pcx'), 'latin1');
   const page = await browser.open(base + '/index.html', { isolated: true });
-  await page.waitFor('document.querySelectorAll("#programs a").length === 10', 20000);
+  await page.waitFor(`document.querySelectorAll("#programs a").length === ${kCases.length}`, 20000);
   const problems = [];
   if (!await storeFile(page, '/dosten/c/big.dat', Buffer.alloc(64 << 10, 'b'))) problems.push('big.dat could not be stored');
   await setStorageRoom(page, 16 << 10);
@@ -266,7 +266,7 @@ async function storageDenied(browser, base) {
 async function changesBeforeLeaving(browser, base) {
   const lister = (script, dump) => base + '/index.html?program=lister&speed=turbo' + (dump ? '&dump=1' : '') + '&script=' + encodeURIComponent(script);
   const page = await browser.open(base + '/index.html', { isolated: true });
-  await page.waitFor('document.querySelectorAll("#programs a").length === 10', 20000);
+  await page.waitFor(`document.querySelectorAll("#programs a").length === ${kCases.length}`, 20000);
   const problems = [];
   if (!await navigateRun(page, lister('type r\ntype echo note > note.txt\\r\nkey space\ntype r\ntype echo old > old.txt\\r\n', true))) problems.push('lister did not write the files');
   const old = await storedFile(page, '/dosten/c/old.txt');

@@ -13,7 +13,7 @@ using utility_testing::UtilityOptions;
 constexpr const char* kBanner = "(c)_1990_DOSTEN_Software_____Version MSDOS___";
 
 utility_testing::UtilityRun run_dosver(UtilityOptions options = {}) {
-    return run_utility(DOSVER_PROGRAM, options);
+    return run_utility(UTILITY_PROGRAM, options);
 }
 
 TEST(Dosver, BannerIsTheCreditWithoutBlanksThenTheVersionTitle) {

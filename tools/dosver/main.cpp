@@ -2,7 +2,4 @@
 
 #include <suite/command_line.h>
 
-int main(int argc, char** argv) {
-    if (const auto answered = suite::answer_arguments("dosver", argc, argv)) return *answered;
-    return dosver::run();
-}
+int main(int argc, char** argv) { return suite::utility_main("dosver", argc, argv, dosver::run); }

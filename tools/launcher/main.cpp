@@ -25,7 +25,7 @@ int show_menu() {
     if (!settings) return 2;
     const bool headless = launcher::runs_headless(*settings);
     launcher::MenuState state;
-    const suite::ConsoleInfo menu("dosten", console::Variant::one);
+    const suite::ConsoleInfo menu("dosten");
     for (;;) {
         const int status =
             console::run_main(menu.info(), [&](console::Console& c) { launcher::run(c, state); });

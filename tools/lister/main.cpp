@@ -1,11 +1,5 @@
 #include "lister.h"
 
-#include <console/program.h>
-#include <suite/command_line.h>
 #include <suite/console_info.h>
 
-int main(int argc, char** argv) {
-    if (const auto answered = suite::answer_arguments("lister", argc, argv)) return *answered;
-    const suite::ConsoleInfo program("lister", console::Variant::one);
-    return console::run_main(program.info(), lister::run);
-}
+int main(int argc, char** argv) { return suite::console_main("lister", argc, argv, lister::run); }

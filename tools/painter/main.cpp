@@ -1,11 +1,5 @@
 #include "painter.h"
 
-#include <console/program.h>
-#include <suite/command_line.h>
 #include <suite/console_info.h>
 
-int main(int argc, char** argv) {
-    if (const auto answered = suite::answer_arguments("painter", argc, argv)) return *answered;
-    const suite::ConsoleInfo program("painter", console::Variant::one);
-    return console::run_main(program.info(), painter::run);
-}
+int main(int argc, char** argv) { return suite::console_main("painter", argc, argv, painter::run); }

@@ -2,7 +2,4 @@
 
 #include <suite/command_line.h>
 
-int main(int argc, char** argv) {
-    if (const auto answered = suite::answer_arguments("pctype", argc, argv)) return *answered;
-    return pctype::run();
-}
+int main(int argc, char** argv) { return suite::utility_main("pctype", argc, argv, pctype::run); }

@@ -13,7 +13,7 @@ using utility_testing::UtilityOptions;
 constexpr const char* kBanner = "(c)_1990__DOSTEN. Type Computer ______";
 
 utility_testing::UtilityRun run_pctype(UtilityOptions options = {}) {
-    return run_utility(PCTYPE_PROGRAM, options);
+    return run_utility(UTILITY_PROGRAM, options);
 }
 
 UtilityOptions with_bios(const std::string& setting) {

@@ -26,4 +26,11 @@ std::string usage_line(const Program& program, std::string_view bad_argument);
 std::optional<int> answer_arguments(std::string_view name, int argc, const char* const* argv,
                                     bool own_arguments = false);
 
+// The main() of a utility of the suite: --help and --version, else `utility` (which writes
+// its line) and its exit status.
+inline int utility_main(std::string_view name, int argc, char** argv, int (*utility)()) {
+    if (const auto answered = answer_arguments(name, argc, argv)) return *answered;
+    return utility();
+}
+
 }  // namespace suite

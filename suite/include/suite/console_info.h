@@ -1,8 +1,9 @@
-// A program of the suite as its console sees it: its name and, for the key overlay (Ctrl+F1
-// in the window), its keys and the window's from the table of programs.
+// A program of the suite as its console sees it: its name, its variant and, for the key
+// overlay (Ctrl+F1), its keys and the window's, all from the table of programs.
 #pragma once
 
 #include <console/program.h>
+#include <suite/command_line.h>
 #include <suite/programs.h>
 
 #include <span>
@@ -13,11 +14,14 @@ namespace suite {
 
 class ConsoleInfo {
 public:
-    // `name` is a program of the table.
-    ConsoleInfo(std::string_view name, console::Variant variant)
-        : m_name(name), m_variant(variant) {
-        if (const Program* program = find_program(name)) m_keys = key_help(program->keys);
-        m_window_keys = key_help(window_keys());
+    // `name` is a program of the table; `window` the keys of the window it runs in.
+    explicit ConsoleInfo(std::string_view name, std::span<const Item> window = window_keys())
+        : m_name(name) {
+        if (const Program* program = find_program(name)) {
+            m_variant = program->variant;
+            m_keys = key_help(program->keys);
+        }
+        m_window_keys = key_help(window);
     }
 
     // Valid for as long as this object.
@@ -31,9 +35,16 @@ private:
     }
 
     std::string_view m_name;
-    console::Variant m_variant;
+    console::Variant m_variant = console::Variant::one;
     std::vector<console::KeyHelp> m_keys;
     std::vector<console::KeyHelp> m_window_keys;
 };
+
+// The main() of a program of the suite that runs on the console: --help and --version,
+// else the program in its window (or headless, as the settings say).
+inline int console_main(std::string_view name, int argc, char** argv, console::ProgramFn program) {
+    if (const auto answered = answer_arguments(name, argc, argv)) return *answered;
+    return console::run_main(ConsoleInfo(name).info(), std::move(program));
+}
 
 }  // namespace suite

@@ -4,6 +4,8 @@
 // made from this table.
 #pragma once
 
+#include <console/console.h>
+
 #include <span>
 #include <string_view>
 
@@ -31,6 +33,7 @@ struct Program {
     std::string_view arguments;     // the command line after the name ("" for none)
     std::span<const Item> options;  // the arguments' meanings
     Kind kind;
+    console::Variant variant;     // the console's: rocket and tennis run on the second
     std::string_view categories;  // the desktop entry's, separated by ';'
     std::span<const Item> keys;   // empty for programs without keys
     std::span<const Item> files;  // what it reads or writes beyond the settings file
@@ -63,6 +66,9 @@ int manual_section(const Program& program);
 
 // The keys of the window, the same in every windowed program.
 std::span<const Item> window_keys();
+
+// The same keys in the browser's page, where the screenshot is a download.
+std::span<const Item> page_keys();
 
 // The files every program but painter-replay reads besides its own: the settings file, and
 // for a windowed program the window as it was left.
