@@ -30,7 +30,8 @@ COMMANDS = [
     "md new\ncd new\nren *.* *.bak", "copy \\games\\*.* a:\\", "rd games", "echo hello > nul",
     "\nver\ncd away\nexit", "del notes.txt", "type con", "copy c:\\away\\*.* a:",
 ]
-WILDCARDS = ["*.*\\x", "*.TXT\\xreadme.txt\\xnotes.text", "A?C.*\\xabc\\xabcd.e", "README.*\\xreadme"]
+WILDCARDS = ["*.*\\x", "*.TXT\\xreadme.txt\\xnotes.text", "A?C.*\\xabc\\xabcd.e", "README.*\\xreadme",
+             "*.?*\\A.*\\__"]
 PICTURES = [
     "", " bm 160, 100 \r\n", "r1r1\r\n bm 163, 100 \r\n", "u1d1r1l1h1e1g1f1\r\n bm 0, 0 \r\n bm 630, 170 \r\n",
     "r1" * 121 + "\r\n",

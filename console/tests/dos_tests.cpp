@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <deque>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 
 namespace console::detail {
@@ -111,37 +113,65 @@ TEST(DosNames, EightThreeNames) {
 }
 
 TEST(DosNames, ShortNamesGiveEveryEntryADistinctName) {
+    // The hexadecimal digits are the 16-bit hash of each host name (FNV-1a over its bytes and
+    // the level 1, folded).
     const std::vector<std::string> host = {
         "readme.txt",     "README.TXT", "Long file name.text", "Long file other.text", ".profile",
         "archive.tar.gz", "ЖУК"};
-    const std::vector<std::string> want = {"README.TXT",   "README~1.TXT", "LONGFI~1.TEX",
-                                           "LONGFI~2.TEX", "PROFIL~1",     "ARCHIV~1.GZ",
-                                           "______~1"};
+    const std::vector<std::string> want = {"REFB16~1.TXT", "README.TXT", "LO3B1C~1.TEX",
+                                           "LO21BA~1.TEX", "PR319E~1",   "ARE6AE~1.GZ",
+                                           "__52E8~1"};
     EXPECT_EQ(short_names(host), want);
 }
 
-// Many long names of two stems that share five letters: each takes the smallest free
-// number, and from ~10 on the two stems' aliases meet.
+// An alias follows from its long name, whatever else the folder holds and in whatever order
+// it reads: a listing's alias still names the same file after others come and go.
+TEST(DosNames, AliasesStayWhenOtherNamesComeAndGo) {
+    const std::vector<std::vector<std::string>> folders = {
+        {"longname_b.txt"},
+        {"longname_a.txt", "longname_b.txt"},
+        {"longname_c.txt", "LONGNAME.TXT", "longname_b.txt", "longname_a.txt"},
+        {"longname_b.txt", "longname_c.txt"},
+    };
+    std::map<std::string, std::string> alias_of;
+    for (const std::vector<std::string>& folder : folders) {
+        const std::vector<std::string> names = short_names(folder);
+        for (std::size_t i = 0; i < folder.size(); ++i) {
+            const auto [it, first] = alias_of.emplace(folder[i], names[i]);
+            EXPECT_EQ(it->second, names[i]) << folder[i];
+        }
+    }
+    EXPECT_EQ(alias_of["longname_b.txt"], "LO810E~1.TXT");
+    EXPECT_EQ(alias_of["LONGNAME.TXT"], "LONGNAME.TXT");
+}
+
+// "long name 22.txt" and "long name 113.txt" share their first alias, LOCDE7~1.TXT: both
+// take their second instead, so neither takes the one the other had alone.
+TEST(DosNames, NamesWhoseAliasesMeetBothLeaveThem) {
+    EXPECT_EQ(short_names({"long name 22.txt"}), std::vector<std::string>{"LOCDE7~1.TXT"});
+    EXPECT_EQ(short_names({"long name 113.txt"}), std::vector<std::string>{"LOCDE7~1.TXT"});
+    EXPECT_EQ(short_names({"long name 113.txt", "long name 22.txt"}),
+              (std::vector<std::string>{"LOF272~2.TXT", "LOCF5A~2.TXT"}));
+}
+
+// Many long names of one stem all get names of their own, in the alias's form.
 TEST(DosNames, ManyAliasesOfOneStem) {
     std::vector<std::string> host = {"LONGFI~3.TXT"};
-    std::vector<std::string> want = {"LONGFI~3.TXT"};
-    for (char letter = 'a'; letter <= 'j'; ++letter) {
-        host.push_back(std::string("longfile_") + letter + ".txt");
-        host.push_back(std::string("longfx__") + letter + ".txt");
+    for (int i = 0; i < 2000; ++i) host.push_back("longfile_" + std::to_string(i) + ".txt");
+    const std::vector<std::string> names = short_names(host);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), host.size());
+    EXPECT_EQ(names[0], "LONGFI~3.TXT");
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        EXPECT_TRUE(names[i].starts_with("LO") && names[i].ends_with(".TXT") &&
+                    names[i].size() == 12 && names[i][6] == '~')
+            << names[i];
     }
-    // LONGFI skips the ~3 that is taken; from ~10 on both stems share "LONGF".
-    for (int fi = 1, fx = 1; fx <= 8; ++fi, ++fx) {
-        if (fi == 3) ++fi;
-        want.push_back("LONGFI~" + std::to_string(fi) + ".TXT");
-        want.push_back("LONGFX~" + std::to_string(fx) + ".TXT");
-    }
-    want.insert(want.end(), {"LONGF~10.TXT", "LONGFX~9.TXT", "LONGF~11.TXT", "LONGF~12.TXT"});
-    EXPECT_EQ(short_names(host), want);
 }
 
 TEST(DosNames, AnAliasNeverTakesAnEightThreeName) {
-    EXPECT_EQ(short_names({"longername.txt", "LONGER~1.TXT"}),
-              (std::vector<std::string>{"LONGER~2.TXT", "LONGER~1.TXT"}));
+    EXPECT_EQ(short_names({"longername.txt"}), std::vector<std::string>{"LO259A~1.TXT"});
+    EXPECT_EQ(short_names({"longername.txt", "LO259A~1.TXT"}),
+              (std::vector<std::string>{"LO2E53~2.TXT", "LO259A~1.TXT"}));
 }
 
 TEST(DosNames, Wildcards) {
@@ -286,7 +316,7 @@ TEST_F(DosTest, NamesMatchWithoutRegardToCase) {
     EXPECT_EQ(run({"type NOTES.TXT"}), "hello");
     EXPECT_EQ(run({"type notes.txt"}), "hello");
     write_file(drive_c() / "A long name.text", "long");
-    EXPECT_EQ(run({"type ALONGN~1.TEX"}), "long");
+    EXPECT_EQ(run({"type AL2E4F~1.TEX"}), "long");
     EXPECT_EQ(run({"type \"a long name.text\""}), "long");
 }
 
@@ -305,7 +335,7 @@ TEST_F(DosTest, DirShowsTheDosLook) {
     EXPECT_EQ(lines[4].substr(0, 27), ".            <DIR>         ");
     EXPECT_EQ(lines[5].substr(0, 27), "..           <DIR>         ");
     EXPECT_EQ(lines[6].substr(0, 27), "OLD          <DIR>         ");
-    EXPECT_EQ(lines[7].substr(0, 27), "ARATHE~1 TXT             2 ");
+    EXPECT_EQ(lines[7].substr(0, 27), "ARA20C~1 TXT             2 ");
     EXPECT_EQ(lines[7].substr(43), " a rather long name.txt");
     EXPECT_EQ(lines[8].substr(0, 27), "README   TXT         1,234 ");
     EXPECT_EQ(lines[8].size(), 43u);
@@ -318,7 +348,7 @@ TEST_F(DosTest, ControlCodesInHostNamesAreShownAsQuestionMarks) {
     write_file(drive_c() / "two\nlines\x0c.txt", "1");
     const std::vector<std::string> lines = lines_of(run({"dir", "copy *.* a:"}));
     ASSERT_GE(lines.size(), 10u) << terminal.output;
-    EXPECT_EQ(lines[5].substr(0, 27), "TWO_LI~1 TXT             1 ");
+    EXPECT_EQ(lines[5].substr(0, 27), "TWE98D~1 TXT             1 ");
     EXPECT_EQ(lines[5].substr(43), " two?lines?.txt");
     EXPECT_EQ(lines[8], "two?lines?.txt");
     EXPECT_EQ(terminal.clears, 0);

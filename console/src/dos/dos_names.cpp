@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -40,13 +42,31 @@ std::string alias_chars(std::string_view text, std::size_t limit) {
     return out;
 }
 
-std::string make_alias(std::string_view host_name, int number) {
-    NameParts parts = split_extension(host_name);
-    const std::string tail = "~" + std::to_string(number);
-    std::string base = alias_chars(parts.base, kMaxBase - tail.size());
-    if (base.empty()) base = "_";
-    const std::string extension = alias_chars(parts.extension, kMaxExtension);
-    return base + tail + (extension.empty() ? "" : "." + extension);
+// An alias shows the first name characters of the long name, 16 bits of a hash of the whole
+// host name and a level: "LO3F2A~1.TXT". Each level hashes anew.
+constexpr std::size_t kAliasStem = 2;
+constexpr int kAliasLevels = 9;  // "~1" .. "~9"
+
+// FNV-1a over the host name's bytes and the level, folded to 16 bits.
+unsigned alias_hash(std::string_view host_name, int level) {
+    std::uint32_t hash = 2166136261u;
+    const auto mix = [&hash](unsigned char c) { hash = (hash ^ c) * 16777619u; };
+    for (char c : host_name) mix(static_cast<unsigned char>(c));
+    mix(static_cast<unsigned char>(level));
+    return (hash ^ (hash >> 16)) & 0xFFFF;
+}
+
+// The alias's stem and hash ("LO3F2A") and its extension.
+NameParts alias_parts(std::string_view host_name, int level) {
+    const NameParts parts = split_extension(host_name);
+    char hash[8];
+    std::snprintf(hash, sizeof hash, "%04X", alias_hash(host_name, level));
+    return {alias_chars(parts.base, kAliasStem) + hash,
+            alias_chars(parts.extension, kMaxExtension)};
+}
+
+std::string alias_of(const NameParts& parts, std::string_view tail) {
+    return parts.base + std::string(tail) + (parts.extension.empty() ? "" : "." + parts.extension);
 }
 
 // One part of a name (the base or the extension) against one part of a pattern, as DOS
@@ -102,25 +122,55 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 
 std::vector<std::string> short_names(const std::vector<std::string>& host_names) {
     std::vector<std::string> names(host_names.size());
-    std::set<std::string> used;
+    // Of host names with the same capitals the first in byte order shows them ("README.TXT"
+    // before "readme.txt"), whatever order the folder reads in.
+    std::map<std::string, std::size_t> shown_by;
     for (std::size_t i = 0; i < host_names.size(); ++i) {
         if (!fits_8_3(host_names[i])) continue;
-        std::string name = to_upper_ascii(host_names[i]);
-        if (used.insert(name).second) names[i] = std::move(name);
+        const auto [it, first] = shown_by.emplace(to_upper_ascii(host_names[i]), i);
+        if (!first && host_names[i] < host_names[it->second]) it->second = i;
     }
-    // Names whose aliases agree for every number share the search: each starts after the
-    // number the last of them took, as every number up to that one is taken already. So a
-    // folder of many long names of one stem is named in one pass.
-    std::map<std::string, int> last_number;
-    for (std::size_t i = 0; i < host_names.size(); ++i) {
-        if (!names[i].empty()) continue;
-        const NameParts parts = split_extension(host_names[i]);
-        int& number = last_number[alias_chars(parts.base, kMaxBase - 2) + '.' +
-                                  alias_chars(parts.extension, kMaxExtension)];
+    std::set<std::string> used;
+    for (const auto& [name, index] : shown_by) {
+        names[index] = name;
+        used.insert(name);
+    }
+    // Every other name takes its alias of the lowest level that no 8.3 name shows and no
+    // other name waiting at that level shares; names whose aliases meet all go on to the
+    // next level. So an alias follows from its long name alone unless another's meets it,
+    // and an alias that a name leaves when others come or go is taken by none of them.
+    std::vector<std::size_t> waiting;
+    for (std::size_t i = 0; i < host_names.size(); ++i)
+        if (names[i].empty()) waiting.push_back(i);
+    for (int level = 1; level <= kAliasLevels && !waiting.empty(); ++level) {
+        const std::string tail = "~" + std::to_string(level);
+        std::vector<std::string> aliases;
+        std::map<std::string, int> sharers;
+        for (std::size_t index : waiting) {
+            aliases.push_back(alias_of(alias_parts(host_names[index], level), tail));
+            ++sharers[aliases.back()];
+        }
+        std::vector<std::size_t> still_waiting;
+        for (std::size_t k = 0; k < waiting.size(); ++k) {
+            if (sharers[aliases[k]] == 1 && used.insert(aliases[k]).second)
+                names[waiting[k]] = aliases[k];
+            else still_waiting.push_back(waiting[k]);
+        }
+        waiting = std::move(still_waiting);
+    }
+    // Names whose aliases met on every level (a folder made so, or the same name twice):
+    // the first free number from 10 on, in the order of the host names.
+    std::sort(waiting.begin(), waiting.end(),
+              [&](std::size_t a, std::size_t b) { return host_names[a] < host_names[b]; });
+    int number = kAliasLevels;
+    for (std::size_t index : waiting) {
+        const NameParts parts = alias_parts(host_names[index], 1);
         for (;;) {
-            std::string alias = make_alias(host_names[i], ++number);
+            const std::string tail = "~" + std::to_string(++number);
+            std::string alias =
+                alias_of({parts.base.substr(0, kMaxBase - tail.size()), parts.extension}, tail);
             if (used.insert(alias).second) {
-                names[i] = std::move(alias);
+                names[index] = std::move(alias);
                 break;
             }
         }

@@ -17,8 +17,12 @@ std::string to_upper_ascii(std::string_view text);
 bool equal_ignoring_case(std::string_view a, std::string_view b);
 
 // The DOS names of one folder's entries, in the order given: an 8.3 name in capitals, or,
-// for a name that does not fit (or whose capitals another entry already shows), an alias
-// "LONGNA~1.TXT" that no other entry of the folder shows.
+// for a name that does not fit (or whose capitals an entry before it in byte order shows),
+// an alias that no other entry of the folder shows: the name's first two name characters,
+// four hexadecimal digits of a hash of the host name and "~1", as "LO3F2A~1.TXT". Where
+// aliases of two names meet, or one is an 8.3 name shown, the names take their aliases of
+// the next level ("~2", a new hash) instead. So an alias does not change when other entries
+// come and go, but for such a meeting, and the alias a name leaves then names no entry.
 std::vector<std::string> short_names(const std::vector<std::string>& host_names);
 
 // "NAME.EXT" -> {"NAME", "EXT"}; the split is at the last dot, a leading dot belongs to
