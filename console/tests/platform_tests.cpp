@@ -1,5 +1,6 @@
 #include <dosten/platform/platform_settings.h>
 #include <dosten/platform/settings_file.h>
+#include <dosten/platform/user_folders.h>
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,30 @@ TEST_F(PlatformHostSettings, FileLocationFollowsXdgThenHome) {
     ::unsetenv("XDG_CONFIG_HOME");
     ::unsetenv("HOME");
     EXPECT_EQ(settings_file_path(), std::nullopt);
+}
+
+// Every user folder by the one rule: its variable when absolute, else under HOME.
+TEST(UserFolders, TheVariableWhenAbsoluteElseUnderHome) {
+    struct Case {
+        UserFolder folder;
+        const char* xdg;
+        const char* home;
+        std::optional<fs::path> want;
+    };
+    const Case cases[] = {
+        {UserFolder::config, "/x/conf", "/home/u", fs::path("/x/conf")},
+        {UserFolder::config, "", "/home/u", fs::path("/home/u/.config")},
+        {UserFolder::data, "/x/data", "/home/u", fs::path("/x/data")},
+        {UserFolder::data, "rel/data", "/home/u", fs::path("/home/u/.local/share")},
+        {UserFolder::state, "", "/home/u", fs::path("/home/u/.local/state")},
+        {UserFolder::state, "rel/state", "rel/home", std::nullopt},
+        {UserFolder::data, "", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(variable_of(c.folder) + "=" + c.xdg + " HOME=" + c.home);
+        EXPECT_EQ(user_folder(c.folder, c.xdg, c.home), c.want);
+    }
+    EXPECT_EQ(variable_of(UserFolder::state), "XDG_STATE_HOME");
 }
 
 TEST_F(PlatformHostSettings, MissingFileGivesNoSettings) {

@@ -1,4 +1,5 @@
 #include <dosten/platform/settings_file.h>
+#include <dosten/platform/user_folders.h>
 
 #include <dosten/platform/settings_table.h>
 
@@ -22,22 +23,11 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-std::optional<std::filesystem::path> environment_path(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') return std::nullopt;
-    std::filesystem::path path(value);
-    if (!path.is_absolute())  // the XDG rule: a relative base is ignored
-        return std::nullopt;
-    return path;
-}
-
 }  // namespace
 
 std::optional<std::filesystem::path> settings_file_path() {
-    if (const auto config = environment_path("XDG_CONFIG_HOME"))
+    if (const auto config = user_folder(UserFolder::config))
         return *config / "dosten" / "dosten.conf";
-    if (const auto home = environment_path("HOME"))
-        return *home / ".config" / "dosten" / "dosten.conf";
     return std::nullopt;
 }
 

@@ -2,6 +2,8 @@
 
 #include "dos/dos_names.h"
 
+#include <dosten/platform/user_folders.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,11 +30,11 @@ std::string setting_or_environment(const SettingsMap& settings, const std::strin
 }
 
 std::optional<fs::path> data_home(const SettingsMap& settings) {
-    const fs::path xdg = setting_or_environment(settings, "XDG_DATA_HOME");
-    if (xdg.is_absolute()) return xdg;
-    const fs::path home = setting_or_environment(settings, "HOME");
-    if (home.is_absolute()) return home / ".local" / "share";
-    return std::nullopt;
+    using dosten::platform::UserFolder;
+    return dosten::platform::user_folder(
+        UserFolder::data,
+        setting_or_environment(settings, dosten::platform::variable_of(UserFolder::data)),
+        setting_or_environment(settings, "HOME"));
 }
 
 constexpr std::string_view kSeparators = "\\/";

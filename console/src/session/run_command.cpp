@@ -17,7 +17,7 @@ class ScreenTerminal final : public detail::DosTerminal {
 public:
     explicit ScreenTerminal(Console& console)
         : m_console(console), m_saved(detail::state_of(console).text) {
-        use_own_colours();
+        detail::state_of(m_console).text.use_default_colours();
     }
     ~ScreenTerminal() override {
         detail::TextState& text = detail::state_of(m_console).text;
@@ -41,13 +41,6 @@ public:
     }
 
 private:
-    void use_own_colours() {
-        detail::TextState& text = detail::state_of(m_console).text;
-        text.foreground = 7;
-        text.blink = false;
-        text.background = 0;
-    }
-
     Console& m_console;
     detail::TextState m_saved;
 };

@@ -17,9 +17,7 @@ namespace {
 
 // The report on the screen, on a row of its own in light grey on black.
 void show_report(State& state, const std::string& line) {
-    state.text.foreground = 7;
-    state.text.background = 0;
-    state.text.blink = false;
+    state.text.use_default_colours();
     if (state.text.column != 1) new_line(state);
     write_text(state, line);
 }

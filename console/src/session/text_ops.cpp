@@ -114,9 +114,7 @@ void set_text_colors(State& state, std::optional<float> foreground, std::optiona
 }
 
 void reset_text(State& state) {
-    state.text.foreground = 7;
-    state.text.background = 0;
-    state.text.blink = false;
+    state.text.use_default_colours();
     state.text.row = 1;
     state.text.column = 1;
 }

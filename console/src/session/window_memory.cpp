@@ -1,6 +1,7 @@
 #include "session/window_memory.h"
 
 #include <dosten/platform/settings_file.h>
+#include <dosten/platform/user_folders.h>
 
 #include "system/settings.h"
 
@@ -23,14 +24,6 @@ constexpr std::string_view kVolumeName = "DOSTEN_VOLUME";
 constexpr std::array kRememberedNames = {kSizeName, kFullscreenName, kVolumeName};
 // The file holds three short lines; anything much larger is not ours.
 constexpr std::uintmax_t kLargestFileBytes = 4096;
-
-std::optional<std::filesystem::path> absolute_variable(const char* name) {
-    const char* value = std::getenv(name);
-    if (!value || !*value) return std::nullopt;
-    std::filesystem::path path(value);
-    if (!path.is_absolute()) return std::nullopt;  // the XDG rule: a relative base is ignored
-    return path;
-}
 
 bool parses(std::string_view name, const std::string& value) {
     std::string error;
@@ -74,9 +67,9 @@ bool replace_file(const std::filesystem::path& file, const std::string& text) {
 }  // namespace
 
 std::optional<std::filesystem::path> window_memory_path() {
-    if (const auto state = absolute_variable("XDG_STATE_HOME")) return *state / "dosten" / "window";
-    if (const auto home = absolute_variable("HOME"))
-        return *home / ".local" / "state" / "dosten" / "window";
+    using dosten::platform::UserFolder;
+    if (const auto state = dosten::platform::user_folder(UserFolder::state))
+        return *state / "dosten" / "window";
     return std::nullopt;
 }
 

@@ -3,6 +3,8 @@
 #include "display/sharp_scale.h"
 #include "system/png.h"
 
+#include <dosten/platform/user_folders.h>
+
 #include <array>
 #include <cstdlib>
 #include <ctime>
@@ -45,12 +47,10 @@ std::string pictures_from_user_dirs(const std::filesystem::path& file, std::stri
 std::filesystem::path screenshot_folder(std::string_view xdg_pictures_dir,
                                         std::string_view xdg_config_home, std::string_view home) {
     std::filesystem::path pictures = xdg_pictures_dir;
-    if (pictures.empty()) {
-        const std::filesystem::path config = xdg_config_home.empty()
-                                                 ? std::filesystem::path(home) / ".config"
-                                                 : std::filesystem::path(xdg_config_home);
-        pictures = pictures_from_user_dirs(config / "user-dirs.dirs", home);
-    }
+    const auto config =
+        dosten::platform::user_folder(dosten::platform::UserFolder::config, xdg_config_home, home);
+    if (pictures.empty() && config)
+        pictures = pictures_from_user_dirs(*config / "user-dirs.dirs", home);
     if (pictures.empty()) pictures = std::filesystem::path(home) / "Pictures";
     return pictures / "dosten";
 }
@@ -60,7 +60,8 @@ std::filesystem::path screenshot_folder() {
         const char* value = std::getenv(name);
         return std::string_view(value ? value : "");
     };
-    return screenshot_folder(variable("XDG_PICTURES_DIR"), variable("XDG_CONFIG_HOME"),
+    const std::string config = dosten::platform::variable_of(dosten::platform::UserFolder::config);
+    return screenshot_folder(variable("XDG_PICTURES_DIR"), variable(config.c_str()),
                              variable("HOME"));
 }
 
