@@ -57,6 +57,11 @@ env HOME="$home" XDG_CONFIG_HOME="$home/config" DOSTEN_SCRIPT="$scratch/worm.key
     "$unpacked/usr/bin/worm" || problem "the unpacked worm ended with $?"
 [ -s "$scratch/dump/field.txt" ] && [ -s "$scratch/dump/final.png" ] || problem "the unpacked worm left no snapshots"
 
+# The licence: MIT, as the copyright file and the metainfo say it.
+grep -qx 'License: Expat' "$unpacked/usr/share/doc/dosten/copyright" || problem "the copyright file names no Expat licence"
+grep -qF '<project_license>MIT</project_license>' "$unpacked/usr/share/metainfo/org.dosten.dosten.metainfo.xml" ||
+    problem "the metainfo's project_license is not MIT"
+
 # Their judges. lintian's informational notes are not counted.
 report=$(lintian --fail-on error,warning "$deb" 2>&1) || problem "lintian: $report"
 for entry in "$unpacked"/usr/share/applications/*.desktop; do

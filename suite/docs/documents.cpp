@@ -265,7 +265,7 @@ std::string metainfo(std::string_view gallery_url, const Release& release) {
                       "<component type=\"desktop-application\">\n"
                       "  <id>org.dosten.dosten</id>\n"
                       "  <metadata_license>FSFAP</metadata_license>\n"
-                      "  <project_license>LicenseRef-proprietary</project_license>\n"
+                      "  <project_license>MIT</project_license>\n"
                       "  <name>" + std::string(kSuiteName) + "</name>\n"
                       "  <summary>" + xml_escaped(kSuiteSummary) + "</summary>\n"
                       "  <description>\n"
