@@ -184,6 +184,8 @@ std::string desktop_entry(const Program& program) {
            "Exec=" + std::string(program.name) + "\n"
            "Icon=" + icon_name(program) + "\n"
            "Terminal=false\n"
+           // The window's class is the program's name, which docks match the entry by.
+           "StartupWMClass=" + std::string(program.name) + "\n"
            "Categories=" + std::string(program.categories) + "\n"
            "Keywords=DOS;retro;" + std::string(program.title) + ";\n";
     // clang-format on

@@ -347,10 +347,11 @@ TEST_F(WindowFaults, TheWindowIsKeptAsTheUserLeftIt) {
               std::string::npos)
         << left_windowed;
     {
-        // The environment wins, and what it set is not kept.
-        WormWindow worm(*s_desktop, folder, {"DOSTEN_WINDOW_SIZE=1024x600"});
+        // The environment wins, and what it set is not kept. (A size that fits the screen with
+        // its frame: the window manager, placing the window, keeps the frame on the screen.)
+        WormWindow worm(*s_desktop, folder, {"DOSTEN_WINDOW_SIZE=1000x600"});
         ASSERT_TRUE(worm.stoppable());
-        EXPECT_EQ(worm.geometry_when(1024, 600).width, 1024);
+        EXPECT_EQ(worm.geometry_when(1000, 600).width, 1000);
         worm.stop();
     }
     const std::string kept_under_environment = test_support::read_file(memory);
@@ -392,6 +393,28 @@ TEST_F(WindowFaults, DamagedWindowMemoryIsIgnored) {
         EXPECT_EQ(result.exit_status, 0);
         EXPECT_EQ(result.errors, "");
     }
+}
+
+// Two programs opened one after the other: the window manager places each, so the second
+// does not cover the first; each window's class is the program's name, as its desktop entry's
+// StartupWMClass says.
+TEST_F(WindowFaults, TwoWindowsOpenSideBySide) {
+    ScratchFolder first_folder;
+    ScratchFolder second_folder;
+    WormWindow first(*s_desktop, first_folder, {"DOSTEN_WINDOW_SIZE=320x240"});
+    ASSERT_FALSE(first.window().empty());
+    WormWindow second(*s_desktop, second_folder, {"DOSTEN_WINDOW_SIZE=320x240"});
+    ASSERT_FALSE(second.window().empty());
+    const Geometry a = first.framed_geometry();
+    const Geometry b = second.framed_geometry();
+    ASSERT_GT(a.width, 320);
+    ASSERT_GT(b.width, 320);
+    const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y ||
+                       b.y + b.height <= a.y;
+    EXPECT_TRUE(apart) << "the first at " << a.x << "," << a.y << ", the second at " << b.x << ","
+                       << b.y;
+    EXPECT_EQ(s_desktop->output_of({"/usr/bin/xprop", "-id", first.window(), "WM_CLASS"}),
+              "WM_CLASS(STRING) = \"worm\", \"worm\"\n");
 }
 
 // --- Closing the window -----------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "backend/sdl/sdl_view.h"
 
+#include "backend/sdl/x11_placement.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -128,10 +130,12 @@ bool is_software(SDL_Renderer* renderer) {
 std::unique_ptr<PictureView> PictureView::open(const WindowOptions& options, std::string& error) {
     const bool gpu = wants_gpu(options.renderer);
     const WindowSize size = initial_window_size(options);
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // Shown once the window manager may place it.
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_Window* window = SDL_CreateWindow(window_title(options, {}).c_str(), SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
+    SDL_Window* window =
+        SDL_CreateWindow(window_title(options, {}).c_str(), SDL_WINDOWPOS_UNDEFINED,
+                         SDL_WINDOWPOS_UNDEFINED, size.width, size.height, flags);
     if (!window) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
@@ -147,6 +151,9 @@ std::unique_ptr<PictureView> PictureView::open(const WindowOptions& options, std
         SDL_DestroyWindow(window);
         return nullptr;
     }
+    // After the renderer, which may make the window anew.
+    leave_placement_to_window_manager(window);
+    SDL_ShowWindow(window);
     std::unique_ptr<PictureView> view(new PictureView(options, window, renderer, size));
     view->redraw();
     return view;
