@@ -320,6 +320,42 @@ TEST_F(DosTest, NamesMatchWithoutRegardToCase) {
     EXPECT_EQ(run({"type \"a long name.text\""}), "long");
 }
 
+// The host marks a removed file's path with " (deleted)"; a name that ends so is a name.
+TEST_F(DosTest, NamesEndingInTheHostsRemovalMarkAreNames) {
+    write_file(drive_c() / "old (deleted)", "kept");
+    fs::create_directories(drive_c() / "dir (deleted)");
+    const std::pair<std::string_view, std::string_view> steps[] = {
+        {"type \"old (deleted)\"", "kept"},
+        {"copy \"old (deleted)\" a:", "        1 file(s) copied\n"},
+        {"ren \"old (deleted)\" \"new (deleted)\"", ""},
+        {"echo x > \"out (deleted)\"", ""},
+        {"del \"new (deleted)\"", ""},
+        {"cd \"dir (deleted)\"", ""},
+        {"md \"made (deleted)\"", ""},
+    };
+    for (const auto& [command, output] : steps) EXPECT_EQ(run({command}), output) << command;
+    EXPECT_EQ(read_file(drive_a() / "old (deleted)"), "kept");
+    EXPECT_EQ(read_file(drive_c() / "out (deleted)"), "x \r\n");
+    EXPECT_FALSE(fs::exists(drive_c() / "new (deleted)"));
+    EXPECT_TRUE(fs::is_directory(drive_c() / "dir (deleted)" / "made (deleted)"));
+    EXPECT_TRUE(fs::equivalent(m_dos->drives().host_path(m_dos->drives().current_location()),
+                               drive_c() / "dir (deleted)"));
+}
+
+// A folder removed while it is open lies nowhere, also where a folder of the name it would
+// show then is there.
+TEST_F(DosTest, ARemovedFolderLiesInNoDrive) {
+    fs::create_directories(drive_c() / "gone");
+    const fs::path root = fs::canonical(drive_c());
+    std::optional<OpenFolder> folder = OpenFolder::open(drive_c() / "gone", root);
+    ASSERT_TRUE(folder);
+    EXPECT_TRUE(descriptor_inside(folder->fd(), root));
+    fs::remove(drive_c() / "gone");
+    EXPECT_FALSE(descriptor_inside(folder->fd(), root));
+    fs::create_directories(drive_c() / "gone (deleted)");
+    EXPECT_FALSE(descriptor_inside(folder->fd(), root));
+}
+
 // --- DIR ---------------------------------------------------------------------------------
 
 TEST_F(DosTest, DirShowsTheDosLook) {

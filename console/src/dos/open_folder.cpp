@@ -23,15 +23,25 @@ bool lies_in(const fs::path& path, const fs::path& root) {
     return !relative.empty() && *relative.begin() != "..";
 }
 
+// True when the path's own entry (a link not followed) is the open descriptor's file.
+bool entry_is(const std::string& path, int fd) {
+    struct stat there {
+    }, open{};
+    return ::lstat(path.c_str(), &there) == 0 && ::fstat(fd, &open) == 0 &&
+           there.st_dev == open.st_dev && there.st_ino == open.st_ino;
+}
+
 // Where the host resolved an open descriptor; empty when it cannot tell or the file is gone.
+// The host shows a removed file as its old path followed by " (deleted)"; a name that ends
+// so is told from that mark by the entry of that path being the file itself.
 fs::path resolved_path(int fd) {
     char link[32];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     char target[PATH_MAX];
     const ssize_t size = ::readlink(link, target, sizeof target);
     if (size <= 0 || static_cast<std::size_t>(size) == sizeof target || target[0] != '/') return {};
-    const std::string_view path(target, static_cast<std::size_t>(size));
-    if (path.ends_with(" (deleted)")) return {};
+    const std::string path(target, static_cast<std::size_t>(size));
+    if (path.ends_with(" (deleted)") && !entry_is(path, fd)) return {};
     return fs::path(path);
 }
 
