@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <deque>
 #include <thread>
@@ -397,11 +398,34 @@ TEST_F(FilesTest, AWriteBeyondTheFileSizeLimitIsDiskFullAndLeavesWholeLines) {
     EXPECT_EQ(contents(path), "r1r1r1\r\nd1\r\n");
 }
 
+// The new file is the writer's whatever mode the umask leaves it; the next open finds a
+// read-only file there and keeps it.
+TEST_F(FilesTest, ANewFileIsWrittenUnderAnyUmask) {
+    auto path = m_folder / "picture.pcx";
+    const mode_t saved = ::umask(0222);
+    int number = 0;
+    const auto opened = m_files.open_output(path, number);
+    ::umask(saved);
+    ASSERT_FALSE(opened);
+    ASSERT_FALSE(m_files.write_line(number, "r1"));
+    EXPECT_FALSE(m_files.close_all());
+    EXPECT_EQ(contents(path), "r1\r\n");
+    EXPECT_TRUE(m_files.open_output(path, number));
+    EXPECT_EQ(contents(path), "r1\r\n");
+}
+
+// A FIFO is refused at once, with nobody reading it too; a read-only file is kept as it
+// is, also for root.
 TEST_F(FilesTest, HostRefusalsGiveTheirErrorNumbers) {
     std::filesystem::create_directories(m_folder / "a-folder");
+    ASSERT_EQ(::mkfifo((m_folder / "pipe.pcx").c_str(), 0666), 0);
+    { std::ofstream(m_folder / "ro.pcx") << "r1r1\r\n"; }
+    std::filesystem::permissions(m_folder / "ro.pcx", std::filesystem::perms::owner_read);
     const std::pair<std::filesystem::path, ErrorCode> cases[] = {
         {m_folder / "missing" / "x.pcx", kPathNotFound},
         {m_folder / "a-folder", kPathFileAccessError},
+        {m_folder / "pipe.pcx", kPathFileAccessError},
+        {m_folder / "ro.pcx", kPathFileAccessError},
         {std::filesystem::path(m_folder / std::string(300, 'n')), kBadFileName},
         {"", kBadFileName},
     };
@@ -412,6 +436,7 @@ TEST_F(FilesTest, HostRefusalsGiveTheirErrorNumbers) {
         EXPECT_EQ(failure->code, code) << path;
         EXPECT_FALSE(failure->message.empty());
     }
+    EXPECT_EQ(contents(m_folder / "ro.pcx"), "r1r1\r\n");
     auto failure = m_files.write_line(7, "never opened");
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code, kBadFileNumber);

@@ -9,10 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
+#include <sys/fanotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,7 +65,8 @@ Tree tree_of(const fs::path& root) {
         std::string what = std::to_string(static_cast<int>(status.permissions())) + " ";
         if (fs::is_symlink(status)) what += "link " + fs::read_symlink(path).string();
         else if (fs::is_directory(status)) what += "folder";
-        else what += "file " + test_support::read_file(path);
+        else if (fs::is_regular_file(status)) what += "file " + test_support::read_file(path);
+        else what += "special " + std::to_string(static_cast<int>(status.type()));
         tree[fs::relative(path, root).string()] = what;
     }
     return tree;
@@ -206,6 +214,66 @@ INSTANTIATE_TEST_SUITE_P(
     // clang-format on
     [](const auto& info) { return std::string(info.param.name); });
 
+// What no write may open: a FIFO (nobody reading it), the same through a link in the
+// drive, a socket, a device (where this user may make one) and a read-only file, which
+// root could write. Every writer refuses each at once, before it empties or writes it.
+class WriteTargets : public DosFaults, public testing::WithParamInterface<HostileCase> {
+protected:
+    void SetUp() override {
+        DosFaults::SetUp();
+        ASSERT_EQ(::mkfifo((c() / "pipe").c_str(), 0666), 0);
+        fs::create_symlink("pipe", c() / "pipelink");
+        m_socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string socket_path = (c() / "sock").string();
+        ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+        socket_path.copy(address.sun_path, socket_path.size());
+        ASSERT_EQ(::bind(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        m_device = ::mknod((c() / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+        write_file(c() / "ro.txt", "keep me\r\n");
+        fs::permissions(c() / "ro.txt",
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        fs::create_symlink("ro.txt", c() / "rolink.txt");
+    }
+    void TearDown() override { ::close(m_socket); }
+
+    int m_socket = -1;
+    bool m_device = false;
+};
+
+TEST_P(WriteTargets, AreRefusedAtOnceAndLeftAsTheyWere) {
+    if (std::string_view(GetParam().name).find("device") != std::string_view::npos && !m_device)
+        GTEST_SKIP() << "this user may not make a device";
+    const Tree before = tree_of(m_scratch.path());
+    const std::string shown = run(GetParam().command);
+    EXPECT_NE(shown.find(GetParam().message), std::string::npos) << shown;
+    EXPECT_EQ(tree_of(m_scratch.path()), before) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WriteTargets,
+    // clang-format off
+    testing::Values(
+        HostileCase{"redirect_to_a_fifo", "ver > pipe", "File creation error"},
+        HostileCase{"append_to_a_fifo", "dir >> pipe", "File creation error"},
+        HostileCase{"type_nul_to_a_fifo", "type nul > pipe", "File creation error"},
+        HostileCase{"redirect_to_a_fifo_link", "echo x > pipelink", "File creation error"},
+        HostileCase{"copy_to_a_fifo", "copy data.txt pipe", "Access denied"},
+        HostileCase{"copy_to_a_fifo_link", "copy data.txt pipelink", "Access denied"},
+        HostileCase{"redirect_to_a_socket", "ver > sock", "File creation error"},
+        HostileCase{"copy_to_a_socket", "copy data.txt sock", "Access denied"},
+        HostileCase{"redirect_to_a_device", "ver > null", "File creation error"},
+        HostileCase{"append_to_a_device", "ver >> null", "File creation error"},
+        HostileCase{"copy_to_a_device", "copy data.txt null", "Access denied"},
+        HostileCase{"redirect_to_a_read_only_file", "ver > ro.txt", "File creation error"},
+        HostileCase{"append_to_a_read_only_file", "dir >> ro.txt", "File creation error"},
+        HostileCase{"type_nul_to_a_read_only_file", "type nul > RO.TXT", "File creation error"},
+        HostileCase{"redirect_to_a_read_only_file_link", "echo x > rolink.txt", "File creation error"},
+        HostileCase{"copy_to_a_read_only_file_link", "copy data.txt rolink.txt", "Access denied"}),
+    // clang-format on
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ".." stops at the drive's root whatever the separators: what such a path makes lies in
 // the drive, and nothing outside changes.
 TEST_F(DosFaults, DotDotsAboveTheRootStayAtTheRoot) {
@@ -267,6 +335,26 @@ TEST_F(DosFaults, ReadOnlyTargetIsRefusedAndKeepsItsContents) {
     }
     EXPECT_NE(run("copy data.txt a:ro.txt").find("Access denied - DATA.TXT"), std::string::npos)
         << terminal.output;
+}
+
+// A copy is a new file of the user's: the source's permission bits under the umask, never
+// its set-user-ID, set-group-ID or sticky bit (root copies here, who keeps them otherwise).
+TEST_F(DosFaults, CopyCarriesTheDataNotThePrivileges) {
+    const mode_t saved_umask = ::umask(022);
+    const std::pair<mode_t, mode_t> cases[] = {
+        {06755, 0755}, {04700, 0700}, {01777, 0755}, {0777, 0755}, {0640, 0640}, {0444, 0444},
+    };
+    for (const auto& [source, copy] : cases) {
+        write_file(c() / "prog", "MZ");
+        ASSERT_EQ(::chmod((c() / "prog").c_str(), source), 0);
+        EXPECT_NE(run("copy prog a:").find("1 file(s) copied"), std::string::npos)
+            << terminal.output;
+        struct stat info {};
+        ASSERT_EQ(::stat((a() / "prog").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, copy) << std::oct << source;
+        fs::remove(a() / "prog");
+    }
+    ::umask(saved_umask);
 }
 
 // --- Faults arranged in a child process ----------------------------------------------------
@@ -334,6 +422,46 @@ INSTANTIATE_TEST_SUITE_P(
                                 throw CannotArrange{"cannot mount a small file system here"};
                         }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// While COPY fills its new file nobody else may read it: the file is the copier's alone
+// until its data is whole and it takes its final mode. The copy, in a child, is held at its
+// first read of the source (a fanotify permission event) while the target folder is seen.
+TEST_F(DosFaults, CopyFillsAFileOnlyItsOwnerMayRead) {
+    const mode_t saved_umask = ::umask(022);
+    write_file(c() / "open.txt", "for everyone\r\n");
+    fs::permissions(c() / "open.txt", static_cast<fs::perms>(0644));
+    const int watch = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
+    const auto mark = [&](unsigned how) {
+        return ::fanotify_mark(watch, how, FAN_ACCESS_PERM, AT_FDCWD, (c() / "open.txt").c_str());
+    };
+    if (watch < 0 || mark(FAN_MARK_ADD) != 0) GTEST_SKIP() << "no fanotify permission events here";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        run("copy open.txt a:");
+        ::_exit(0);
+    }
+    pollfd ready{watch, POLLIN, 0};
+    fanotify_event_metadata event{};
+    const bool held = ::poll(&ready, 1, 10000) == 1 && ::read(watch, &event, sizeof event) > 0;
+    std::string while_filling;
+    for (const auto& entry : fs::directory_iterator(a()))
+        while_filling += std::to_string(static_cast<int>(entry.status().permissions())) + " ";
+    if (held) {
+        mark(FAN_MARK_REMOVE);  // the copy's later reads go on unheld
+        const fanotify_response allow{event.fd, FAN_ALLOW};
+        EXPECT_EQ(::write(watch, &allow, sizeof allow), static_cast<ssize_t>(sizeof allow));
+        ::close(event.fd);
+    }
+    ::close(watch);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::umask(saved_umask);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(while_filling, std::to_string(0600) + " ");
+    EXPECT_EQ(test_support::read_file(a() / "open.txt"), "for everyone\r\n");
+    EXPECT_EQ(fs::status(a() / "open.txt").permissions(), static_cast<fs::perms>(0644));
+}
 
 // Root may enter any folder, so the user who may not is played by an unprivileged one.
 TEST_F(DosFaults, FoldersTheUserMayNotEnter) {

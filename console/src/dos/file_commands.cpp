@@ -85,11 +85,6 @@ bool copy_bytes(int from, int to) {
     }
 }
 
-// DOS's read-only attribute: no write permission for anyone.
-bool read_only(const struct stat& info) {
-    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-}
-
 bool same_file(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -101,7 +96,8 @@ FileDescriptor make_temporary(const OpenFolder& folder, std::string& name) {
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = ".dosten-copy-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-        FileDescriptor file = folder.open_entry(name, O_WRONLY | O_CREAT | O_EXCL);
+        // Private while it fills: no one else reads the data before it has its final mode.
+        FileDescriptor file = folder.open_for_writing(name, {Existing::refuse, S_IRUSR | S_IWUSR});
         if (file.valid() || errno != EEXIST) return file;
     }
     return FileDescriptor();
@@ -118,7 +114,10 @@ CopyResult copy_file_safely(int source, const OpenFolder& folder, const std::str
     FileDescriptor out = make_temporary(folder, temporary);
     if (!out.valid()) return is_out_of_space(errno) ? CopyResult::no_space : CopyResult::failed;
     const timespec times[2] = {info.st_atim, info.st_mtim};
-    bool ok = copy_bytes(source, out.get()) && ::fchmod(out.get(), info.st_mode & 07777) == 0;
+    // The data is copied, not the privileges: no set-user-ID, set-group-ID or sticky bit,
+    // and the umask holds, as for any file the user makes.
+    const mode_t mode = info.st_mode & 0777 & ~current_umask();
+    bool ok = copy_bytes(source, out.get()) && ::fchmod(out.get(), mode) == 0;
     int error = ok ? 0 : errno;
     ::futimens(out.get(), times);  // DOS keeps the file's date; not worth failing for
     if (!out.close() && ok) {

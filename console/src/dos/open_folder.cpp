@@ -47,20 +47,6 @@ fs::path resolved_path(int fd) {
 
 }  // namespace
 
-FileDescriptor::~FileDescriptor() {
-    if (m_fd >= 0) ::close(m_fd);
-}
-
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = other.release();
-    }
-    return *this;
-}
-
-bool FileDescriptor::close() { return m_fd < 0 || ::close(release()) == 0; }
-
 bool descriptor_inside(int fd, const fs::path& root) {
     const fs::path path = resolved_path(fd);
     return !path.empty() && lies_in(path, root);
@@ -81,17 +67,9 @@ FileDescriptor OpenFolder::open_entry(std::string_view name, int flags) const {
         errno = EINVAL;
         return FileDescriptor();
     }
-    const std::string entry(name);
-    if (flags & O_CREAT) {
-        FileDescriptor made(::openat(fd(), entry.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (made.valid() || errno != ELOOP) return made;
-        flags &= ~(O_CREAT | O_EXCL);  // a link: followed below, and checked
-    }
-    // The link is followed without truncating; the truncation waits for the check. A pipe
-    // or a device at the end of a link does not block the open; such a file is refused, and
-    // on the plain files and folders that are not, O_NONBLOCK changes nothing.
-    const int truncate = flags & O_TRUNC;
-    FileDescriptor file(::openat(fd(), entry.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC));
+    // A pipe or a device at the end of a link does not block the open; such a file is
+    // refused, and on the plain files and folders that are not, O_NONBLOCK changes nothing.
+    FileDescriptor file(::openat(fd(), std::string(name).c_str(), flags | O_NONBLOCK | O_CLOEXEC));
     if (!file.valid()) return file;
     struct stat info {};
     if (!descriptor_inside(file.get(), m_root) || ::fstat(file.get(), &info) != 0) {
@@ -102,8 +80,26 @@ FileDescriptor OpenFolder::open_entry(std::string_view name, int flags) const {
         errno = EACCES;
         return FileDescriptor();
     }
-    if (truncate && ::ftruncate(file.get(), 0) != 0) return FileDescriptor();
     return file;
+}
+
+FileDescriptor OpenFolder::open_for_writing(std::string_view name, const WriteRule& rule) const {
+    if (!single_name(name)) {
+        errno = EINVAL;
+        return FileDescriptor();
+    }
+    const std::string entry(name);
+    return detail::open_for_writing(rule, [&](int flags, mode_t mode) {
+        const int opened = ::openat(fd(), entry.c_str(), flags | O_NOFOLLOW, mode);
+        if (opened >= 0 || errno != ELOOP || (flags & O_CREAT)) return opened;
+        // A link to a file that is there: followed, and kept only when it leads inside.
+        FileDescriptor linked(::openat(fd(), entry.c_str(), flags));
+        if (linked.valid() && !descriptor_inside(linked.get(), m_root)) {
+            errno = EXDEV;
+            return -1;
+        }
+        return linked.release();
+    });
 }
 
 std::optional<struct stat> OpenFolder::status(std::string_view name) const {

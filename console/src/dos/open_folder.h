@@ -5,6 +5,8 @@
 // never create anything through a link nor follow one out of the drive.
 #pragma once
 
+#include "system/files.h"
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -14,25 +16,6 @@
 #include <utility>
 
 namespace console::detail {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
-    ~FileDescriptor();
-    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(other.release()) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    int release() { return std::exchange(m_fd, -1); }
-    // Closes now; false (errno set) when the close reported an error.
-    bool close();
-
-private:
-    int m_fd;
-};
 
 // True when the open descriptor's file, as the host resolved it, lies in the folder `root`
 // (a canonical path) or is that folder.
@@ -49,11 +32,14 @@ public:
     // Where the folder is on the host, its links resolved.
     const std::filesystem::path& host_path() const { return m_host; }
 
-    // Opens the entry `name` of this folder (open(2) flags). A link is followed only when
-    // what it leads to lies in the drive; with O_CREAT a new entry is made only as a plain
-    // entry of this folder, never at the end of a link. On failure an invalid descriptor,
-    // errno set (EXDEV: a link leading out of the drive or nowhere).
+    // Opens the entry `name` of this folder for reading (open(2) flags). A link is followed
+    // only when what it leads to lies in the drive. On failure an invalid descriptor, errno
+    // set (EXDEV: a link leading out of the drive or nowhere).
     FileDescriptor open_entry(std::string_view name, int flags) const;
+    // Opens the entry for writing as open_for_writing does, a link followed as open_entry
+    // follows it; a new entry is made only as a plain entry of this folder, never at the
+    // end of a link.
+    FileDescriptor open_for_writing(std::string_view name, const WriteRule& rule) const;
     // The entry's status, a link followed as open_entry follows it; none (errno set) when
     // it is missing or leads out of the drive.
     std::optional<struct stat> status(std::string_view name) const;

@@ -4,7 +4,6 @@
 #include "dos/dos_names.h"
 #include "system/files.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,10 +78,10 @@ std::unique_ptr<RedirectedOutput> RedirectedOutput::open(Drives& drives,
             ? drives.open_folder(split->folder)
             : std::nullopt;
     let_file_size_limit_fail_writes();
-    const int flags = O_WRONLY | O_CREAT | (redirection.append ? O_APPEND : O_TRUNC);
-    FileDescriptor file = folder ? folder->open_entry(name, flags) : FileDescriptor();
-    struct stat info {};
-    if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    // A FIFO, a device or a read-only file is refused before anything is written to it.
+    const WriteRule rule{redirection.append ? Existing::append : Existing::empty};
+    FileDescriptor file = folder ? folder->open_for_writing(name, rule) : FileDescriptor();
+    if (!file.valid()) {
         screen.write("File creation error\n");
         return nullptr;
     }

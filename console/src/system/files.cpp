@@ -1,10 +1,12 @@
 #include "system/files.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 
 namespace console::detail {
 namespace {
@@ -25,6 +27,58 @@ FileFailure failure_from_errno(int error) {
 
 }  // namespace
 
+FileDescriptor::~FileDescriptor() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = other.release();
+    }
+    return *this;
+}
+
+bool FileDescriptor::close() { return m_fd < 0 || ::close(release()) == 0; }
+
+bool read_only(const struct stat& info) {
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+mode_t current_umask() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("Umask:"))
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    }
+    // Without /proc (the browser's file system): set and put back at once.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+FileDescriptor open_for_writing(const WriteRule& rule,
+                                const std::function<int(int flags, mode_t mode)>& open) {
+    constexpr int kFlags = O_WRONLY | O_NONBLOCK | O_CLOEXEC;
+    FileDescriptor file(open(kFlags | O_CREAT | O_EXCL, rule.new_mode));
+    if (!file.valid() && errno == EEXIST && rule.existing != Existing::refuse) {
+        file = FileDescriptor(open(kFlags | (rule.existing == Existing::append ? O_APPEND : 0), 0));
+        struct stat info {};
+        if (!file.valid() || ::fstat(file.get(), &info) != 0) return FileDescriptor();
+        if (!S_ISREG(info.st_mode) || read_only(info)) {
+            errno = S_ISREG(info.st_mode) ? EACCES : ENXIO;
+            return FileDescriptor();
+        }
+        if (rule.existing == Existing::empty && ::ftruncate(file.get(), 0) != 0)
+            return FileDescriptor();
+    }
+    if (!file.valid()) return file;
+    const int status = ::fcntl(file.get(), F_GETFL);
+    if (status < 0 || ::fcntl(file.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
+        return FileDescriptor();
+    return file;
+}
+
 void let_file_size_limit_fail_writes() { std::signal(SIGXFSZ, SIG_IGN); }
 
 bool is_out_of_space(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
@@ -32,8 +86,11 @@ bool is_out_of_space(int error) { return error == ENOSPC || error == EDQUOT || e
 std::optional<FileFailure> Files::open_output(const std::filesystem::path& path, int& number) {
     if (path.empty()) return FileFailure{kBadFileName, "empty file name"};
     let_file_size_limit_fail_writes();  // a failed write gives the report
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    FileDescriptor opened = open_for_writing(
+        {}, [&](int flags, mode_t mode) { return ::open(path.c_str(), flags, mode); });
+    std::FILE* file = opened.valid() ? ::fdopen(opened.get(), "wb") : nullptr;
     if (!file) return failure_from_errno(errno);
+    opened.release();
     // Each line goes to the host in one write, so a failed one can be taken back whole.
     std::setvbuf(file, nullptr, _IONBF, 0);
     number = m_next_number++;

@@ -1,17 +1,71 @@
-// The files a program has open; end_program closes them.
+// Writing a user's files: the one way a file is opened for writing, and the files a
+// program has open (end_program closes them).
 #pragma once
 
 #include "system/errors.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace console::detail {
+
+// An open file descriptor, closed with its owner.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
+    ~FileDescriptor();
+    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(other.release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    int release() { return std::exchange(m_fd, -1); }
+    // Closes now; false (errno set) when the close reported an error.
+    bool close();
+
+private:
+    int m_fd;
+};
+
+// DOS's read-only attribute: no write permission for anyone. Such a file is never written,
+// emptied or replaced, by root neither.
+bool read_only(const struct stat& info);
+
+// The process's umask, read without changing it where the host tells it.
+mode_t current_umask();
+
+// What a write does with a file that is there already.
+enum class Existing {
+    refuse,  // the open fails with EEXIST: only a new file is made
+    empty,   // it is emptied
+    append,  // the writes go to its end
+};
+
+struct WriteRule {
+    Existing existing = Existing::empty;
+    mode_t new_mode = 0666;  // a new file's permissions, the umask taken off
+};
+
+// Opens a file for writing, the one way every writer of a user's file does. `open` opens
+// it with the open(2) flags and mode it is given, by the caller's own rule for paths and
+// links, and returns the descriptor (-1, errno set, on failure). That open never waits: a
+// FIFO without a reader fails at once. A file that was there already is then looked at on
+// the opened descriptor, before anything empties or writes it: a FIFO, a socket or a
+// device is refused (ENXIO), and so is a read-only file (EACCES). A new file is the
+// writer's whatever mode the umask leaves it. The descriptor returned blocks as usual.
+FileDescriptor open_for_writing(const WriteRule& rule,
+                                const std::function<int(int flags, mode_t mode)>& open);
 
 // Why the host refused a file operation: the report's error number and the host's words.
 struct FileFailure {
