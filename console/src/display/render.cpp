@@ -39,6 +39,7 @@ void render_graphics(const Screen& screen, Picture& out) {
     const auto colours = colours_of(screen);
     out.width = screen.mode().width;
     out.height = screen.mode().height;
+    out.text.reset();
     out.pixels.resize(screen.pixels().size());
     const auto& pixels = screen.pixels();
     for (std::size_t i = 0; i < pixels.size(); ++i) out.pixels[i] = colours[pixels[i] & 15];

@@ -1,18 +1,38 @@
 // Turning the display state into the picture the user sees.
 #pragma once
 
+#include "display/screen.h"
+
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace console::detail {
 
-class Screen;
+// The text screen as its cells, for a backend that shows text as text.
+struct TextFrame {
+    int columns = 0;
+    int rows = 0;
+    std::vector<TextCell> cells;  // row by row
+    // The phase the pixels show: blinking characters (attribute bit 7) are hidden while it is
+    // off, and a visible cursor is drawn while it is on.
+    bool blink_on = true;
+    bool cursor_visible = false;  // the program shows the cursor (it blinks with the phase)
+    int cursor_row = 0;           // 0-based
+    int cursor_column = 0;
 
-// 0x00RRGGBB pixels, row by row: the mode's own size, or 640x400 for the text screen.
+    const TextCell& cell(int row, int column) const {
+        return cells[static_cast<std::size_t>(row * columns + column)];
+    }
+};
+
+// 0x00RRGGBB pixels, row by row: the mode's own size, or 640x400 for the text screen; with
+// the text screen's cells beside them when the picture is the text screen.
 struct Picture {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels;
+    std::optional<TextFrame> text;
 };
 
 // The RGB value of each of the 16 standard PC colours.

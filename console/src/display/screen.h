@@ -30,6 +30,7 @@ const ModeInfo* find_mode(int number, Variant variant);
 struct TextCell {
     std::uint8_t ch = ' ';
     std::uint8_t attribute = 0x07;  // PC attribute: blink, background 0..7, foreground 0..15
+    bool operator==(const TextCell&) const = default;
 };
 
 class Screen {

@@ -41,6 +41,20 @@ void draw_cursor(const Screen& screen, const TextState& text, Picture& out) {
     }
 }
 
+void fill_text_frame(const Screen& screen, const TextState& text, bool blink_on, TextFrame& out) {
+    const ModeInfo& mode = screen.mode();
+    out.columns = mode.columns;
+    out.rows = mode.rows;
+    out.cells.resize(static_cast<std::size_t>(mode.columns * mode.rows));
+    for (int r = 0; r < mode.rows; ++r)
+        for (int c = 0; c < mode.columns; ++c)
+            out.cells[static_cast<std::size_t>(r * mode.columns + c)] = screen.cell(r, c);
+    out.blink_on = blink_on;
+    out.cursor_visible = text.cursor_visible;
+    out.cursor_row = std::clamp(text.row, 1, mode.rows) - 1;
+    out.cursor_column = std::clamp(text.column, 1, mode.columns) - 1;
+}
+
 }  // namespace
 
 void render_text_screen(const Screen& screen, const TextState& text, bool blink_on, Picture& out) {
@@ -55,6 +69,7 @@ void render_text_screen(const Screen& screen, const TextState& text, bool blink_
         }
     }
     if (text.cursor_visible && blink_on) draw_cursor(screen, text, out);
+    fill_text_frame(screen, text, blink_on, out.text.emplace());
 }
 
 void render(const Screen& screen, const TextState& text, bool blink_on, Picture& out) {
