@@ -8,7 +8,9 @@ namespace {
 
 constexpr auto kSettings = std::to_array<SettingInfo>({
     {"DOSTEN_VIDEO", "window",
-     "window: a window on the desktop; headless: no window at all (tests, dumps)."},
+     "window: a window on the desktop; terminal: in the terminal the program runs in, text as\n"
+     "text (chosen by itself where there is no display but a terminal); headless: no window at\n"
+     "all (tests, dumps)."},
     {"DOSTEN_SPEED", "",
      "real: the PC's pace on the real clock (the default in a window);\n"
      "turbo: a virtual clock that moves only when the program waits (the default headless)."},

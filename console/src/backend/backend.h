@@ -1,7 +1,7 @@
 // The one narrow interface between the console and a host: pixels out, keys in, audio
-// pulled, and a place to sleep. headless/ and the window backends (sdl/, web/) implement it;
-// a backend only translates its platform's events, and the console above it decides what
-// they do.
+// pulled, and a place to sleep. headless/, terminal/ and the window backends (sdl/, web/)
+// implement it; a backend only translates its platform's events, and the console above it
+// decides what they do.
 #pragma once
 
 #include <chrono>
@@ -106,6 +106,18 @@ public:
 };
 
 std::unique_ptr<Backend> make_headless_backend();
+
+struct TerminalOptions {
+    std::string title;  // the program's name, in the terminal's title while it runs
+};
+
+// True when standard input and output are a terminal that can show the programs (not a
+// "dumb" one): where a run without a display goes.
+bool terminal_at_hand();
+
+// Takes over the terminal of standard input and output (backend/terminal/); nullptr (with
+// the reason in `error`) when they are no terminal.
+std::unique_ptr<Backend> make_terminal_backend(const TerminalOptions& options, std::string& error);
 
 struct WindowOptions {
     std::string title;

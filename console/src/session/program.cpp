@@ -54,12 +54,24 @@ std::optional<std::vector<ScriptStep>> load_script(const Settings& settings,
     return steps;
 }
 
+std::unique_ptr<Backend> open_terminal(const ProgramInfo& info) {
+    std::string error;
+    auto backend = make_terminal_backend({.title = std::string(info.name)}, error);
+    if (!backend)
+        write_error_line(std::string(info.name) + ": cannot run in the terminal (" + error + ")");
+    return backend;
+}
+
+// The window where there is a display; without one, the terminal where standard input and
+// output are one.
 std::unique_ptr<Backend> open_backend(const ProgramInfo& info, const Settings& settings) {
     if (settings.video == Settings::Video::headless) return make_headless_backend();
+    if (settings.video == Settings::Video::terminal) return open_terminal(info);
     WindowOptions window = settings.window;
     window.title = std::string(info.name);
     std::string error;
     auto backend = make_window_backend(window, error);
+    if (!backend && !settings.video_given && terminal_at_hand()) return open_terminal(info);
     if (!backend)
         write_error_line(std::string(info.name) + ": cannot open a window (" + error +
                          "); DOSTEN_VIDEO=headless runs without one");

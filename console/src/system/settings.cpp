@@ -110,7 +110,8 @@ using Renderer = WindowOptions::Renderer;
 // clang-format off
 const SettingParser kParsers[] = {
     {"DOSTEN_VIDEO", [](std::string_view t, Settings& s) {
-         return parse_word(t, {{"window", Video::window}, {"headless", Video::headless}}, s.video);
+         return parse_word(t, {{"window", Video::window}, {"headless", Video::headless},
+                               {"terminal", Video::terminal}}, s.video);
      }},
     {"DOSTEN_SCRIPT", [](std::string_view t, Settings& s) { return parse_path(t, s.script); }},
     {"DOSTEN_DUMP", [](std::string_view t, Settings& s) { return parse_path(t, s.dump); }},
@@ -185,7 +186,8 @@ std::optional<Settings> parse_settings(const SettingsMap& map, std::string& erro
         auto it = map.find(name);
         return it != map.end() && !it->second.empty();
     };
-    if (!given("DOSTEN_VIDEO") && s.script) s.video = Video::headless;
+    s.video_given = given("DOSTEN_VIDEO");
+    if (!s.video_given && s.script) s.video = Video::headless;
     if (!given("DOSTEN_SPEED")) s.speed = s.video == Video::headless ? Speed::turbo : Speed::real;
     return s;
 }

@@ -19,11 +19,12 @@ namespace console::detail {
 // The typed settings as parse_settings makes them: each field from its setting or, where
 // that is unset, from the setting's default in the table of settings.
 struct Settings {
-    enum class Video { window, headless };
+    enum class Video { window, headless, terminal };
     enum class Speed { real, turbo };
     enum class Audio { on, off, wav };
 
     Video video{};                                // DOSTEN_VIDEO
+    bool video_given = false;                     // DOSTEN_VIDEO was set, not its default
     std::optional<std::filesystem::path> script;  // DOSTEN_SCRIPT
     std::optional<std::filesystem::path> dump;    // DOSTEN_DUMP
     Speed speed{};                                // DOSTEN_SPEED; unset: turbo when headless

@@ -1,0 +1,247 @@
+// The terminal backend: the text screen as text in the terminal's own characters and
+// colours, the graphics modes in half blocks, the keys from the terminal's sequences, and
+// the terminal put back as it was on every way out.
+#include "backend/backend.h"
+#include "backend/key_map.h"
+#include "backend/terminal/cell_grid.h"
+#include "backend/terminal/half_blocks.h"
+#include "backend/terminal/key_decoder.h"
+#include "backend/terminal/probe.h"
+#include "backend/terminal/terminal_device.h"
+#include "display/render.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include <unistd.h>
+
+namespace console::detail {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// How long an Esc waits for the rest of a sequence before it is the Esc key, where the
+// terminal does not tell them apart itself.
+constexpr auto kEscapeWait = 50ms;
+// How long the terminal has to answer the queries at start (it answers at once; a terminal
+// that answers nothing gets nothing it did not say it has).
+constexpr auto kProbeWait = 1000ms;
+// The text screen's size, which the terminal must have at least.
+constexpr int kScreenColumns = 80;
+constexpr int kScreenRows = 25;
+
+std::string_view environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+class TerminalBackend : public Backend {
+public:
+    explicit TerminalBackend(const TerminalOptions& options)
+        : m_title(options.title),
+          m_kind(terminal_kind_of(environment("TERM"))),
+          m_decoder(m_kind),
+          m_painter(colour_depth_of(environment("COLORTERM"), environment("TERM"))) {}
+    ~TerminalBackend() override { leave(); }
+
+    bool open(std::string& error);
+
+    std::vector<InputEvent> pump() override;
+    void wait_events(Clock::time_point deadline) override;
+    void present(const Picture& picture) override;
+    bool start_audio(AudioSource&) override { return false; }
+    void stop_audio() override {}
+    void show_note(const std::string& note, bool passing) override;
+
+private:
+    std::string enter_sequence() const;
+    std::string leave_sequence() const;
+    void probe();
+    void leave();
+    // Paints the last picture: whole after `forget`.
+    void paint();
+    void take_keys(const std::vector<TerminalKey>& keys, std::vector<InputEvent>& events);
+    void set_title(const std::string& note);
+
+    std::string m_title;
+    TerminalKind m_kind;
+    KeyDecoder m_decoder;
+    GridPainter m_painter;
+    TerminalDevice m_device;
+    TerminalAbilities m_abilities;
+    TerminalSize m_size;
+    bool m_entered = false;
+    bool m_told_gone = false;
+    bool m_too_small_shown = false;
+    Clock::time_point m_waiting_since{};  // when the decoder began to wait for a sequence's rest
+    std::string m_typed_ahead;            // keys typed while the terminal was asked
+    std::optional<Picture> m_picture;     // the last one presented
+    std::optional<Clock::time_point> m_note_until;
+};
+
+std::string TerminalBackend::enter_sequence() const {
+    // The alternate screen, the title kept, no wrap at the right edge, the cursor hidden
+    // and, when shown, a steady underline as the PC's.
+    std::string out = "\x1b[?1049h\x1b[22;0t\x1b[?7l\x1b[?25l";
+    out += m_kind == TerminalKind::linux_console ? "\x1b[?2c" : "\x1b[4 q";
+    if (m_abilities.kitty_keyboard) out += "\x1b[>1u";  // Esc as a sequence of its own
+    return out;
+}
+
+std::string TerminalBackend::leave_sequence() const {
+    std::string out;
+    if (m_abilities.synchronized_output) out += "\x1b[?2026l";
+    if (m_abilities.kitty_keyboard) out += "\x1b[<u";
+    out += "\x1b[0m";
+    out += m_kind == TerminalKind::linux_console ? "\x1b[?0c" : "\x1b[0 q";
+    out += "\x1b[?7h\x1b[?25h\x1b[?1049l\x1b[23;0t";
+    return out;
+}
+
+bool TerminalBackend::open(std::string& error) {
+    if (!m_device.open(leave_sequence(), error)) return false;
+    m_device.write(enter_sequence());
+    m_entered = true;
+    probe();
+    // What the answers changed: the keyboard protocol, and so what a suspend must undo.
+    if (m_abilities.kitty_keyboard) m_device.write("\x1b[>1u");
+    m_device.set_leave(leave_sequence());
+    set_title({});
+    m_size = m_device.size();
+    return true;
+}
+
+// Asked after the switch to the alternate screen: a terminal that shows a query it does not
+// know as text shows it where the first frame clears it.
+void TerminalBackend::probe() {
+    m_device.write(probe_queries());
+    const auto until = Clock::now() + kProbeWait;
+    std::string input;
+    while (Clock::now() < until && !m_device.gone()) {
+        m_device.wait(until);
+        input += m_device.read_available();
+        if (take_probe_answers(input, m_abilities)) break;
+    }
+    m_typed_ahead = std::move(input);
+}
+
+void TerminalBackend::leave() {
+    if (!m_entered) return;
+    m_entered = false;
+    m_device.write(leave_sequence());
+    m_device.close();
+}
+
+void TerminalBackend::set_title(const std::string& note) {
+    std::string title = m_title.empty() ? "dosten" : m_title;
+    if (!note.empty()) title += " " + note;
+    m_device.write("\x1b]2;" + title + "\x07");
+}
+
+void TerminalBackend::show_note(const std::string& note, bool passing) {
+    set_title(note);
+    if (passing && !note.empty()) m_note_until = Clock::now() + 4s;
+    else m_note_until.reset();
+}
+
+std::vector<InputEvent> TerminalBackend::pump() {
+    std::vector<InputEvent> events;
+    if (m_device.take_resumed()) {
+        m_device.write(enter_sequence());
+        m_painter.forget();
+        paint();
+    }
+    if (m_device.take_resized()) {
+        m_size = m_device.size();
+        m_painter.forget();
+        paint();
+    }
+    if (m_note_until && Clock::now() >= *m_note_until) show_note({}, false);
+    std::string bytes = std::move(m_typed_ahead);
+    m_typed_ahead.clear();
+    bytes += m_device.read_available();
+    const bool was_waiting = m_decoder.waiting();
+    take_keys(m_decoder.feed(bytes), events);
+    if (m_decoder.waiting()) {
+        if (!was_waiting || !bytes.empty()) m_waiting_since = Clock::now();
+        if (Clock::now() - m_waiting_since >= kEscapeWait) take_keys(m_decoder.flush(), events);
+    }
+    if (m_device.gone() && !m_told_gone) {
+        m_told_gone = true;
+        events.push_back(InputEvent::close());
+    }
+    return events;
+}
+
+void TerminalBackend::take_keys(const std::vector<TerminalKey>& keys,
+                                std::vector<InputEvent>& events) {
+    for (const TerminalKey& key : keys) {
+        switch (key.kind) {
+        case TerminalKey::Kind::text:
+            for (const char byte : typed_text_to_cp866(key.text))
+                events.push_back(InputEvent::key(std::string(1, byte)));
+            break;
+        case TerminalKey::Kind::press:
+            if (auto event = translate_key(key.press)) events.push_back(*event);
+            break;
+        case TerminalKey::Kind::suspend: m_device.suspend(); break;
+        }
+    }
+}
+
+void TerminalBackend::wait_events(Clock::time_point deadline) {
+    if (m_decoder.waiting()) deadline = std::min(deadline, m_waiting_since + kEscapeWait);
+    m_device.wait(deadline);
+}
+
+void TerminalBackend::present(const Picture& picture) {
+    m_picture = picture;
+    paint();
+}
+
+void TerminalBackend::paint() {
+    if (!m_picture || m_device.gone()) return;
+    if (m_size.columns < kScreenColumns || m_size.rows < kScreenRows) {
+        if (m_too_small_shown) return;
+        m_too_small_shown = true;
+        m_painter.forget();
+        std::string line = "The terminal is " + std::to_string(m_size.columns) + "x" +
+                           std::to_string(m_size.rows) + "; " + m_title + " needs at least 80x25.";
+        line.resize(std::min<std::size_t>(line.size(), static_cast<std::size_t>(m_size.columns)));
+        m_device.write("\x1b[0m\x1b[?25l\x1b[2J\x1b[1;1H" + line);
+        return;
+    }
+    m_too_small_shown = false;
+    CellGrid grid;
+    if (m_picture->text) {
+        grid = text_cells(*m_picture->text);
+    } else {
+        const double cell_aspect =
+            m_abilities.cell_width_px > 0 && m_abilities.cell_height_px > 0
+                ? static_cast<double>(m_abilities.cell_height_px) / m_abilities.cell_width_px
+                : 2.0;
+        grid =
+            half_block_cells(*m_picture, half_block_size(m_size.columns, m_size.rows, cell_aspect));
+    }
+    std::string frame =
+        m_painter.paint(grid, (m_size.rows - grid.rows) / 2, (m_size.columns - grid.columns) / 2);
+    if (frame.empty()) return;
+    if (m_abilities.synchronized_output) frame = "\x1b[?2026h" + frame + "\x1b[?2026l";
+    m_device.write(frame);
+}
+
+}  // namespace
+
+bool terminal_at_hand() {
+    const std::string_view term = environment("TERM");
+    return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) && !term.empty() && term != "dumb";
+}
+
+std::unique_ptr<Backend> make_terminal_backend(const TerminalOptions& options, std::string& error) {
+    auto backend = std::make_unique<TerminalBackend>(options);
+    if (!backend->open(error)) return nullptr;
+    return backend;
+}
+
+}  // namespace console::detail

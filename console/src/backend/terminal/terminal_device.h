@@ -1,0 +1,66 @@
+// The terminal a program runs on: standard input and output in raw mode, its size, the
+// signals that concern it (a resize, a suspend and the return from it), and standard error
+// held back while the program has the screen.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace console::detail {
+
+struct TerminalSize {
+    int columns = 80;
+    int rows = 25;
+};
+
+class TerminalDevice {
+public:
+    TerminalDevice() = default;
+    ~TerminalDevice() { close(); }
+    TerminalDevice(const TerminalDevice&) = delete;
+    TerminalDevice& operator=(const TerminalDevice&) = delete;
+
+    // Takes standard input and output, which must be a terminal: raw mode (no echo, no
+    // line editing, Ctrl+C and Ctrl+Z as bytes), the handlers of SIGWINCH, SIGTSTP and SIGCONT,
+    // and standard error held when it goes to a terminal. `leave` is what puts the terminal
+    // back from the program's screen, written before a suspend. False, with the reason in
+    // `error`, when standard input or output is no terminal.
+    bool open(std::string leave, std::string& error);
+    // What puts the terminal back from now on.
+    void set_leave(std::string_view leave);
+    // Puts the modes, the handlers and standard error back, and writes what standard error
+    // was given meanwhile.
+    void close();
+
+    // Writes all the bytes; false (and nothing more written from then on) once the terminal
+    // is gone.
+    bool write(std::string_view bytes);
+    // The bytes typed (or answered) so far, without waiting.
+    std::string read_available();
+    // The terminal hung up or its input ended.
+    bool gone() const { return m_gone; }
+    // Sleeps until input comes, a signal of the terminal's arrives, or the deadline.
+    void wait(std::chrono::steady_clock::time_point deadline);
+    TerminalSize size() const;
+
+    // Suspends the program as Ctrl+Z does in a shell: the terminal put back, the process
+    // stopped until the shell's fg. On return the modes are the program's again; the screen
+    // must be painted anew.
+    void suspend();
+    // The terminal changed size since the last call.
+    bool take_resized();
+    // The program came back from a stop (fg) since the last call: the modes are its own
+    // again, and the screen must be painted anew.
+    bool take_resumed();
+
+private:
+    void enter_raw_mode();
+
+    bool m_open = false;
+    bool m_gone = false;
+    int m_held_errors = -1;  // the file standard error goes to meanwhile
+    int m_real_errors = -1;  // standard error as it was
+};
+
+}  // namespace console::detail
