@@ -496,6 +496,35 @@ TEST_F(DosFaults, FoldersTheUserMayNotEnter) {
     EXPECT_EQ(report.text, "Access denied\n|C:\\\n|Access denied\n\nMS-DOS Version 6.22\n\n");
 }
 
+// A folder the user may enter but not read, and one neither: DIR, DEL and COPY of what is
+// in them say so, as they do not for an empty folder.
+TEST_F(DosFaults, FoldersTheUserMayNotRead) {
+    fs::permissions(m_scratch.path(), fs::perms::owner_all | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read |
+                                          fs::perms::others_exec);
+    for (const char* name : {"unlisted", "locked"}) {
+        fs::create_directories(c() / name);
+        write_file(c() / name / "inside.txt", "kept\r\n");
+    }
+    fs::permissions(c() / "unlisted",
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(c() / "locked", fs::perms::owner_all);
+    const ForkReport report = in_forked_child([&] {
+        test_support::become_unprivileged_user();
+        std::string shown;
+        for (const char* command : {"dir locked", "dir unlisted\\*.txt", "del unlisted\\*.*",
+                                    "copy unlisted\\*.* a:", "cd unlisted", "dir /w"})
+            shown += run(command) + "|";
+        return shown;
+    });
+    if (report.skipped) GTEST_SKIP() << report.text;
+    ASSERT_FALSE(report.failed) << report.text;
+    EXPECT_EQ(report.text,
+              "Access denied\n|Access denied\n|Access denied\n|"
+              "Access denied\n        0 file(s) copied\n||Access denied\n|");
+    EXPECT_EQ(test_support::read_file(c() / "unlisted" / "inside.txt"), "kept\r\n");
+}
+
 // 256 MB, copied in chunks: the interpreter's memory does not grow with the file.
 TEST_F(DosFaults, LargeFileIsCopiedInChunks) {
     constexpr std::uintmax_t kSize = std::uintmax_t{256} << 20;

@@ -207,7 +207,12 @@ std::optional<FileSet> select_entries(Drives& drives, std::string_view argument,
             set.entries.push_back(std::move(*entry));
         return set;
     }
-    for (DirEntry& entry : drives.list(set.folder)) {
+    std::optional<std::vector<DirEntry>> listing = drives.listing(set.folder);
+    if (!listing) {
+        error = PathError::access_denied;
+        return std::nullopt;
+    }
+    for (DirEntry& entry : *listing) {
         if (!entry.hidden && (wildcard_match(set.pattern, entry.host_name) ||
                               wildcard_match(set.pattern, entry.dos_name)))
             set.entries.push_back(std::move(entry));
@@ -216,8 +221,11 @@ std::optional<FileSet> select_entries(Drives& drives, std::string_view argument,
 }
 
 void report_path_error(DosTerminal& terminal, PathError error, std::string_view not_found) {
-    terminal.write(error == PathError::invalid_drive ? std::string("Invalid drive specification\n")
-                                                     : std::string(not_found) + "\n");
+    switch (error) {
+    case PathError::invalid_drive: return terminal.write("Invalid drive specification\n");
+    case PathError::access_denied: return terminal.write("Access denied\n");
+    default: return terminal.write(std::string(not_found) + "\n");
+    }
 }
 
 std::string with_thousands(std::uintmax_t value) {

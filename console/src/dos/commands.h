@@ -34,7 +34,8 @@ Builtin find_builtin(std::string_view name);
 void dir_command(CommandContext& context, const Arguments& arguments);
 
 // The entries an argument names: a folder (all its entries), "FOLDER\PATTERN" or a name.
-// Hidden entries are matched only by their exact name.
+// Hidden entries are matched only by their exact name. None when the path does not
+// resolve, or (PathError::access_denied) the folder a pattern needs cannot be read.
 struct FileSet {
     Location folder;
     std::string pattern;
@@ -42,7 +43,7 @@ struct FileSet {
 };
 std::optional<FileSet> select_entries(Drives& drives, std::string_view argument, PathError& error);
 
-// The message for a path that did not resolve.
+// The message for a path that did not resolve or a folder that cannot be read.
 void report_path_error(DosTerminal& terminal, PathError error, std::string_view not_found);
 
 // "1,234,567".

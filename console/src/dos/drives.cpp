@@ -146,15 +146,15 @@ std::optional<OpenFolder> Drives::open_folder(const Location& folder) const {
                             m_drives[static_cast<std::size_t>(folder.drive)].canonical_root);
 }
 
-std::vector<DirEntry> Drives::list(const Location& folder) const {
-    std::vector<DirEntry> entries;
+std::optional<std::vector<DirEntry>> Drives::listing(const Location& folder) const {
     const std::optional<OpenFolder> open = open_folder(folder);
     const int readable = open ? ::openat(open->fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     DIR* listing = readable >= 0 ? ::fdopendir(readable) : nullptr;
     if (!listing) {
         if (readable >= 0) ::close(readable);
-        return entries;
+        return std::nullopt;
     }
+    std::vector<DirEntry> entries;
     while (const dirent* item = ::readdir(listing)) {
         const std::string_view name = item->d_name;
         if (name == "." || name == "..") continue;
@@ -181,6 +181,10 @@ std::vector<DirEntry> Drives::list(const Location& folder) const {
     for (std::size_t i = 0; i < entries.size(); ++i) entries[i].dos_name = dos_names[i];
     std::sort(entries.begin(), entries.end(), entry_order);
     return entries;
+}
+
+std::vector<DirEntry> Drives::list(const Location& folder) const {
+    return listing(folder).value_or(std::vector<DirEntry>{});
 }
 
 std::optional<DirEntry> find_entry(const std::vector<DirEntry>& entries, std::string_view name) {

@@ -61,7 +61,7 @@ struct DirEntry {
 // or by the DOS name shown for it.
 std::optional<DirEntry> find_entry(const std::vector<DirEntry>& entries, std::string_view name);
 
-enum class PathError { none, invalid_drive, not_found };
+enum class PathError { none, invalid_drive, not_found, access_denied };
 
 class Drives {
 public:
@@ -82,7 +82,10 @@ public:
     std::string dos_path(const Location& location) const;  // "C:\DOS\GAMES"
 
     // Sorted, folders first. Entries that are neither folders nor plain files, and links
-    // that lead out of the drive's folder, are left out.
+    // that lead out of the drive's folder, are left out. None when the folder cannot be
+    // read (errno set).
+    std::optional<std::vector<DirEntry>> listing(const Location& folder) const;
+    // The listing, or no entries where the folder cannot be read.
     std::vector<DirEntry> list(const Location& folder) const;
     // find_entry over the folder's listing.
     std::optional<DirEntry> find(const Location& folder, std::string_view name) const;
