@@ -42,6 +42,13 @@ SETTINGS = [
     (2, "headless\\xturbo\\xwav:/tmp/x.wav"),
 ]
 
+# A recorded run of worm, whole (its checksum holds) and with one of each event.
+REPLAYS = [
+    'dosten-replay 1\nprogram worm 1\nset DOSTEN_BIOS=model=FC,ega=60,equipment=21,com1=3F8\nset DOSTEN_CLOCK=2026-12-25 18:33:28\nset DOSTEN_DOS_VERSION=6.22\nset DOSTEN_PACE=10\n1 k 20\n53 s mid\n0 k 0043\n21 k 1b\n6 b\nend 1\nsum 33c0dbd9\n',
+    "dosten-replay 1\nprogram painter 1\nset DOSTEN_PACE=1\n0 t 55000000\n2 f 61 No space left on device\n"
+    "1 s snap one\n0 c\n0 b\nend 0\nsum 00000000\n",
+]
+
 
 def write(target, data):
     folder = HERE / "corpus" / target
@@ -69,6 +76,8 @@ def main():
         write("picture", picture.encode())
     for selector, text in SETTINGS:
         write("settings", text.encode() + bytes([selector]))
+    for replay in REPLAYS:
+        write("replay", replay.encode())
 
 
 if __name__ == "__main__":

@@ -42,6 +42,12 @@ constexpr auto kSettings = std::to_array<SettingInfo>({
      "run headless unless DOSTEN_VIDEO is set."},
     {"DOSTEN_DUMP", "",
      "Folder for snapshots (NAME.png, NAME.txt), final.png, final.txt and sound.log."},
+    {"DOSTEN_RECORD", "",
+     "File the run's replay is written to at its end: its settings and what the program read\n"
+     "(keys, clock), each at the point of the run where it read it. Not for lister, dosver, pctype."},
+    {"DOSTEN_REPLAY", "",
+     "A replay file (DOSTEN_RECORD) to run the program from: in a window at the recorded pace,\n"
+     "where a key takes over and the user plays on; headless at turbo speed."},
     {"DOSTEN_DRIVE_A", "",
      "Host folder of drive A:; unset: $XDG_DATA_HOME/dosten/a, made when first used."},
     {"DOSTEN_DRIVE_B", "",

@@ -3,13 +3,17 @@
 
 #include "scripted/dumper.h"
 #include "scripted/key_script.h"
+#include "scripted/replay_record.h"
 #include "session/console_state.h"
+#include "session/timeline_ops.h"
 #include "session/window_memory.h"
 #include "system/errors.h"
 #include "system/runner.h"
 #include "system/settings.h"
+#include "system/settings_table.h"
 
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -113,6 +117,37 @@ std::optional<dosten::platform::BiosData> read_platform_settings(const ProgramIn
     }
 }
 
+int variant_number(Variant variant) { return variant == Variant::one ? 1 : 2; }
+
+// "YYYY-MM-DD HH:MM:SS", as DOSTEN_CLOCK takes it.
+std::string clock_setting(LocalTime time) {
+    using namespace std::chrono;
+    const auto day = floor<days>(time);
+    const year_month_day date{day};
+    const long second_of_day = static_cast<long>(floor<seconds>(time - day).count());
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02ld:%02ld:%02ld",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), second_of_day / 3600, second_of_day / 60 % 60,
+                  second_of_day % 60);
+    return text;
+}
+
+// What a replay of this run starts with: the program and the settings that shape its run,
+// the clock's start among them.
+ReplayRecord replay_header(const ProgramInfo& info, const SettingsMap& settings,
+                           LocalTime start_of_day) {
+    ReplayRecord header{.program = std::string(info.name), .variant = variant_number(info.variant)};
+    for (const std::string_view name : kShapingSettings) {
+        const auto given = settings.find(name);
+        header.settings.emplace(name, given != settings.end() && !given->second.empty()
+                                          ? given->second
+                                          : std::string(setting_default(name)));
+    }
+    header.settings["DOSTEN_CLOCK"] = clock_setting(start_of_day);
+    return header;
+}
+
 int run_on_console(Console& console, ProgramFn program) {
     try {
         program(console);
@@ -132,8 +167,20 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
         settings && options.window_memory && settings->video == Settings::Video::window;
     const SettingsMap remembered =
         remembers ? read_window_memory(*options.window_memory) : SettingsMap{};
-    const SettingsMap settings_map = with_window_memory(given_settings, remembered);
+    SettingsMap settings_map = with_window_memory(given_settings, remembered);
     if (!remembered.empty()) settings = parse_settings(settings_map, error);
+    // A replay's own settings shape the run as they shaped the recorded one.
+    std::optional<ReplayRecord> replay;
+    if (settings && settings->replay) {
+        replay = read_replay_file(settings->replay->string(), info.name,
+                                  variant_number(info.variant), error);
+        if (!replay) {
+            write_error_line(std::string(info.name) + ": DOSTEN_REPLAY: " + error);
+            return 2;
+        }
+        for (const auto& [name, value] : replay->settings) settings_map[name] = value;
+        settings = parse_settings(settings_map, error);
+    }
     if (!settings) {
         write_error_line(std::string(info.name) + ": " + error);
         return 2;
@@ -154,20 +201,22 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
     state->pace = settings->pace;
     state->key_guide = KeyGuide::of(info);
     bool headless = settings->video == Settings::Video::headless;
+    const LocalTime start_of_day = settings->clock.value_or(real_local_time());
+    state->timeline = Timeline(replay_header(info, settings_map, start_of_day));
+    if (replay) state->timeline.play(std::move(*replay));
+    state->record_file = settings->record;
     state->session.open(
         std::move(backend),
         {.clock = settings->speed == Settings::Speed::turbo ? ConsoleClock::Kind::virtual_
                                                             : ConsoleClock::Kind::real,
-         .start_of_day = settings->clock.value_or(real_local_time()),
+         .start_of_day = start_of_day,
          .presents = !headless,
          .screenshot_name = info.name.empty() ? "dosten" : std::string(info.name),
          .screenshot_folder = settings->window.screenshot_folder});
     // A headless run without a script gets an empty one: its first empty read ends it.
     if (steps) {
         State& run = *state;
-        const KeyScript::Snap snap = [&run](const std::string& name) {
-            if (run.dumper) run.dumper->snap(name);
-        };
+        const KeyScript::Snap snap = [&run](const std::string& name) { take_snap(run, name); };
         schedule_timed_snaps(*steps, run.waiter, snap);
         state->key_source = std::make_unique<KeyScript>(std::move(*steps), snap);
     }

@@ -3,6 +3,7 @@
 
 #include "dos/interpreter.h"
 #include "session/text_ops.h"
+#include "session/timeline_ops.h"
 #include "system/errors.h"
 
 namespace console {
@@ -34,9 +35,11 @@ public:
     std::string read_line() override { return detail::read_line(detail::state_of(m_console)); }
     bool take_break() override {
         State& state = detail::state_of(m_console);
+        detail::enter_point(state);
         state.waiter.poll();
         if (!state.session.break_requested()) return false;
         state.session.clear_break();
+        state.timeline.note(detail::ReplayEvent::Kind::break_key);
         return true;
     }
 
@@ -64,6 +67,12 @@ void ScreenTerminal::write(std::string_view text) {
 void Console::run_command(std::string_view command_line, CallSite site) {
     m->call_site = site;
     State& state = *m;
+    // Commands act on the host's files, which a replay must not touch again.
+    if (state.timeline.playing()) {
+        detail::write_error_line(state.program_name +
+                                 ": a replay does not run commands again; it ends here");
+        detail::end_program(state, 2);
+    }
     if (!state.dos) {
         try {
             state.dos =

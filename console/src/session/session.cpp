@@ -6,6 +6,7 @@
 #include "session/key_overlay.h"
 #include "session/state.h"
 #include "session/text_ops.h"
+#include "session/timeline_ops.h"
 #include "text/text_render.h"
 
 #include <cstdio>
@@ -45,6 +46,13 @@ void write_final_dumps(State& state, EndKind) {
     if (state.dumper) state.dumper->final();
 }
 
+void write_replay(State& state, EndKind) {
+    if (!state.record_file) return;
+    std::string error;
+    if (!write_replay_file(state.record_file->string(), state.timeline.record(), error))
+        write_error_line("DOSTEN_RECORD: " + error);
+}
+
 // The PC's start-up screen is mode 0 with the colour switch on; variant 1 puts it back.
 void restore_start_mode(State& state, EndKind) {
     if (state.variant == Variant::one) select_mode(state, 0, 1);
@@ -73,8 +81,9 @@ struct EndStep {
 };
 
 constexpr EndStep kEndSteps[] = {
-    {run_end_handlers, false},  {stop_sound, false},        {close_files, false},
-    {write_final_dumps, false}, {restore_start_mode, true}, {leave_last_screen, true},
+    {run_end_handlers, false},  {stop_sound, false},   {close_files, false},
+    {write_final_dumps, false}, {write_replay, false}, {restore_start_mode, true},
+    {leave_last_screen, true},
 };
 
 }  // namespace
@@ -152,10 +161,18 @@ void Session::take_input() {
         }
         switch (event.kind) {
         case InputEvent::Kind::key:
-            if (!paused()) m_state.keyboard.push(std::move(event.key_string));
+            if (paused()) break;
+            m_state.timeline.take_over();  // a key during a replay: the user plays on
+            m_state.keyboard.push(std::move(event.key_string));
             break;
-        case InputEvent::Kind::break_key: m_break = true; break;
-        case InputEvent::Kind::close: m_close = true; break;
+        case InputEvent::Kind::break_key:
+            m_state.timeline.take_over();
+            m_break = true;
+            break;
+        case InputEvent::Kind::close:
+            m_state.timeline.take_over();
+            m_close = true;
+            break;
         case InputEvent::Kind::hotkey: hotkey(event.hotkey); break;
         }
     }
@@ -178,7 +195,10 @@ void Session::poll() {
     m_state.waiter.run_due_actions();
     if (m_signals.requested()) m_close = true;
     if (m_close) {
-        if (!m_ending) end(0, EndKind::closed);
+        if (!m_ending) {
+            m_state.timeline.note(ReplayEvent::Kind::close);
+            end(0, EndKind::closed);
+        }
         // Already ending: cut end_program's wait for the sound short.
         m_state.sound.silence();
     }
@@ -186,6 +206,8 @@ void Session::poll() {
 }
 
 void Session::end(int status, EndKind kind) {
+    // The end is a point of its own: the sound's last wait and a snapshot taken during it.
+    if (!m_ending) enter_point(m_state);
     m_ending = true;
     constexpr int kStepCount = static_cast<int>(std::size(kEndSteps));
     while (m_end_steps_done < kStepCount) kEndSteps[m_end_steps_done++].run(m_state, kind);

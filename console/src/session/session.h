@@ -53,6 +53,9 @@ public:
 
     bool break_requested() const { return m_break; }
     void clear_break() { m_break = false; }
+    // Ctrl-Break and a close as a replay plays them back, or a used-up key script's break.
+    void request_break() { m_break = true; }
+    void request_close() { m_close = true; }
 
     // Alt+Pause: while paused, poll() sleeps in the backend until the pause ends (or a close
     // or Ctrl-Break ends it), the console clock stands still and the sound holds. True when

@@ -1,5 +1,6 @@
 // Console::tone and Console::play_tune.
 #include "session/state.h"
+#include "session/timeline_ops.h"
 #include "system/errors.h"
 
 namespace console {
@@ -9,6 +10,7 @@ using detail::WaitFor;
 
 void Console::tone(float frequency_hz, float duration_clock_ticks, CallSite site) {
     m->call_site = site;
+    detail::enter_point(*m);
     auto entry = detail::tone_entry(m->variant, frequency_hz, duration_clock_ticks);
     if (!entry) {
         detail::fatal_error(*m, detail::kIllegalFunctionCall, detail::Op::tone);
@@ -22,6 +24,7 @@ void Console::tone(float frequency_hz, float duration_clock_ticks, CallSite site
 
 void Console::play_tune(std::string_view tune, CallSite site) {
     m->call_site = site;
+    detail::enter_point(*m);
     auto& sound = m->sound;
     auto result =
         detail::parse_tune(tune, sound.music, m->variant,

@@ -7,6 +7,7 @@
 #include <dosten/platform/platform_settings.h>
 
 #include "display/screen.h"
+#include "scripted/timeline.h"
 #include "session/key_overlay.h"
 #include "session/session.h"
 #include "sound/sound.h"
@@ -18,8 +19,10 @@
 #include "text/keyboard.h"
 #include "text/text_state.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +62,8 @@ struct State {
     Files files;
     std::unique_ptr<DosInterpreter> dos;  // made by the first run_command
     std::unique_ptr<Dumper> dumper;       // with DOSTEN_DUMP
+    Timeline timeline{{}};                // what the program reads from outside, point by point
+    std::optional<std::filesystem::path> record_file;  // DOSTEN_RECORD: the replay, at the end
     std::vector<std::function<void()>> end_handlers;
     CallSite call_site{0};  // of the program's latest call of an operation that can fail
 };

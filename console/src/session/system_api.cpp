@@ -7,6 +7,7 @@
 #include "display/rounding.h"
 #include "display/sharp_scale.h"
 #include "session/state.h"
+#include "session/timeline_ops.h"
 #include "system/errors.h"
 #include "system/png.h"
 #include "system/time_of_day.h"
@@ -16,15 +17,15 @@
 
 namespace console {
 
-float Console::timer_seconds() { return detail::timer_seconds_at(m->clock.time_of_day()); }
+float Console::timer_seconds() { return detail::timer_seconds_at(detail::read_time_of_day(*m)); }
 
 float Console::random_number(std::optional<float> x) { return m->random.next(x.value_or(1.0f)); }
 
 void Console::seed_random(float x) { m->random.seed(x); }
 
-std::string Console::date_text() { return detail::date_text_at(m->clock.time_of_day()); }
+std::string Console::date_text() { return detail::date_text_at(detail::read_time_of_day(*m)); }
 
-std::string Console::time_text() { return detail::time_text_at(m->clock.time_of_day()); }
+std::string Console::time_text() { return detail::time_text_at(detail::read_time_of_day(*m)); }
 
 int Console::peek_byte(float segment, float offset, CallSite site) {
     m->call_site = site;
@@ -38,14 +39,35 @@ int Console::peek_byte(float segment, float offset, CallSite site) {
 void Console::end_program() { detail::end_program(*m, 0); }
 
 void Console::pause(std::chrono::microseconds duration) {
+    detail::enter_point(*m);
     const std::chrono::duration<double, std::nano> paced = duration / m->pace;
     m->waiter.sleep_for(std::chrono::round<detail::Duration>(paced));
 }
 
+namespace {
+
+// A file operation is a point of the timeline. While a replay plays, the host's files are
+// not touched again (a replay of an early moment must not write over what the user wrote
+// later): the operation fails as it did in the recorded run, or else succeeds unwritten.
+std::optional<detail::FileFailure> on_files(
+    detail::State& state, const std::function<std::optional<detail::FileFailure>(bool)>& op) {
+    detail::enter_point(state);
+    if (const detail::ReplayEvent* failed = state.timeline.recorded_file_failure())
+        return detail::FileFailure{static_cast<detail::ErrorCode>(failed->number), failed->text};
+    auto failure = op(!state.timeline.playing());
+    if (failure)
+        state.timeline.note(detail::ReplayEvent::Kind::file_failure, failure->message,
+                            static_cast<std::int64_t>(failure->code));
+    return failure;
+}
+
+}  // namespace
+
 Console::FileNumber Console::open_output(const std::filesystem::path& path, CallSite site) {
     m->call_site = site;
     int number = 0;
-    if (auto failure = m->files.open_output(path, number))
+    if (auto failure =
+            on_files(*m, [&](bool host) { return m->files.open_output(path, number, host); }))
         detail::fatal_error(*m, failure->code, detail::Op::open_output,
                             path.string() + ": " + failure->message);
     return number;
@@ -53,7 +75,7 @@ Console::FileNumber Console::open_output(const std::filesystem::path& path, Call
 
 void Console::write_line(FileNumber file, std::string_view text, CallSite site) {
     m->call_site = site;
-    if (auto failure = m->files.write_line(file, text))
+    if (auto failure = on_files(*m, [&](bool) { return m->files.write_line(file, text); }))
         detail::fatal_error(*m, failure->code, detail::Op::write_line, failure->message);
 }
 

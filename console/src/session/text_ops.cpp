@@ -4,6 +4,7 @@
 
 #include "display/rounding.h"
 #include "session/state.h"
+#include "session/timeline_ops.h"
 #include "system/errors.h"
 #include "text/line_input.h"
 #include "text/text_output.h"
@@ -121,6 +122,7 @@ void reset_text(State& state) {
 
 void write_char(State& state, std::uint8_t ch) {
     if (ch == kBell) {
+        enter_point(state);
         state.sound.queue(state.waiter, kBeep);
         return;
     }
@@ -134,24 +136,39 @@ void write_text(State& state, std::string_view bytes) {
 
 void new_line(State& state) { new_line(state.screen, state.text); }
 
+namespace {
+
+// Ctrl-Break seen at a keyboard read ends the program.
+void end_on_break(State& state) {
+    if (!state.session.break_requested()) return;
+    state.session.clear_break();
+    state.timeline.note(ReplayEvent::Kind::break_key);
+    end_program(state, 0);
+}
+
+std::string take_key(State& state) {
+    std::string taken;
+    std::string key = state.keyboard.take(&taken);
+    if (!taken.empty()) state.timeline.note(ReplayEvent::Kind::key, std::move(taken));
+    return key;
+}
+
+}  // namespace
+
 std::string read_key(State& state) {
+    enter_point(state);
     state.waiter.poll();
-    if (state.session.break_requested()) {
-        state.session.clear_break();
-        end_program(state, 0);
-    }
-    if (state.keyboard.has_waiting()) return state.keyboard.take();
-    if (!state.key_source) return {};
+    end_on_break(state);
+    if (state.keyboard.has_waiting()) return take_key(state);
+    // While a replay plays, its keys are the only ones.
+    if (!state.key_source || state.timeline.playing()) return {};
     switch (state.key_source->on_empty_read(state.keyboard)) {
     case KeySource::Answer::no_key: return {};
-    case KeySource::Answer::exhausted: end_program(state, 0);
+    case KeySource::Answer::exhausted: state.session.request_break(); break;
     case KeySource::Answer::keys_queued: break;
     }
-    if (state.session.break_requested()) {
-        state.session.clear_break();
-        end_program(state, 0);
-    }
-    return state.keyboard.take();
+    end_on_break(state);
+    return take_key(state);
 }
 
 std::string wait_key(State& state) {

@@ -83,8 +83,14 @@ void let_file_size_limit_fail_writes() { std::signal(SIGXFSZ, SIG_IGN); }
 
 bool is_out_of_space(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
-std::optional<FileFailure> Files::open_output(const std::filesystem::path& path, int& number) {
+std::optional<FileFailure> Files::open_output(const std::filesystem::path& path, int& number,
+                                              bool on_host) {
     if (path.empty()) return FileFailure{kBadFileName, "empty file name"};
+    if (!on_host) {
+        number = m_next_number++;
+        m_open[number];
+        return std::nullopt;
+    }
     let_file_size_limit_fail_writes();  // a failed write gives the report
     FileDescriptor opened = open_for_writing(
         {}, [&](int flags, mode_t mode) { return ::open(path.c_str(), flags, mode); });
@@ -102,6 +108,7 @@ std::optional<FileFailure> Files::write_line(int number, std::string_view text) 
     auto it = m_open.find(number);
     if (it == m_open.end()) return FileFailure{kBadFileNumber, "file not open"};
     std::FILE* file = it->second.get();
+    if (!file) return std::nullopt;
     const std::string line = std::string(text) + "\r\n";
     const off_t start = ::lseek(::fileno(file), 0, SEEK_CUR);
     if (std::fwrite(line.data(), 1, line.size(), file) == line.size()) return std::nullopt;
@@ -116,7 +123,8 @@ std::optional<FileFailure> Files::write_line(int number, std::string_view text) 
 std::optional<FileFailure> Files::close_all() {
     std::optional<FileFailure> failure;
     for (auto& [number, file] : m_open) {
-        if (std::fclose(file.release()) != 0 && !failure) failure = failure_from_errno(errno);
+        if (file && std::fclose(file.release()) != 0 && !failure)
+            failure = failure_from_errno(errno);
     }
     m_open.clear();
     return failure;

@@ -81,9 +81,10 @@ bool is_out_of_space(int error);
 
 class Files {
 public:
-    // Creates (or empties) a text file; its number (from 1) in `number`.
+    // Creates (or empties) a text file; its number (from 1) in `number`. Without `on_host`
+    // the number stands for a file that takes its lines and keeps none of them.
     [[nodiscard]] std::optional<FileFailure> open_output(const std::filesystem::path& path,
-                                                         int& number);
+                                                         int& number, bool on_host = true);
     // Writes the text and CR LF to the host at once. A line that fails leaves nothing of
     // itself in the file.
     [[nodiscard]] std::optional<FileFailure> write_line(int number, std::string_view text);

@@ -115,6 +115,8 @@ const SettingParser kParsers[] = {
      }},
     {"DOSTEN_SCRIPT", [](std::string_view t, Settings& s) { return parse_path(t, s.script); }},
     {"DOSTEN_DUMP", [](std::string_view t, Settings& s) { return parse_path(t, s.dump); }},
+    {"DOSTEN_RECORD", [](std::string_view t, Settings& s) { return parse_path(t, s.record); }},
+    {"DOSTEN_REPLAY", [](std::string_view t, Settings& s) { return parse_path(t, s.replay); }},
     {"DOSTEN_SPEED", [](std::string_view t, Settings& s) {
          return parse_word(t, {{"real", Speed::real}, {"turbo", Speed::turbo}}, s.speed);
      }},

@@ -27,6 +27,8 @@ struct Settings {
     bool video_given = false;                     // DOSTEN_VIDEO was set, not its default
     std::optional<std::filesystem::path> script;  // DOSTEN_SCRIPT
     std::optional<std::filesystem::path> dump;    // DOSTEN_DUMP
+    std::optional<std::filesystem::path> record;  // DOSTEN_RECORD
+    std::optional<std::filesystem::path> replay;  // DOSTEN_REPLAY
     Speed speed{};                                // DOSTEN_SPEED; unset: turbo when headless
     Audio audio{};                                // DOSTEN_AUDIO
     std::filesystem::path wav_file;               // with Audio::wav

@@ -15,10 +15,11 @@ int function_key_number(const std::string& key) {
 
 }  // namespace
 
-std::string Keyboard::take() {
+std::string Keyboard::take(std::string* taken) {
     if (m_pending.empty() && !m_waiting.empty()) {
         std::string key = std::move(m_waiting.front());
         m_waiting.pop_front();
+        if (taken) *taken = key;
         const int number = function_key_number(key);
         if (number == 0 || m_key_texts[static_cast<std::size_t>(number - 1)].empty()) return key;
         m_pending = m_key_texts[static_cast<std::size_t>(number - 1)];

@@ -28,8 +28,9 @@ public:
     bool has_waiting() const { return !m_waiting.empty() || !m_pending.empty(); }
 
     // The read_key rule: pending function-key characters first, then the oldest key, a
-    // function key with a text turning into its text. Empty when nothing waits.
-    std::string take();
+    // function key with a text turning into its text. Empty when nothing waits. The key
+    // taken from the waiting ones, if one was, goes to `taken`.
+    std::string take(std::string* taken = nullptr);
 
     void set_key_text(int key_number, std::string text);  // 1..10, cut to 15 characters
 

@@ -1,0 +1,32 @@
+#include "session/timeline_ops.h"
+
+#include "scripted/dumper.h"
+#include "session/state.h"
+
+namespace console::detail {
+
+void enter_point(State& state) {
+    for (const ReplayEvent& event : state.timeline.enter_point()) {
+        switch (event.kind) {
+        case ReplayEvent::Kind::key: state.keyboard.push(event.text); break;
+        case ReplayEvent::Kind::break_key: state.session.request_break(); break;
+        case ReplayEvent::Kind::close: state.session.request_close(); break;
+        case ReplayEvent::Kind::snap: take_snap(state, event.text); break;
+        case ReplayEvent::Kind::clock:
+        case ReplayEvent::Kind::file_failure: break;  // for the read at this point
+        }
+    }
+}
+
+void take_snap(State& state, const std::string& name) {
+    state.timeline.note(ReplayEvent::Kind::snap, name);
+    if (state.dumper) state.dumper->snap(name);
+}
+
+LocalTime read_time_of_day(State& state) {
+    enter_point(state);
+    const Duration now = state.timeline.read_clock(state.clock.now());
+    return state.clock.time_of_day() - state.clock.now() + now;
+}
+
+}  // namespace console::detail

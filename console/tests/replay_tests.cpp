@@ -1,0 +1,255 @@
+// Replay files: written and read back, refused when damaged, cut short or not ours; and a
+// run recorded, then played back, on a small program of the console's own.
+#include <console/testing.h>
+
+#include "scripted/replay_record.h"
+#include "system/errors.h"
+#include "system/runner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace {
+
+using console::detail::parse_replay;
+using console::detail::ReplayEvent;
+using console::detail::ReplayRecord;
+using Kind = ReplayEvent::Kind;
+
+ReplayRecord sample_record() {
+    return {
+        .program = "worm",
+        .variant = 1,
+        .settings = {{"DOSTEN_CLOCK", "2024-01-02 03:04:05"}, {"DOSTEN_PACE", "1"}},
+        .events = {{.point = 3, .kind = Kind::key, .text = " "},
+                   {.point = 3, .kind = Kind::clock, .number = 123456789012},
+                   {.point = 90, .kind = Kind::key, .text = std::string("\0H", 2)},
+                   {.point = 91, .kind = Kind::snap, .text = "mid game"},
+                   {.point = 95, .kind = Kind::file_failure, .text = "No space left", .number = 61},
+                   {.point = 97, .kind = Kind::close},
+                   {.point = 97, .kind = Kind::break_key}},
+        .end_point = 98};
+}
+
+TEST(ReplayFile, ReadsBackWhatItWrote) {
+    const ReplayRecord record = sample_record();
+    std::string error;
+    const auto read = parse_replay(console::detail::replay_text(record), error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(*read, record);
+}
+
+TEST(ReplayFile, IsSmallPlainText) {
+    const std::string text = console::detail::replay_text(sample_record());
+    EXPECT_EQ(text.substr(0, 16), "dosten-replay 1\n");
+    EXPECT_NE(text.find("\n0 t 123456789012\n"), std::string::npos);  // deltas of points
+    EXPECT_NE(text.find("\n87 k 0048\n"), std::string::npos);
+    EXPECT_NE(text.find("\nend 1\n"), std::string::npos);
+}
+
+// Each refusal says what is wrong, with the line where it is.
+TEST(ReplayFile, RefusesWhatIsNoWholeReplayOfOurs) {
+    const std::string good = console::detail::replay_text(sample_record());
+    auto replaced = [&](std::string_view from, std::string_view to) {
+        std::string text = good;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const struct {
+        std::string name;
+        std::string text;
+        std::string says;
+    } cases[] = {
+        {"empty", "", "line 1: this is no dosten replay"},
+        {"another file", "P3\n1 1\n", "line 1: this is no dosten replay"},
+        {"newer", replaced("dosten-replay 1", "dosten-replay 2"), "version 2"},
+        {"a byte changed", replaced("mid game", "mid gamE"), "damaged (checksum)"},
+        {"cut in a line", good.substr(0, good.size() - 5), "cut short"},
+        {"cut after the end", good.substr(0, good.find("sum ")), "cut short: no checksum"},
+        {"cut before the end", good.substr(0, good.find("end ")), "cut short: no end line"},
+        {"unknown event", replaced("1 s mid game", "1 z mid game"), "line 8: no such event"},
+        {"bad key", replaced("0048", "00481"), "a key is one or two hex bytes"},
+        {"no variant", replaced("program worm 1", "program worm"), "line 2"},
+        {"foreign setting", replaced("set DOSTEN_PACE=1", "set DOSTEN_DRIVE_C=/"),
+         "one of the replay's settings"},
+        {"text after it", good + "more\n", "text after the checksum"},
+        {"points overflow", replaced("87 k", "18446744073709551615 k"), "points since"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parse_replay(c.text, error)) << c.name;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
+    }
+}
+
+// A program that reads the keyboard, the clock and writes a file: the kinds of point a
+// replay carries.
+void counter(console::Console& c) {
+    c.seed_random(c.timer_seconds());
+    int presses = 0;
+    for (;;) {
+        const std::string key = c.read_key();
+        if (key == "q") break;
+        if (!key.empty()) c.print_text(key + std::to_string(++presses) + " ");
+        c.pause(std::chrono::milliseconds(10));
+    }
+    c.print_number(c.random_number());
+    c.print_text(c.time_text());
+    const auto file = c.open_output("out.txt");
+    c.write_line(file, "done");
+}
+
+constexpr console::ProgramInfo kCounter{"counter", console::Variant::two};
+
+std::string read_all(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+struct Scratch {
+    Scratch() {
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~Scratch() { std::filesystem::remove_all(path); }
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("replay-tests-" + std::to_string(::getpid()));
+};
+
+int run(const console::SettingsMap& settings, const std::string& script, std::string& errors) {
+    console::detail::ErrorCapture capture(errors);
+    return console::detail::run_program(kCounter, counter, settings, {.script_text = script});
+}
+
+// Recorded on the real clock, played back on the virtual one: the same screen at the end,
+// the clock the program read included, and no file written again.
+TEST(Replay, PlaysBackTheRecordedRunAndRecordsItAgainAsItWas) {
+    Scratch scratch;
+    const auto& at = scratch.path;
+    std::string errors;
+    const console::SettingsMap recording{{"DOSTEN_VIDEO", "headless"},
+                                         {"DOSTEN_SPEED", "real"},
+                                         {"DOSTEN_AUDIO", "off"},
+                                         {"DOSTEN_RECORD", (at / "one.replay").string()},
+                                         {"DOSTEN_DUMP", (at / "one").string()}};
+    const auto start = std::filesystem::current_path();
+    std::filesystem::current_path(at);
+    ASSERT_EQ(run(recording, "type ab\npolls 3\nsnap middle\ntype cq\n", errors), 0) << errors;
+    ASSERT_EQ(read_all(at / "out.txt"), "done\r\n");
+    std::filesystem::remove(at / "out.txt");
+    const console::SettingsMap playing{{"DOSTEN_VIDEO", "headless"},
+                                       {"DOSTEN_AUDIO", "off"},
+                                       {"DOSTEN_REPLAY", (at / "one.replay").string()},
+                                       {"DOSTEN_RECORD", (at / "two.replay").string()},
+                                       {"DOSTEN_DUMP", (at / "two").string()}};
+    ASSERT_EQ(run(playing, "", errors), 0) << errors;
+    std::filesystem::current_path(start);
+
+    EXPECT_FALSE(std::filesystem::exists(at / "out.txt"));
+    for (const char* name : {"final.txt", "final.png", "middle.txt", "middle.png", "sound.log"})
+        EXPECT_EQ(read_all(at / "one" / name), read_all(at / "two" / name)) << name;
+    EXPECT_NE(read_all(at / "one" / "final.txt").find("a1 b2 c3 "), std::string::npos);
+    EXPECT_EQ(read_all(at / "one.replay"), read_all(at / "two.replay"));
+}
+
+// The time the program reads is the recorded one: a record whose clock reads are an hour
+// later shows a time an hour later.
+TEST(Replay, GivesTheProgramTheRecordedClock) {
+    Scratch scratch;
+    const auto& at = scratch.path;
+    std::string errors;
+    const auto start = std::filesystem::current_path();
+    std::filesystem::current_path(at);
+    ASSERT_EQ(run({{"DOSTEN_VIDEO", "headless"},
+                   {"DOSTEN_CLOCK", "2024-01-02 03:04:05"},
+                   {"DOSTEN_RECORD", (at / "one.replay").string()}},
+                  "type q\n", errors),
+              0)
+        << errors;
+    auto record = parse_replay(read_all(at / "one.replay"), errors);
+    ASSERT_TRUE(record) << errors;
+    int reads = 0;
+    for (ReplayEvent& event : record->events) {
+        if (event.kind != Kind::clock) continue;
+        event.number += std::chrono::nanoseconds(std::chrono::hours(1)).count();
+        ++reads;
+    }
+    EXPECT_EQ(reads, 2);  // the seed's and time_text's
+    ASSERT_TRUE(
+        console::detail::write_replay_file((at / "later.replay").string(), *record, errors));
+    ASSERT_EQ(run({{"DOSTEN_VIDEO", "headless"},
+                   {"DOSTEN_REPLAY", (at / "later.replay").string()},
+                   {"DOSTEN_DUMP", (at / "later").string()}},
+                  "", errors),
+              0)
+        << errors;
+    std::filesystem::current_path(start);
+    EXPECT_NE(read_all(at / "later" / "final.txt").find("04:04:05"), std::string::npos);
+}
+
+TEST(Replay, AFileOfAnotherProgramOrNoneIsRefusedBeforeTheStart) {
+    Scratch scratch;
+    ReplayRecord other = sample_record();
+    std::string error;
+    ASSERT_TRUE(
+        console::detail::write_replay_file((scratch.path / "worm.replay").string(), other, error));
+    for (const auto& [file, says] :
+         {std::pair{scratch.path / "worm.replay", "a replay of worm (variant 1), not of this"},
+          std::pair{scratch.path / "missing.replay", "cannot open it"},
+          std::pair{scratch.path, "not a regular file"}}) {
+        std::string errors;
+        EXPECT_EQ(run({{"DOSTEN_VIDEO", "headless"}, {"DOSTEN_REPLAY", file.string()}}, "", errors),
+                  2);
+        EXPECT_NE(errors.find("counter: DOSTEN_REPLAY: " + file.string() + ": " + says),
+                  std::string::npos)
+            << errors;
+    }
+}
+
+// Commands act on the host's files: a replay ends before it would run one again.
+TEST(Replay, EndsBeforeACommandWouldRunAgain) {
+    Scratch scratch;
+    const auto file = (scratch.path / "dir.replay").string();
+    const console::ProgramInfo info{"shell", console::Variant::one};
+    auto shell = [&](console::Console& c) {
+        c.wait_key();
+        c.run_command("md made");
+    };
+    std::string errors;
+    console::detail::ErrorCapture capture(errors);
+    const console::SettingsMap settings{{"DOSTEN_VIDEO", "headless"},
+                                        {"DOSTEN_DRIVE_C", scratch.path.string()}};
+    auto with = [&](const char* name, const std::string& value) {
+        auto more = settings;
+        more[name] = value;
+        return more;
+    };
+    ASSERT_EQ(console::detail::run_program(info, shell, with("DOSTEN_RECORD", file),
+                                           {.script_text = "type x\n"}),
+              0);
+    ASSERT_TRUE(std::filesystem::is_directory(scratch.path / "made"));
+    std::filesystem::remove(scratch.path / "made");
+    EXPECT_EQ(console::detail::run_program(info, shell, with("DOSTEN_REPLAY", file), {}), 2);
+    EXPECT_FALSE(std::filesystem::exists(scratch.path / "made"));
+    EXPECT_NE(errors.find("shell: a replay does not run commands again"), std::string::npos)
+        << errors;
+}
+
+TEST(Replay, IsNotWrittenOverWhatIsNoRegularFile) {
+    Scratch scratch;
+    std::filesystem::create_directory(scratch.path / "folder");
+    std::string error;
+    EXPECT_FALSE(console::detail::write_replay_file((scratch.path / "folder").string(),
+                                                    sample_record(), error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    EXPECT_TRUE(std::filesystem::is_directory(scratch.path / "folder"));
+}
+
+}  // namespace
