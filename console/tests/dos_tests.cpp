@@ -356,6 +356,31 @@ TEST_F(DosTest, ARemovedFolderLiesInNoDrive) {
     EXPECT_FALSE(descriptor_inside(folder->fd(), root));
 }
 
+// DOS drops the dots and blanks that end a name: "X." is "X".
+TEST_F(DosTest, TrailingDotsAndBlanksAreDropped) {
+    write_file(drive_c() / "data.txt", "data");
+    const std::pair<std::string_view, std::string_view> steps[] = {
+        {"copy data.txt x.", "        1 file(s) copied\n"},
+        {"type x.", "data"},
+        {"type \"x \"", "data"},
+        {"ren x. y..", ""},
+        {"md new.", ""},
+        {"cd new.", ""},
+        {"cd ..", ""},
+        {"echo z > games.\\z.", ""},
+        {"del y.", ""},
+    };
+    for (const auto& [command, output] : steps) EXPECT_EQ(run({command}), output) << command;
+    EXPECT_FALSE(fs::exists(drive_c() / "y"));
+    EXPECT_TRUE(fs::is_directory(drive_c() / "new"));
+    EXPECT_EQ(read_file(drive_c() / "games" / "z"), "z \r\n");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(drive_c()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"data.txt", "games", "new", "old", "z"}));
+}
+
 // --- DIR ---------------------------------------------------------------------------------
 
 TEST_F(DosTest, DirShowsTheDosLook) {

@@ -210,7 +210,13 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"redirect_into_a_folder_link", "dir > away/list.txt", "Path not found"},
         HostileCase{"redirect_onto_a_file_link", "ver > secret.txt", "File creation error"},
         HostileCase{"redirect_onto_a_dangling_link", "echo x >> dangling.txt", "File creation error"},
-        HostileCase{"redirect_to_a_device", "echo x > lpt1", "File creation error"}),
+        HostileCase{"redirect_to_a_device", "echo x > lpt1", "File creation error"},
+        // A name of dots alone is no name.
+        HostileCase{"copy_to_dots_alone", "copy data.txt ...", "0 file(s) copied"},
+        HostileCase{"md_dots_alone", "md ....", "Unable to create directory"},
+        HostileCase{"redirect_to_dots_alone", "echo x > ...", "Path not found"},
+        HostileCase{"ren_to_dots_alone", "ren data.txt ...", "Invalid parameter - ..."},
+        HostileCase{"del_dots_alone", "del ...", "File not found"}),
     // clang-format on
     [](const auto& info) { return std::string(info.param.name); });
 

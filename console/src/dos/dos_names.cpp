@@ -178,8 +178,15 @@ std::vector<std::string> short_names(const std::vector<std::string>& host_names)
     return names;
 }
 
+std::string typed_name(std::string_view name) {
+    if (has_wildcards(name)) return std::string(name);
+    const std::size_t last = name.find_last_not_of(". ");
+    return last == std::string_view::npos ? std::string() : std::string(name.substr(0, last + 1));
+}
+
 bool valid_new_name(std::string_view name) {
-    if (name.empty() || name == "." || name == ".." || name.size() > kMaxHostName) return false;
+    if (name.find_first_not_of('.') == std::string_view::npos || name.size() > kMaxHostName)
+        return false;
     return std::none_of(name.begin(), name.end(), [](char c) {
         return static_cast<unsigned char>(c) < 32 || kNotInNames.find(c) != std::string_view::npos;
     });

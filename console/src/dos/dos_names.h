@@ -33,8 +33,13 @@ struct NameParts {
 };
 NameParts split_extension(std::string_view name);
 
+// A name as DOS takes it from what was typed: trailing dots and blanks dropped ("X." and
+// "X " are "X"), nothing left of a name of dots alone. A pattern is kept as typed ("*."
+// names the names without an extension).
+std::string typed_name(std::string_view name);
+
 // True when the interpreter may make an entry of that name: one name (no separator, not
-// "." or ".."), no wildcard, no sign DOS refuses in a name, no control code.
+// dots alone), no wildcard, no sign DOS refuses in a name, no control code.
 bool valid_new_name(std::string_view name);
 
 bool has_wildcards(std::string_view pattern);

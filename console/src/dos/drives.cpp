@@ -223,15 +223,17 @@ std::optional<Location> Drives::walk(Location from, std::string_view relative,
     while (start <= relative.size()) {
         const std::size_t end =
             std::min(relative.find_first_of(kSeparators, start), relative.size());
-        const std::string_view part = relative.substr(start, end - start);
+        const std::string_view typed = relative.substr(start, end - start);
         start = end + 1;
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
+        if (typed.empty() || typed == ".") continue;
+        if (typed == "..") {
             if (!from.parts.empty()) from.parts.pop_back();
             continue;
         }
-        if (part.find_first_of(std::string_view("\0*?:", 4)) != std::string_view::npos)
+        if (typed.find_first_of(std::string_view("\0*?:", 4)) != std::string_view::npos)
             return std::nullopt;
+        const std::string part = typed_name(typed);
+        if (part.empty()) return std::nullopt;  // dots or blanks alone
         // The exact host name needs no listing of the folder; other spellings do.
         std::error_code ec;
         if (fs::is_directory(host_path(from) / part, ec)) {
@@ -265,6 +267,12 @@ std::optional<Drives::Split> Drives::resolve_split(std::string_view dos_path, Pa
     if (last == "." || last == "..") {
         folder_text = rest;
         last.clear();
+    } else if (!last.empty()) {
+        last = typed_name(last);
+        if (last.empty()) {  // dots or blanks alone
+            error = PathError::not_found;
+            return std::nullopt;
+        }
     }
     const Location from = (!folder_text.empty() && is_separator(folder_text.front()))
                               ? Location{*drive, {}}

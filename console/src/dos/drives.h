@@ -90,11 +90,13 @@ public:
     // find_entry over the folder's listing.
     std::optional<DirEntry> find(const Location& folder, std::string_view name) const;
 
-    // "A:\GAMES", "..\..", "sub", "\", "a:/games": an existing folder inside the drive.
+    // "A:\GAMES", "..\..", "sub", "\", "a:/games", "games.": an existing folder inside the
+    // drive. Each name is taken as typed_name takes it; one of dots alone is none.
     std::optional<Location> resolve_folder(std::string_view dos_path, PathError& error);
 
-    // "A:\GAMES\*.TXT" -> the folder A:\GAMES and "*.TXT". The last part is kept as typed
-    // (it may be empty, a wildcard pattern or a new name) and is never "." or "..", nor
+    // "A:\GAMES\*.TXT" -> the folder A:\GAMES and "*.TXT". The last part is taken as
+    // typed_name takes it (it may be empty, a wildcard pattern or a new name); it is never
+    // dots alone (a path that ends so is none, unless "." or ".." name the folder), nor
     // holds a separator.
     struct Split {
         Location folder;

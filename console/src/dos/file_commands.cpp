@@ -318,9 +318,10 @@ void ren_command(CommandContext& context, const Arguments& arguments) {
     DosTerminal& out = context.terminal;
     if (!no_switches(out, arguments)) return;
     if (arguments.words.size() < 2) return out.write("Required parameter missing\n");
-    const std::string& new_name = arguments.words[1];
-    if (new_name.find_first_of("\\:/") != std::string::npos || new_name == "." || new_name == "..")
-        return out.write("Invalid parameter - " + new_name + "\n");
+    const std::string& typed = arguments.words[1];
+    const std::string new_name = typed_name(typed);
+    if (typed.find_first_of("\\:/") != std::string::npos || new_name.empty())
+        return out.write("Invalid parameter - " + typed + "\n");
     PathError error = PathError::none;
     const std::optional<FileSet> set = select_entries(context.drives, arguments.words[0], error);
     const std::vector<DirEntry> files = set ? plain_files(*set) : std::vector<DirEntry>{};
