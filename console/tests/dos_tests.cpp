@@ -491,6 +491,9 @@ TEST_F(DosTest, WildcardsSelectAsDosSelects) {
         {"dir/w a?.txt", "A.TXT           AB.TXT\n"},
         {"dir/w ??.*", "A.TXT           AB.TXT          X.C\n"},
         {"dir/w *.?", "[GAMES]         MAKEFILE        README          X.C\n"},
+        // DIR takes a name without an extension with any extension.
+        {"dir/w a", "A.TXT\n"},                          {"dir/w x", "X.C\n"},
+        {"dir/w readme", "README\n"},
     };
     for (const auto& [command, listing] : cases) {
         const std::vector<std::string> lines = lines_of(run({command}));
@@ -589,6 +592,7 @@ TEST_F(DosTest, DelOfANameOrPatternDoesNotAsk) {
     EXPECT_FALSE(fs::exists(drive_c() / "b.txt"));
     EXPECT_TRUE(fs::exists(drive_c() / "c.doc"));
     EXPECT_EQ(run({"del games"}), "File not found\n");  // holds only a folder
+    EXPECT_EQ(run({"del c"}), "File not found\n");      // only DIR adds ".*"
     EXPECT_EQ(run({"del"}), "Required parameter missing\n");
 }
 

@@ -185,7 +185,8 @@ bool no_switches(DosTerminal& terminal, const Arguments& arguments) {
     return false;
 }
 
-std::optional<FileSet> select_entries(Drives& drives, std::string_view argument, PathError& error) {
+std::optional<FileSet> select_entries(Drives& drives, std::string_view argument, PathError& error,
+                                      BareName bare) {
     FileSet set;
     if (argument.empty()) {
         set.folder = drives.current_location();
@@ -198,6 +199,8 @@ std::optional<FileSet> select_entries(Drives& drives, std::string_view argument,
     } else if (std::optional<Drives::Split> split = drives.resolve_split(argument, error)) {
         set.folder = std::move(split->folder);
         set.pattern = split->last.empty() ? "*.*" : split->last;
+        if (bare == BareName::any_extension && set.pattern.find('.') == std::string::npos)
+            set.pattern += ".*";
     } else {
         return std::nullopt;
     }

@@ -41,7 +41,11 @@ struct FileSet {
     std::string pattern;
     std::vector<DirEntry> entries;
 };
-std::optional<FileSet> select_entries(Drives& drives, std::string_view argument, PathError& error);
+// A name or pattern without a dot: as it is (DEL, COPY, REN), or with any extension, "NAME"
+// as "NAME.*" (DIR).
+enum class BareName { as_is, any_extension };
+std::optional<FileSet> select_entries(Drives& drives, std::string_view argument, PathError& error,
+                                      BareName bare = BareName::as_is);
 
 // The message for a path that did not resolve or a folder that cannot be read.
 void report_path_error(DosTerminal& terminal, PathError error, std::string_view not_found);

@@ -125,7 +125,8 @@ void dir_command(CommandContext& context, const Arguments& arguments) {
     }
     const std::string target = arguments.words.empty() ? "" : arguments.words.front();
     PathError error = PathError::none;
-    std::optional<FileSet> set = select_entries(context.drives, target, error);
+    std::optional<FileSet> set =
+        select_entries(context.drives, target, error, BareName::any_extension);
     if (!set) {
         report_path_error(context.terminal, error, "File not found");
         return;
