@@ -492,7 +492,8 @@ TEST_F(DosTest, WildcardsSelectAsDosSelects) {
         {"dir/w ??.*", "A.TXT           AB.TXT          X.C\n"},
         {"dir/w *.?", "[GAMES]         MAKEFILE        README          X.C\n"},
         // DIR takes a name without an extension with any extension.
-        {"dir/w a", "A.TXT\n"},                          {"dir/w x", "X.C\n"},
+        {"dir/w a", "A.TXT\n"},
+        {"dir/w x", "X.C\n"},
         {"dir/w readme", "README\n"},
     };
     for (const auto& [command, listing] : cases) {
@@ -771,6 +772,18 @@ TEST_F(DosTest, AnEmptyLineGivesAPromptUntilExit) {
                                               "", "MS-DOS Version 6.22", "", "C:\\GAMES>echo hi",
                                               "hi", "", "C:\\GAMES>EXIT"}));
     EXPECT_EQ(current(), "C:\\GAMES");
+}
+
+// A DIR typed at the prompt starts with a blank line; after CLS the prompt is on the top row.
+TEST_F(DosTest, ThePromptsDirAndCls) {
+    terminal.lines = {"dir /w", "EXIT"};
+    const std::string listing = run({""});
+    EXPECT_NE(listing.find("C:\\>dir /w\n\n Volume in drive C has no label\n"), std::string::npos)
+        << listing;
+    EXPECT_EQ(run({"dir /w"}).substr(0, 17), " Volume in drive ");  // a program's DIR: none
+    terminal.lines = {"echo before", "cls", "ver", "EXIT"};
+    EXPECT_EQ(run({""}), "C:\\>ver\n\nMS-DOS Version 6.22\n\nC:\\>EXIT\n");
+    EXPECT_EQ(terminal.clears, 1);
 }
 
 // --- Settings ----------------------------------------------------------------------------

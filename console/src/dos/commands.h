@@ -14,6 +14,7 @@ struct CommandContext {
     Drives& drives;
     DosTerminal& terminal;
     const DosOptions& options;
+    Source source;
 };
 
 // What follows a command's name: the words (double quotes group blanks, "/" starts a

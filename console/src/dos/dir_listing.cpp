@@ -79,6 +79,7 @@ std::string serial_number(char letter) {
 void write_header(CommandContext& context, const Location& folder) {
     const char letter = static_cast<char>('A' + folder.drive);
     DosTerminal& out = context.terminal;
+    if (context.source == Source::prompt) out.write("\n");  // as a typed DIR starts
     out.write(std::string(" Volume in drive ") + letter + " has no label\n");
     out.write(" Volume Serial Number is " + serial_number(letter) + "\n");
     out.write(" Directory of " + context.drives.dos_path(folder) + "\n\n");

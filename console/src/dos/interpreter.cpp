@@ -40,11 +40,11 @@ void DosInterpreter::run(std::string_view command_line, DosTerminal& terminal) {
     if (trim(command_line).empty()) {
         interactive(terminal);
     } else {
-        execute(command_line, terminal);
+        execute(command_line, Source::program, terminal);
     }
 }
 
-bool DosInterpreter::execute(std::string_view line, DosTerminal& terminal) {
+bool DosInterpreter::execute(std::string_view line, Source source, DosTerminal& terminal) {
     const std::string_view command = trim(line);
     if (command.empty()) return true;
     if (command.size() == 2 && command[1] == ':') {
@@ -62,7 +62,7 @@ bool DosInterpreter::execute(std::string_view line, DosTerminal& terminal) {
             redirected = RedirectedOutput::open(m_drives, *arguments.redirection, terminal);
             if (!redirected) return true;
         }
-        CommandContext context{m_drives, redirected ? *redirected : terminal, m_options};
+        CommandContext context{m_drives, redirected ? *redirected : terminal, m_options, source};
         try {
             builtin(context, parse_arguments(arguments.arguments));
         } catch (const std::filesystem::filesystem_error& error) {
@@ -87,8 +87,9 @@ public:
         for (char c : text) m_tail = {m_tail[1], c};
         m_screen.write(text);
     }
+    // A cleared screen needs no blank line before the prompt on its top row.
     void clear_screen() override {
-        m_tail = {};
+        m_tail = {'\n', '\n'};
         m_screen.clear_screen();
     }
     std::string read_line() override {
@@ -112,7 +113,7 @@ void DosInterpreter::interactive(DosTerminal& screen) {
     for (;;) {
         terminal.write(m_drives.dos_path(m_drives.current_location()) + ">");
         const std::string line = terminal.read_line();
-        if (!execute(line, terminal)) return;
+        if (!execute(line, Source::prompt, terminal)) return;
         if (!trim(line).empty() && !terminal.ends_in_blank_line()) terminal.write("\n");
     }
 }

@@ -28,6 +28,10 @@ public:
     virtual bool take_break() = 0;
 };
 
+// Where a command line comes from: the program (run_command's line) or the user at the
+// interactive prompt.
+enum class Source { program, prompt };
+
 struct DosOptions {
     DriveOptions drives;
     dosten::platform::DosVersion version;
@@ -51,7 +55,7 @@ public:
 
 private:
     // One command line; false for EXIT.
-    bool execute(std::string_view line, DosTerminal& terminal);
+    bool execute(std::string_view line, Source source, DosTerminal& terminal);
     void interactive(DosTerminal& terminal);
 
     DosOptions m_options;
