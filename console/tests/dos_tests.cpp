@@ -2,6 +2,7 @@
 // records what is written and answers line reads from a list.
 #include "dos/commands.h"
 #include "dos/dos_names.h"
+#include "dos/host_command.h"
 #include "dos/host_text.h"
 #include "dos/interpreter.h"
 
@@ -714,6 +715,20 @@ TEST_F(DosTest, HostCommandsRunInTheCurrentFolderWithTheirOutputShown) {
     EXPECT_EQ(run({"printf 'out\\n'; printf 'err\\n' >&2"}), "out\nerr\n");
     EXPECT_EQ(run({"cat; echo done"}), "done\n");  // standard input is closed
     EXPECT_EQ(run({"printf 'Жук\\n'"}), "\x86\xE3\xAA\n");
+}
+
+// The command runs in the folder that was checked and opened, also when that folder's path
+// is swapped for a link to another folder between the check and the start.
+TEST_F(DosTest, AHostCommandRunsInTheFolderItWasGivenNotWhereItsPathLeadsLater) {
+    fs::create_directories(drive_c() / "work");
+    write_file(drive_c() / "work" / "mine.txt", "");
+    const std::optional<OpenFolder> folder =
+        OpenFolder::open(drive_c() / "work", fs::canonical(drive_c()));
+    ASSERT_TRUE(folder);
+    fs::rename(drive_c() / "work", drive_c() / "moved");
+    fs::create_symlink(secret(), drive_c() / "work");
+    run_host_command("/bin/sh", folder, "ls", terminal);
+    EXPECT_EQ(terminal.output, "mine.txt\n");
 }
 
 // The interpreter ignores SIGXFSZ for its own copies; a host command has it at its default.

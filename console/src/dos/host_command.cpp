@@ -25,7 +25,7 @@ constexpr int kOutputWaitMs = 20;
 // early (Ctrl-Break, or the program ending meanwhile).
 class ShellProcess {
 public:
-    ShellProcess(const std::string& shell, const std::filesystem::path& folder,
+    ShellProcess(const std::string& shell, const std::optional<OpenFolder>& folder,
                  std::string_view line);
     ~ShellProcess();
     ShellProcess(const ShellProcess&) = delete;
@@ -59,12 +59,12 @@ std::string start_failure_message(int error) {
     }
 }
 
-ShellProcess::ShellProcess(const std::string& shell, const std::filesystem::path& folder,
+ShellProcess::ShellProcess(const std::string& shell, const std::optional<OpenFolder>& folder,
                            std::string_view line) {
     int pipe_fds[2];
     // A shell that is not there is known without starting a process for it.
-    if (::access(shell.c_str(), X_OK) != 0 || ::pipe2(pipe_fds, O_CLOEXEC) != 0) {
-        m_start_error = errno;
+    if (!folder || ::access(shell.c_str(), X_OK) != 0 || ::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+        m_start_error = folder ? errno : ENOENT;
         m_reaped = true;
         return;
     }
@@ -74,7 +74,7 @@ ShellProcess::ShellProcess(const std::string& shell, const std::filesystem::path
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
     posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addfchdir_np(&actions, folder->fd());
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
@@ -132,7 +132,7 @@ Read read_output(int fd, int wait_ms, HostTextDecoder& decoder, DosTerminal& ter
 
 }  // namespace
 
-void run_host_command(const std::string& shell, const std::filesystem::path& folder,
+void run_host_command(const std::string& shell, const std::optional<OpenFolder>& folder,
                       std::string_view line, DosTerminal& terminal) {
     ShellProcess process(shell, folder, line);
     if (process.start_error() != 0)

@@ -2,19 +2,22 @@
 #pragma once
 
 #include "dos/interpreter.h"
+#include "dos/open_folder.h"
 
-#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace console::detail {
 
-// Runs `shell -c line` in the folder, with standard input closed and standard output and
-// error shown on the terminal as they arrive, until the shell ends. Ctrl-Break (the
-// terminal's take_break) kills the shell's process group. Programs the shell leaves
-// running in the background are not waited for. A shell that cannot be started (missing,
-// or the folder not to be entered) is the interpreter's message on the terminal.
-void run_host_command(const std::string& shell, const std::filesystem::path& folder,
+// Runs `shell -c line` in the open folder (the child changes to its descriptor, so the
+// folder's path swapped for a link meanwhile does not lead it elsewhere), with standard
+// input closed and standard output and error shown on the terminal as they arrive, until
+// the shell ends. Ctrl-Break (the terminal's take_break) kills the shell's process group.
+// Programs the shell leaves running in the background are not waited for. A shell that cannot be
+// started (missing, the folder not to be entered, or none) is the interpreter's message on the
+// terminal.
+void run_host_command(const std::string& shell, const std::optional<OpenFolder>& folder,
                       std::string_view line, DosTerminal& terminal);
 
 }  // namespace console::detail

@@ -71,7 +71,7 @@ bool DosInterpreter::execute(std::string_view line, Source source, DosTerminal& 
         if (redirected) redirected->finish();
         return true;
     }
-    run_host_command(m_options.shell, m_drives.host_path(m_drives.current_location()), command,
+    run_host_command(m_options.shell, m_drives.open_folder(m_drives.current_location()), command,
                      terminal);
     return true;
 }

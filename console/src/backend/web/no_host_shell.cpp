@@ -4,7 +4,7 @@
 
 namespace console::detail {
 
-void run_host_command(const std::string& /*shell*/, const std::filesystem::path& /*folder*/,
+void run_host_command(const std::string& /*shell*/, const std::optional<OpenFolder>& /*folder*/,
                       std::string_view /*line*/, DosTerminal& terminal) {
     terminal.write("Bad command or file name\n");
 }
