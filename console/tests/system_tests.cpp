@@ -401,6 +401,26 @@ TEST_F(FilesTest, AWriteBeyondTheFileSizeLimitIsDiskFullAndLeavesWholeLines) {
     EXPECT_EQ(contents(path), "r1r1r1\r\nd1\r\n");
 }
 
+// Two programs writing one picture: the second cannot open it while the first has it, and
+// the first's lines stay whole; once the first has closed it, it opens again.
+TEST_F(FilesTest, AFileAnotherProgramHasOpenIsInUse) {
+    auto path = m_folder / "picture.pcx";
+    int first = 0;
+    ASSERT_FALSE(m_files.open_output(path, first));
+    ASSERT_FALSE(m_files.write_line(first, "r1r1"));
+    Files second;
+    int number = 0;
+    const auto refused = second.open_output(path, number);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code, kPermissionDenied);
+    EXPECT_EQ(refused->message, "in use by another program");
+    ASSERT_FALSE(m_files.write_line(first, "d1"));
+    EXPECT_FALSE(m_files.close_all());
+    EXPECT_EQ(contents(path), "r1r1\r\nd1\r\n");
+    EXPECT_FALSE(second.open_output(path, number));
+    EXPECT_EQ(contents(path), "");
+}
+
 // The new file is the writer's whatever mode the umask leaves it; the next open finds a
 // read-only file there and keeps it.
 TEST_F(FilesTest, ANewFileIsWrittenUnderAnyUmask) {
@@ -451,6 +471,7 @@ TEST(Errors, NamesOfOperationsAndMessages) {
     EXPECT_EQ(op_name(Op::write_line), "write_line");
     EXPECT_EQ(error_message(kIllegalFunctionCall), "Illegal function call");
     EXPECT_EQ(error_message(kPathNotFound), "Path not found");
+    EXPECT_EQ(error_message(kPermissionDenied), "Permission denied");
 }
 
 // --- Host --------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Faults a program survives: stop signals and a closed window (an orderly end_program that
 // writes the painter's pending stroke), a file size limit while the painter writes (the
-// run-time error report, every line before intact), no display, no audio device.
+// run-time error report, every line before intact), a second painter on the same picture,
+// no display, no audio device.
 #include "child_process.h"
 
 #include <console/program.h>
@@ -83,6 +84,28 @@ TEST(DiskFull, PainterEndsWithTheReportAndKeepsEveryLineWrittenBefore) {
     EXPECT_EQ(result.exit_status, 61);  // disk full
     EXPECT_NE(result.errors.find("Disk full"), std::string::npos) << result.errors;
     EXPECT_EQ(test_support::read_file(run.picture()), "r1r1r1\r\n");
+}
+
+// --- Two painters on one picture ---------------------------------------------------------
+
+// The second painter cannot open the picture the first is drawing: it ends with the report
+// of a file in use, and the first's picture stays whole.
+TEST(TwoPainters, TheSecondFindsThePictureInUseAndTheFirstKeepsItWhole) {
+    PainterRun run;
+    Child first(run.options({"DOSTEN_VIDEO=headless"}));
+    ASSERT_TRUE(first.wait_for_output(run.picture(), kWrittenBeforeTheStop.size(), 20s));
+    ChildOptions options = run.options({"DOSTEN_VIDEO=headless"});
+    options.stderr_path.clear();
+    const auto second = test_support::run_child(options, 20s);
+    ASSERT_FALSE(second.timed_out);
+    EXPECT_EQ(second.exit_status, 70) << second.errors;
+    EXPECT_NE(second.errors.find("Permission denied"), std::string::npos) << second.errors;
+    EXPECT_NE(second.errors.find("in use by another program"), std::string::npos) << second.errors;
+    EXPECT_EQ(test_support::read_file(run.picture()), kWrittenBeforeTheStop);
+    first.send(SIGTERM);
+    const auto result = first.wait(20s);
+    EXPECT_EQ(result.exit_status, 0) << test_support::read_file(run.errors());
+    EXPECT_EQ(test_support::read_file(run.picture()), kWholePicture);
 }
 
 // --- No display -------------------------------------------------------------------------

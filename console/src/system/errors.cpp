@@ -12,6 +12,7 @@ constexpr std::pair<ErrorCode, std::string_view> kMessages[] = {
     {kFileNotFound, "File not found"},
     {kDiskFull, "Disk full"},
     {kBadFileName, "Bad file name"},
+    {kPermissionDenied, "Permission denied"},
     {kPathFileAccessError, "Path/File access error"},
     {kPathNotFound, "Path not found"},
 };

@@ -15,6 +15,7 @@ enum ErrorCode : int {
     kFileNotFound = 53,
     kDiskFull = 61,
     kBadFileName = 64,
+    kPermissionDenied = 70,  // a file another program has locked
     kPathFileAccessError = 75,
     kPathNotFound = 76,
 };

@@ -1,6 +1,7 @@
 #include "system/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@ namespace {
 FileFailure failure_from_errno(int error) {
     ErrorCode code = kPathFileAccessError;
     if (is_out_of_space(error)) return {kDiskFull, std::strerror(error)};
+    if (error == EWOULDBLOCK) return {kPermissionDenied, "in use by another program"};
     switch (error) {
     case ENOENT:
     case ENOTDIR: code = kPathNotFound; break;
@@ -61,7 +63,8 @@ FileDescriptor open_for_writing(const WriteRule& rule,
                                 const std::function<int(int flags, mode_t mode)>& open) {
     constexpr int kFlags = O_WRONLY | O_NONBLOCK | O_CLOEXEC;
     FileDescriptor file(open(kFlags | O_CREAT | O_EXCL, rule.new_mode));
-    if (!file.valid() && errno == EEXIST && rule.existing != Existing::refuse) {
+    const bool made = file.valid();
+    if (!made && errno == EEXIST && rule.existing != Existing::refuse) {
         file = FileDescriptor(open(kFlags | (rule.existing == Existing::append ? O_APPEND : 0), 0));
         struct stat info {};
         if (!file.valid() || ::fstat(file.get(), &info) != 0) return FileDescriptor();
@@ -69,10 +72,11 @@ FileDescriptor open_for_writing(const WriteRule& rule,
             errno = S_ISREG(info.st_mode) ? EACCES : ENXIO;
             return FileDescriptor();
         }
-        if (rule.existing == Existing::empty && ::ftruncate(file.get(), 0) != 0)
-            return FileDescriptor();
     }
     if (!file.valid()) return file;
+    if (rule.lock && ::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return FileDescriptor();
+    if (!made && rule.existing == Existing::empty && ::ftruncate(file.get(), 0) != 0)
+        return FileDescriptor();
     const int status = ::fcntl(file.get(), F_GETFL);
     if (status < 0 || ::fcntl(file.get(), F_SETFL, status & ~O_NONBLOCK) != 0)
         return FileDescriptor();
@@ -92,8 +96,9 @@ std::optional<FileFailure> Files::open_output(const std::filesystem::path& path,
         return std::nullopt;
     }
     let_file_size_limit_fail_writes();  // a failed write gives the report
+    // Locked while open: a second program writing the same picture cannot open it.
     FileDescriptor opened = open_for_writing(
-        {}, [&](int flags, mode_t mode) { return ::open(path.c_str(), flags, mode); });
+        {.lock = true}, [&](int flags, mode_t mode) { return ::open(path.c_str(), flags, mode); });
     std::FILE* file = opened.valid() ? ::fdopen(opened.get(), "wb") : nullptr;
     if (!file) return failure_from_errno(errno);
     opened.release();

@@ -55,6 +55,10 @@ enum class Existing {
 struct WriteRule {
     Existing existing = Existing::empty;
     mode_t new_mode = 0666;  // a new file's permissions, the umask taken off
+    // An exclusive advisory lock (flock) on the open file for as long as it is open, taken
+    // before the file is emptied: while another open holds it the open fails with
+    // EWOULDBLOCK and the file stays as it was.
+    bool lock = false;
 };
 
 // Opens a file for writing, the one way every writer of a user's file does. `open` opens
@@ -62,8 +66,9 @@ struct WriteRule {
 // links, and returns the descriptor (-1, errno set, on failure). That open never waits: a
 // FIFO without a reader fails at once. A file that was there already is then looked at on
 // the opened descriptor, before anything empties or writes it: a FIFO, a socket or a
-// device is refused (ENXIO), and so is a read-only file (EACCES). A new file is the
-// writer's whatever mode the umask leaves it. The descriptor returned blocks as usual.
+// device is refused (ENXIO), and so is a read-only file (EACCES); then the lock is taken.
+// A new file is the writer's whatever mode the umask leaves it. The descriptor returned
+// blocks as usual.
 FileDescriptor open_for_writing(const WriteRule& rule,
                                 const std::function<int(int flags, mode_t mode)>& open);
 
