@@ -10,7 +10,9 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace terminal_testing {
@@ -116,7 +118,8 @@ Screen emulate(const std::string& output, int columns, int rows, std::string* an
 }
 
 PtyRun::PtyRun(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-               int columns, int rows)
+               int columns, int rows, const std::string& folder,
+               unsigned long file_size_limit_bytes)
     : m_columns(columns), m_rows(rows), m_emulator(new Emulator(columns, rows)) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
@@ -133,6 +136,11 @@ PtyRun::PtyRun(const std::vector<std::string>& argv, const std::vector<std::stri
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(126);
+        if (file_size_limit_bytes > 0) {
+            const rlimit limit{file_size_limit_bytes, file_size_limit_bytes};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
         ::execve(args[0], args.data(), env.data());
         ::_exit(127);
     }
@@ -233,6 +241,12 @@ int PtyRun::wait_exit(std::chrono::milliseconds deadline) {
 void PtyRun::hang_up() {
     ::close(m_master);
     m_master = -1;
+}
+
+bool PtyRun::in_line_mode() const {
+    termios modes{};
+    if (m_master < 0 || ::tcgetattr(m_master, &modes) != 0) return false;
+    return (modes.c_lflag & ECHO) && (modes.c_lflag & ICANON) && (modes.c_lflag & ISIG);
 }
 
 std::string before_leaving(const std::string& output) {

@@ -38,9 +38,11 @@ Screen emulate(const std::string& output, int columns, int rows, std::string* an
 
 class PtyRun {
 public:
-    // Starts argv[0] with exactly `environment` on a terminal of columns x rows.
+    // Starts argv[0] with exactly `environment` on a terminal of columns x rows, in
+    // `folder` (empty: this one), its files limited to `file_size_limit_bytes` (0: no limit).
     PtyRun(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-           int columns, int rows);
+           int columns, int rows, const std::string& folder = {},
+           unsigned long file_size_limit_bytes = 0);
     ~PtyRun();
     PtyRun(const PtyRun&) = delete;
     PtyRun& operator=(const PtyRun&) = delete;
@@ -61,6 +63,8 @@ public:
     int wait_exit(std::chrono::milliseconds deadline);
     // Closes the terminal's other end, as a dropped connection does.
     void hang_up();
+    // The terminal's modes echo and edit lines, as a shell leaves them.
+    bool in_line_mode() const;
 
     const std::string& output() const { return m_output; }
     int columns() const { return m_columns; }

@@ -15,6 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <thread>
+
+#include <csignal>
 
 namespace {
 
@@ -144,5 +147,121 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramInTerminal, testing::Values(
     TypedRun{"worm", "\xd0", {" ", "\x1b[20~", "+", "\x1b[20~", "-", "\x03"}}),
     [](const auto& info) { return std::string(info.param.program); });
 // clang-format on
+
+// --- The terminal put back on every way out --------------------------------------------
+
+// The painter drawing "pic": a stroke of three steps, the pen lifted (the stroke line is
+// written) and lowered (the move line), and two more steps that stay pending.
+const std::vector<std::string> kKeysToPendingSteps = {"pic\r", "\x1b[C", "\x1b[C", "\x1b[C",
+                                                      "-",     " ",      "\x1b[B", "\x1b[B"};
+constexpr std::string_view kWrittenBeforeTheEnd = "r1r1r1\r\n bm 163, 100 \r\n";
+constexpr std::string_view kWholePicture = "r1r1r1\r\n bm 163, 100 \r\nd1d1\r\n";
+
+bool file_holds(const std::filesystem::path& file, std::size_t bytes,
+                std::chrono::milliseconds deadline) {
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    std::error_code ec;
+    while (std::chrono::steady_clock::now() < until) {
+        if (std::filesystem::exists(file, ec) && std::filesystem::file_size(file, ec) >= bytes)
+            return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+std::unique_ptr<PtyRun> painter_with_pending_steps(const test_support::ScratchFolder& folder,
+                                                   unsigned long file_size_limit = 0) {
+    auto pty =
+        std::make_unique<PtyRun>(std::vector<std::string>{std::string(PROGRAM_FOLDER) + "/painter"},
+                                 // The titles' tunes pass at once on the virtual clock.
+                                 terminal_environment(folder.path(), {"DOSTEN_SPEED=turbo"}), 100,
+                                 30, folder.path().string(), file_size_limit);
+    // The name's prompt is drawn once the program has the screen.
+    pty->read_until_contains("\x1b[?1049h", kDeadline);
+    for (const std::string& key : kKeysToPendingSteps) {
+        pty->read_until([](const std::string&) { return false; }, 100ms);
+        pty->type(key);
+    }
+    return pty;
+}
+
+enum class WayOut { terminate, hang_up };
+
+void PrintTo(WayOut way, std::ostream* out) {
+    *out << (way == WayOut::terminate ? "terminate" : "hang_up");
+}
+
+class PainterEndedFromOutside : public testing::TestWithParam<WayOut> {};
+
+TEST_P(PainterEndedFromOutside, WritesItsPendingStepsAndPutsTheTerminalBack) {
+    test_support::ScratchFolder folder;
+    auto pty = painter_with_pending_steps(folder);
+    const auto picture = folder.path() / "pic.pcx";
+    ASSERT_TRUE(file_holds(picture, kWrittenBeforeTheEnd.size(), kDeadline)) << pty->output();
+    pty->read_until([](const std::string&) { return false; }, 300ms);
+    if (GetParam() == WayOut::terminate) {
+        ::kill(pty->pid(), SIGTERM);
+    } else {
+        pty->hang_up();
+    }
+    ASSERT_EQ(pty->wait_exit(kDeadline), 0) << pty->output();
+    EXPECT_EQ(test_support::read_file(picture), kWholePicture);
+    if (GetParam() == WayOut::terminate) {
+        EXPECT_TRUE(pty->in_line_mode());
+        const std::string& output = pty->output();
+        EXPECT_TRUE(output.ends_with("\x1b[?25h\x1b[?1049l\x1b[23;0t"))
+            << testing::PrintToString(output.substr(output.size() - 40));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, PainterEndedFromOutside,
+                         testing::Values(WayOut::terminate, WayOut::hang_up),
+                         [](const auto& info) { return testing::PrintToString(info.param); });
+
+TEST(FatalErrorInTerminal, TheReportStandsOnThePutBackScreen) {
+    test_support::ScratchFolder folder;
+    // Room for the first stroke line and part of the move line: the painter's Disk full.
+    auto pty = painter_with_pending_steps(folder, 12);
+    EXPECT_EQ(pty->wait_exit(kDeadline), 61) << pty->output();
+    EXPECT_TRUE(pty->in_line_mode());
+    const std::string& output = pty->output();
+    const std::size_t left = output.rfind("\x1b[?1049l");
+    ASSERT_NE(left, std::string::npos);
+    // Held while the program had the screen, written after it was put back.
+    EXPECT_EQ(output.find("Disk full"), output.find("Disk full", left)) << output;
+    const Screen screen = terminal_testing::emulate(output, 100, 30);
+    bool shown = false;
+    for (int row = 0; row < screen.rows; ++row)
+        shown =
+            shown || screen.text(row).find("painter: Error 61 at pgm-ctr:") != std::string::npos;
+    EXPECT_TRUE(shown) << output.substr(left);
+}
+
+TEST(TerminalRun, ResizeAndSuspendPaintTheScreenAnew) {
+    test_support::ScratchFolder folder;
+    PtyRun pty({std::string(PROGRAM_FOLDER) + "/lister"}, terminal_environment(folder.path()), 100,
+               30);
+    ASSERT_TRUE(pty.read_until_contains("Listovarix", kDeadline));
+    std::size_t from = pty.output().size();
+    pty.resize(70, 20);
+    ASSERT_TRUE(pty.read_until_contains("The terminal is 70x20; lister needs at least 80x25.",
+                                        kDeadline, from));
+    from = pty.output().size();
+    pty.resize(90, 28);
+    ASSERT_TRUE(pty.read_until_contains("Listovarix", kDeadline, from));
+    // Ctrl+Z: the terminal put back, and taken again at the return (here at once: a session
+    // without job control drops the stop).
+    from = pty.output().size();
+    pty.type("\x1a");
+    ASSERT_TRUE(pty.read_until_contains("Listovarix", kDeadline, from))
+        << pty.output().substr(from);
+    const std::string after = pty.output().substr(from);
+    EXPECT_LT(after.find("\x1b[?1049l"), after.find("\x1b[?1049h"));
+    pty.type("\x03");
+    ASSERT_EQ(pty.wait_exit(kDeadline), 0);
+    expect_screen_as_dumped(
+        terminal_testing::emulate(terminal_testing::before_leaving(pty.output()), 90, 28),
+        folder.path() / "dump");
+}
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -110,18 +109,7 @@ bool TerminalDevice::open(std::string leave, std::string& error) {
     sigaction(SIGCONT, &action, nullptr);
     catch_suspend();
     enter_raw_mode();
-    // Lines for standard error would land in the middle of the program's screen: they wait
-    // in a file of their own until the terminal is put back.
-    if (::isatty(STDERR_FILENO)) {
-        m_held_errors = ::memfd_create("held-errors", MFD_CLOEXEC);
-        m_real_errors = m_held_errors >= 0 ? ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3) : -1;
-        if (m_real_errors >= 0) {
-            ::dup2(m_held_errors, STDERR_FILENO);
-        } else if (m_held_errors >= 0) {
-            ::close(m_held_errors);
-            m_held_errors = -1;
-        }
-    }
+    if (::isatty(STDERR_FILENO)) hold_errors();
     m_open = true;
     m_gone = false;
     return true;
@@ -158,16 +146,46 @@ void TerminalDevice::close() {
     ::close(g_wake_pipe[0]);
     ::close(g_wake_pipe[1]);
     g_wake_pipe[0] = g_wake_pipe[1] = -1;
-    if (m_held_errors >= 0) {
-        ::dup2(m_real_errors, STDERR_FILENO);
-        ::close(m_real_errors);
-        char buffer[4096];
-        ::lseek(m_held_errors, 0, SEEK_SET);
-        for (ssize_t n; (n = ::read(m_held_errors, buffer, sizeof buffer)) > 0;)
-            write_all(STDERR_FILENO, buffer, static_cast<std::size_t>(n));
-        ::close(m_held_errors);
-        m_held_errors = m_real_errors = -1;
+    release_errors();
+}
+
+// Lines for standard error would land in the middle of the program's screen: they wait until
+// the terminal is put back.
+void TerminalDevice::hold_errors() {
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return;
+    m_real_errors = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (m_real_errors < 0) {
+        ::close(pipe_fds[0]);
+        ::close(pipe_fds[1]);
+        return;
     }
+    ::dup2(pipe_fds[1], STDERR_FILENO);
+    ::close(pipe_fds[1]);
+    // The signals are the program thread's: the reader is started with all of them blocked.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    m_error_reader = std::thread([this, from = pipe_fds[0]] {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(from, buffer, sizeof buffer)) != 0;) {
+            if (n > 0) m_held_errors.append(buffer, static_cast<std::size_t>(n));
+            else if (errno != EINTR) break;
+        }
+        ::close(from);
+    });
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void TerminalDevice::release_errors() {
+    if (m_real_errors < 0) return;
+    // The pipe's last writing end closes: the reader reads to its end.
+    ::dup2(m_real_errors, STDERR_FILENO);
+    ::close(m_real_errors);
+    m_real_errors = -1;
+    m_error_reader.join();
+    write_all(STDERR_FILENO, m_held_errors.data(), m_held_errors.size());
+    m_held_errors.clear();
 }
 
 bool TerminalDevice::write(std::string_view bytes) {

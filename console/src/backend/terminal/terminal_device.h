@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace console::detail {
 
@@ -57,10 +58,16 @@ public:
 private:
     void enter_raw_mode();
 
+    void hold_errors();
+    void release_errors();
+
     bool m_open = false;
     bool m_gone = false;
-    int m_held_errors = -1;  // the file standard error goes to meanwhile
+    // Standard error goes into a pipe meanwhile, read into memory by a thread of its own (a
+    // file would come under the program's file size limit, and a full pipe would block).
     int m_real_errors = -1;  // standard error as it was
+    std::thread m_error_reader;
+    std::string m_held_errors;  // the reader's until it is joined
 };
 
 }  // namespace console::detail
