@@ -2,7 +2,7 @@
 // window under Xvfb (when Xvfb is installed) showing a presented picture and taking keys.
 #include "backend/backend.h"
 #include "backend/key_map.h"
-#include "backend/sdl/layout.h"
+#include "backend/layout.h"
 #include "client_messages.h"
 #include "window_manager.h"
 

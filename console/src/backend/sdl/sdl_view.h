@@ -5,7 +5,7 @@
 #pragma once
 
 #include "backend/backend.h"
-#include "backend/sdl/layout.h"
+#include "backend/layout.h"
 #include "display/render.h"
 #include "display/sharp_scale.h"
 

@@ -5,7 +5,7 @@
 // polls or sleeps, as many as the page wants (by the audio's clock, or by the page's own
 // before the browser lets the sound start), so the program never waits for the audio.
 #include "backend/backend.h"
-#include "backend/sdl/layout.h"
+#include "backend/layout.h"
 #include "backend/web/web_keys.h"
 #include "display/render.h"
 

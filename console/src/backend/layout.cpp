@@ -1,4 +1,4 @@
-#include "backend/sdl/layout.h"
+#include "backend/layout.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-// The page has no terminal to run in.
+// A build without the terminal backend (the page's) has no terminal to run in.
 #include "backend/backend.h"
 
 namespace console::detail {

@@ -1,6 +1,6 @@
-// Where the picture goes in the window: the 4:3 frame of the PC monitor (or square pixels),
-// letterboxed, and the integer pre-scale that keeps pixels sharp. No SDL here, so it can be
-// checked on its own.
+// Where the picture goes in the window or the page: the 4:3 frame of the PC monitor (or
+// square pixels), letterboxed, and the integer pre-scale that keeps pixels sharp. For every
+// backend that scales the picture; no platform here, so it can be checked on its own.
 #pragma once
 
 #include "backend/backend.h"
