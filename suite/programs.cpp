@@ -232,6 +232,13 @@ constexpr auto kWindowKeys = std::to_array<Item>({
     {"Ctrl+F1", "these keys at a glance, over the program, which stands still until any key"},
     {"Alt+Enter, F11", "full screen and back"},
     kScreenshotKey,
+    {"Ctrl+F2",
+     "saves the moment: the next key picks the slot, 1 to 9 (any other key: the next free one); "
+     "saves outlast the program, in $XDG_STATE_HOME/dosten/saves/NAME"},
+    {"Ctrl+F3",
+     "brings a saved moment back: 1 to 9 picks the slot (any other key: the latest); the title "
+     "names it"},
+    {"Ctrl+Backspace", "goes back five seconds of play (held: keeps going back)"},
     {"Ctrl+F7", "sound off and on"},
     {"Ctrl+F8, Ctrl+F9", "volume down, up (by 10 %), and the sound back on if it was off"},
     {"Alt+Pause",

@@ -2,6 +2,7 @@
 // run recorded, then played back, on a small program of the console's own.
 #include <console/testing.h>
 
+#include "backend/backend.h"
 #include "scripted/replay_record.h"
 #include "system/errors.h"
 #include "system/runner.h"
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include <unistd.h>
@@ -240,6 +242,101 @@ TEST(Replay, EndsBeforeACommandWouldRunAgain) {
     EXPECT_FALSE(std::filesystem::exists(scratch.path / "made"));
     EXPECT_NE(errors.find("shell: a replay does not run commands again"), std::string::npos)
         << errors;
+}
+
+// The window's keys at given polls of a headless run (on the virtual clock the polls fall
+// where they fell before): Ctrl+F2 and the slot's digit, Ctrl+F3, Ctrl+Backspace.
+class KeysAtPolls : public console::detail::Backend {
+public:
+    using Events = std::map<int, std::vector<console::detail::InputEvent>>;
+    explicit KeysAtPolls(Events events) : m_events(std::move(events)) {}
+    std::vector<console::detail::InputEvent> pump() override {
+        const auto due = m_events.find(++m_pumps);
+        return due == m_events.end() ? std::vector<console::detail::InputEvent>{} : due->second;
+    }
+    void wait_events(std::chrono::steady_clock::time_point) override {}
+    void present(const console::detail::Picture&) override {}
+    bool start_audio(console::detail::AudioSource&) override { return false; }
+    void stop_audio() override {}
+
+private:
+    Events m_events;
+    int m_pumps = 0;
+};
+
+using console::detail::Hotkey;
+using console::detail::InputEvent;
+
+// The final screen of the counter run headless on the virtual clock with the window's keys
+// given at those polls.
+std::string final_screen(const Scratch& scratch, const std::string& script,
+                         KeysAtPolls::Events keys) {
+    static int runs = 0;
+    const auto dump = scratch.path / ("run" + std::to_string(++runs));
+    std::string errors;
+    console::detail::ErrorCapture capture(errors);
+    const int status = console::detail::run_program(
+        kCounter, counter,
+        {{"DOSTEN_VIDEO", "headless"},
+         {"DOSTEN_CLOCK", "2024-01-02 03:04:05"},
+         {"DOSTEN_DUMP", dump.string()}},
+        {.script_text = script,
+         .backend = [&] { return std::make_unique<KeysAtPolls>(std::move(keys)); }});
+    EXPECT_EQ(status, 0) << errors;
+    return read_all(dump / "final.txt");
+}
+
+class SavedMoments : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* state = std::getenv("XDG_STATE_HOME");
+        if (state) m_state = state;
+        ::setenv("XDG_STATE_HOME", (m_scratch.path / "state").c_str(), 1);
+        std::filesystem::current_path(m_scratch.path);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(m_start);
+        if (m_state) {
+            ::setenv("XDG_STATE_HOME", m_state->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_STATE_HOME");
+        }
+    }
+    Scratch m_scratch;
+    std::filesystem::path m_start = std::filesystem::current_path();
+    std::optional<std::string> m_state;
+};
+
+// Saved after "ab" (three polls a pass of the counter's loop: poll 20 falls among the empty
+// reads), the moment loaded at the first poll of a new run goes on with "cq" to the screen
+// the whole run ends with.
+TEST_F(SavedMoments, AMomentLoadedInANewRunGoesOnAsTheWholeRunDid) {
+    const std::string whole = final_screen(m_scratch, "type ab\npolls 40\ntype cq\n", {});
+    ASSERT_NE(whole.find("a1 b2 c3 "), std::string::npos) << whole;
+    const auto save = KeysAtPolls::Events{
+        {20, {InputEvent::window_key(Hotkey::save_moment), InputEvent::key("4")}}};
+    EXPECT_EQ(final_screen(m_scratch, "type ab\npolls 40\ntype cq\n", save), whole);
+    const auto slot = m_scratch.path / "state" / "dosten" / "saves" / "counter" / "4.replay";
+    ASSERT_TRUE(std::filesystem::is_regular_file(slot));
+
+    const auto load = KeysAtPolls::Events{
+        {1, {InputEvent::window_key(Hotkey::load_moment), InputEvent::key("4")}}};
+    EXPECT_EQ(final_screen(m_scratch, "type cq\n", load), whole);
+    // Any other key than a digit takes the latest save.
+    const auto latest = KeysAtPolls::Events{
+        {1, {InputEvent::window_key(Hotkey::load_moment), InputEvent::key("x")}}};
+    EXPECT_EQ(final_screen(m_scratch, "type cq\n", latest), whole);
+}
+
+// Ctrl+Backspace three seconds after "b" (a hundred passes of 10 ms a second) goes back to
+// before it; the new run's key script starts again, so "a" comes twice.
+TEST_F(SavedMoments, RewindGoesBackFiveSecondsOfPlay) {
+    const std::string script = "type a\npolls 700\ntype b\npolls 300\ntype cq\n";
+    EXPECT_NE(final_screen(m_scratch, script, {}).find("a1 b2 c3 "), std::string::npos);
+    const int after_b = 3 * (1 + 700 + 1 + 300);
+    const auto rewind = KeysAtPolls::Events{{after_b, {InputEvent::window_key(Hotkey::rewind)}}};
+    const std::string rewound = final_screen(m_scratch, script, rewind);
+    EXPECT_NE(rewound.find("a1 a2 b3 c4 "), std::string::npos) << rewound;
 }
 
 TEST(Replay, IsNotWrittenOverWhatIsNoRegularFile) {

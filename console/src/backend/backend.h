@@ -27,6 +27,9 @@ enum class Hotkey {
     toggle_fullscreen,  // between the window and the full screen
     screenshot,         // the picture shown, saved as PNG files
     show_keys,          // the key overlay over the frozen program, until any key
+    save_moment,        // the run until now into a slot, chosen by the next key
+    load_moment,        // the run brought back to a slot's moment, chosen by the next key
+    rewind,             // the run brought back five seconds of play
 };
 
 // One thing the user did, as a backend translates it from its platform's events.

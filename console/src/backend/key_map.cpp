@@ -109,8 +109,8 @@ bool is_screenshot_key(const KeyPress& press) {
     return press.key == PcKey::print_screen || (press.ctrl && press.key == PcKey::f5);
 }
 
-// Keys the window keeps for itself beside full screen and the screenshot: Ctrl with F1 and
-// F7 to F9, which no program of the suite reads, and Alt+Pause.
+// Keys the window keeps for itself beside full screen and the screenshot: Ctrl with F1 to F3
+// and F7 to F9 and Ctrl+Backspace, which no program of the suite reads, and Alt+Pause.
 struct WindowKeyRow {
     PcKey key;
     bool ctrl;
@@ -124,6 +124,9 @@ constexpr std::array kWindowKeys = std::to_array<WindowKeyRow>({
     {PcKey::f9, true, false, Hotkey::volume_up},
     {PcKey::pause, false, true, Hotkey::toggle_pause},
     {PcKey::f1, true, false, Hotkey::show_keys},
+    {PcKey::f2, true, false, Hotkey::save_moment},
+    {PcKey::f3, true, false, Hotkey::load_moment},
+    {PcKey::backspace, true, false, Hotkey::rewind},
 });
 
 const WindowKeyRow* window_key_row(const KeyPress& press) {

@@ -9,6 +9,7 @@ Timeline::Timeline(ReplayRecord header) : m_record(std::move(header)) {
 
 void Timeline::play(ReplayRecord record) {
     m_record = std::move(record);
+    m_moments.clear();
     m_next = 0;
     m_due_from = 0;
     m_point = 0;
@@ -60,6 +61,24 @@ const ReplayEvent* Timeline::recorded_file_failure() const {
     for (std::size_t i = m_due_from; i < m_next; ++i)
         if (m_record.events[i].kind == ReplayEvent::Kind::file_failure) return &m_record.events[i];
     return nullptr;
+}
+
+void Timeline::mark_time(Duration now) {
+    constexpr Duration kMomentSpacing = std::chrono::milliseconds{250};
+    if (m_moments.empty() || now - m_moments.back().time >= kMomentSpacing)
+        m_moments.push_back({m_point, now});
+}
+
+ReplayRecord Timeline::record_until(Duration at) const {
+    std::uint64_t point = 0;
+    for (const Moment& moment : m_moments) {
+        if (moment.time > at) break;
+        point = moment.point;
+    }
+    ReplayRecord out = record();
+    while (!out.events.empty() && out.events.back().point > point) out.events.pop_back();
+    out.end_point = point;
+    return out;
 }
 
 ReplayRecord Timeline::record() const {

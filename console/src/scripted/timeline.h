@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace console::detail {
 
@@ -42,6 +43,12 @@ public:
     // The run until now: its events and the current point as the end.
     ReplayRecord record() const;
 
+    // The console clock at the current point, kept every quarter of a second or so of it, so
+    // that the run can be cut where the clock read `at` (rewinding).
+    void mark_time(Duration now);
+    // The run until the last point at which the clock stood at `at` or before.
+    ReplayRecord record_until(Duration at) const;
+
 private:
     ReplayRecord m_record;
     std::size_t m_next = 0;      // the next event to play, or the number of events recorded
@@ -49,6 +56,11 @@ private:
     std::uint64_t m_point = 0;
     bool m_playing = false;
     Duration m_clock_offset{0};
+    struct Moment {
+        std::uint64_t point;
+        Duration time;
+    };
+    std::vector<Moment> m_moments;
 };
 
 }  // namespace console::detail

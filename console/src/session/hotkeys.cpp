@@ -61,6 +61,9 @@ void act_on_hotkey(Hotkey key, const HotkeyTargets& targets) {
     case Hotkey::toggle_fullscreen: backend.toggle_fullscreen(); break;
     case Hotkey::screenshot: take_screenshot(targets); break;
     case Hotkey::show_keys: targets.show_keys(); break;
+    case Hotkey::save_moment:
+    case Hotkey::load_moment:
+    case Hotkey::rewind: break;  // the session's: they run the program again
     }
 }
 

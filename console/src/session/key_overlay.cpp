@@ -23,6 +23,7 @@ constexpr int kBoxColumns = kColumns - 2 * kBoxLeft;
 constexpr std::size_t kTextWidth = static_cast<std::size_t>(kBoxColumns - 4);
 constexpr std::size_t kWidestKeysColumn = 24;
 constexpr std::string_view kWindowHeading = "The window";
+constexpr std::string_view kSavesHeading = "Saved moments (Ctrl+F3, then the slot)";
 constexpr std::string_view kCloseNote = "Any key goes back to the program.";
 
 // The PC's colours, as the text screen's attributes would give them.
@@ -165,7 +166,7 @@ Picture darkened(const Picture& under) {
 }  // namespace
 
 KeyGuide KeyGuide::of(const ProgramInfo& info) {
-    KeyGuide guide{std::string(info.name), {}, {}};
+    KeyGuide guide{std::string(info.name), {}, {}, {}};
     auto copy = [](std::span<const KeyHelp> from, std::vector<KeyLine>& to) {
         for (const KeyHelp& help : from)
             to.push_back({utf8_to_cp866(help.keys), utf8_to_cp866(help.meaning)});
@@ -178,7 +179,7 @@ KeyGuide KeyGuide::of(const ProgramInfo& info) {
 std::vector<OverlayRow> key_overlay_rows(const KeyGuide& guide, std::size_t width) {
     // As wide as the widest keys that fit the widest column; longer ones get a row of their own.
     std::size_t keys_width = 0;
-    for (const auto* lines : {&guide.program, &guide.window}) {
+    for (const auto* lines : {&guide.program, &guide.window, &guide.saves}) {
         for (const KeyLine& line : *lines) {
             if (line.keys.size() <= kWidestKeysColumn)
                 keys_width = std::max(keys_width, line.keys.size());
@@ -193,6 +194,11 @@ std::vector<OverlayRow> key_overlay_rows(const KeyGuide& guide, std::size_t widt
     if (!guide.window.empty()) {
         rows.push_back({OverlayRow::Style::heading, "", std::string(kWindowHeading)});
         add_keys(rows, guide.window, keys_width, width);
+        rows.push_back(blank);
+    }
+    if (!guide.saves.empty()) {
+        rows.push_back({OverlayRow::Style::heading, "", std::string(kSavesHeading)});
+        add_keys(rows, guide.saves, keys_width, width);
         rows.push_back(blank);
     }
     rows.push_back({OverlayRow::Style::note, "", std::string(kCloseNote)});

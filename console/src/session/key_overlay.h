@@ -21,6 +21,7 @@ struct KeyGuide {
     std::string program_name;
     std::vector<KeyLine> program;
     std::vector<KeyLine> window;
+    std::vector<KeyLine> saves;  // the saved moments, under the window's keys
 
     static KeyGuide of(const ProgramInfo& info);
 };

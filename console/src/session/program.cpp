@@ -82,9 +82,8 @@ std::unique_ptr<Backend> open_backend(const ProgramInfo& info, const Settings& s
     return backend;
 }
 
-// The audio device drives the engine only on the real clock; on the virtual clock (turbo)
-// the clock drives it, as it does without a device. False when the WAV file cannot be made.
-bool start_sound(State& state, const Settings& settings) {
+// False when the WAV file cannot be made.
+bool prepare_sound(State& state, const Settings& settings) {
     Sound& sound = state.sound;
     sound.set_volume(static_cast<float>(settings.volume_percent) / 100.0f);
     sound.set_speaker_filter(settings.speaker_filter);
@@ -93,6 +92,13 @@ bool start_sound(State& state, const Settings& settings) {
                          settings.wav_file.string());
         return false;
     }
+    return true;
+}
+
+// The audio device drives the engine only on the real clock; on the virtual clock (turbo)
+// the clock drives it, as it does without a device.
+void start_sound_device(State& state, const Settings& settings) {
+    Sound& sound = state.sound;
     if (settings.audio == Settings::Audio::on && settings.speed == Settings::Speed::real) {
         const bool device = state.audio.start(state.session.backend(), sound.audio_source());
         sound.use_audio_callback(device);
@@ -101,7 +107,6 @@ bool start_sound(State& state, const Settings& settings) {
             write_error_line(state.program_name +
                              ": no sound device, so no sound; the program keeps its timing");
     }
-    return true;
 }
 
 // DOSTEN_BIOS, and DOSTEN_DOS_VERSION for the command interpreter: checked before the
@@ -193,54 +198,82 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
         steps = load_script(*settings, options);
         if (!steps) return 2;
     }
-    auto backend = open_backend(info, *settings);
+    auto backend = options.backend ? options.backend() : open_backend(info, *settings);
     if (!backend) return 1;
 
-    auto state = std::make_unique<State>(info.variant, settings_map, std::string(info.name));
-    state->bios = *bios;
-    state->pace = settings->pace;
-    state->key_guide = KeyGuide::of(info);
-    bool headless = settings->video == Settings::Video::headless;
     const LocalTime start_of_day = settings->clock.value_or(real_local_time());
-    state->timeline = Timeline(replay_header(info, settings_map, start_of_day));
-    if (replay) state->timeline.play(std::move(*replay));
-    state->record_file = settings->record;
-    state->session.open(
-        std::move(backend),
-        {.clock = settings->speed == Settings::Speed::turbo ? ConsoleClock::Kind::virtual_
-                                                            : ConsoleClock::Kind::real,
-         .start_of_day = start_of_day,
-         .presents = !headless,
-         .screenshot_name = info.name.empty() ? "dosten" : std::string(info.name),
-         .screenshot_folder = settings->window.screenshot_folder});
-    // A headless run without a script gets an empty one: its first empty read ends it.
-    if (steps) {
+    // The first run, and then one for each moment loaded, in the same window.
+    std::optional<LoadRequest> load;
+    for (;;) {
+        auto state = std::make_unique<State>(info.variant, settings_map, std::string(info.name));
+        const bool catching_up = load.has_value();
+        state->bios = *bios;
+        state->pace = settings->pace;
+        state->key_guide = KeyGuide::of(info);
+        state->timeline =
+            Timeline(replay_header(info, settings_map, settings->clock.value_or(start_of_day)));
+        if (replay) state->timeline.play(std::move(*replay));
+        state->record_file = settings->record;
         State& run = *state;
-        const KeyScript::Snap snap = [&run](const std::string& name) { take_snap(run, name); };
-        schedule_timed_snaps(*steps, run.waiter, snap);
-        state->key_source = std::make_unique<KeyScript>(std::move(*steps), snap);
-    }
-    if (settings->dump || options.capture) {
-        state->dumper =
-            std::make_unique<Dumper>(settings->dump, options.capture,
-                                     DumpSource{state->screen, state->text, state->sound.log});
-        state->sound.logging = true;
-    }
-    if (!start_sound(*state, *settings)) return 2;
-    const WindowMemory start{state->session.backend().window_shape(), settings->volume_percent};
+        const bool headless = settings->video == Settings::Video::headless;
+        state->session.open(
+            std::move(backend),
+            {.clock = settings->speed == Settings::Speed::turbo ? ConsoleClock::Kind::virtual_
+                                                                : ConsoleClock::Kind::real,
+             .start_of_day = settings->clock.value_or(start_of_day),
+             .presents = !headless,
+             .screenshot_name = info.name.empty() ? "dosten" : std::string(info.name),
+             .screenshot_folder = settings->window.screenshot_folder,
+             .after_catching_up = catching_up
+                                      ? std::function<void()>([&run, &settings, note = load->note] {
+                                            start_sound_device(run, *settings);
+                                            run.session.backend().show_note(note, true);
+                                        })
+                                      : std::function<void()>()});
+        // A headless run without a script gets an empty one: its first empty read ends it.
+        if (steps) {
+            const KeyScript::Snap snap = [&run](const std::string& name) { take_snap(run, name); };
+            schedule_timed_snaps(*steps, run.waiter, snap);
+            state->key_source = std::make_unique<KeyScript>(*steps, snap);
+        }
+        if (settings->dump || options.capture) {
+            state->dumper =
+                std::make_unique<Dumper>(settings->dump, options.capture,
+                                         DumpSource{state->screen, state->text, state->sound.log});
+            state->sound.logging = true;
+        }
+        if (!prepare_sound(*state, *settings)) return 2;
+        if (!catching_up) start_sound_device(*state, *settings);
+        const WindowMemory start{state->session.backend().window_shape(), settings->volume_percent};
 
-    Console console(std::move(state));
-    const int status = run_on_console(console, program);
-    if (remembers) {
-        State& ended = state_of(console);
-        const WindowMemory end{ended.session.backend().window_shape(),
-                               static_cast<int>(std::lround(ended.sound.volume() * 100.0f))};
-        if (!save_window_memory(*options.window_memory, remembered, start, end))
-            write_error_line(std::string(info.name) +
-                             ": cannot keep the window as it was left in " +
-                             options.window_memory->string());
+        Console console(std::move(state));
+        int status = 0;
+        try {
+            status = run_on_console(console, program);
+        } catch (LoadRequest& request) {
+            // The moment's settings shape the next run, as a replay's do.
+            State& left = state_of(console);
+            left.audio.stop();
+            backend = left.session.release_backend();
+            for (const auto& [name, value] : request.record.settings) settings_map[name] = value;
+            settings = parse_settings(settings_map, error);
+            bios = read_platform_settings(info, settings_map);
+            if (!settings || !bios) return 2;
+            replay = std::move(request.record);
+            load = std::move(request);
+            continue;
+        }
+        if (remembers) {
+            State& ended = state_of(console);
+            const WindowMemory end{ended.session.backend().window_shape(),
+                                   static_cast<int>(std::lround(ended.sound.volume() * 100.0f))};
+            if (!save_window_memory(*options.window_memory, remembered, start, end))
+                write_error_line(std::string(info.name) +
+                                 ": cannot keep the window as it was left in " +
+                                 options.window_memory->string());
+        }
+        return status;
     }
-    return status;
 }
 
 }  // namespace detail

@@ -4,6 +4,7 @@
 #include "session/display_ops.h"
 #include "session/hotkeys.h"
 #include "session/key_overlay.h"
+#include "session/saves.h"
 #include "session/state.h"
 #include "session/text_ops.h"
 #include "session/timeline_ops.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <utility>
 
 namespace console::detail {
 namespace {
@@ -110,11 +112,22 @@ Session::Session(State& state) : m_state(state), m_picture(state) {}
 void Session::open(std::unique_ptr<Backend> backend, const Options& options) {
     m_backend = std::move(backend);
     m_options = options;
-    m_state.clock.start(options.clock, options.start_of_day);
-    m_state.presenter.open(*m_backend, m_state.clock, m_picture, options.presents);
+    m_catching_up = static_cast<bool>(options.after_catching_up);
+    m_state.clock.start(m_catching_up ? ConsoleClock::Kind::virtual_ : options.clock,
+                        options.start_of_day);
+    m_state.presenter.open(*m_backend, m_state.clock, m_picture,
+                           options.presents && !m_catching_up);
     m_state.waiter.open(*m_backend, m_state.clock, m_state.presenter, [this] { poll(); });
     m_signals.install();
     m_backend->on_display_lost([this] { end_without_display(); });
+}
+
+void Session::caught_up() {
+    if (!m_catching_up) return;
+    m_catching_up = false;
+    if (m_options.clock == ConsoleClock::Kind::real) m_state.clock.go_real();
+    m_state.presenter.set_presents(m_options.presents);
+    m_options.after_catching_up();
 }
 
 bool Session::paused() const { return m_state.clock.paused(); }
@@ -139,6 +152,12 @@ void Session::sit_out_pause() {
 void Session::show_keys() {
     if (m_showing_keys) return;
     m_showing_keys = true;
+    m_state.key_guide.saves.clear();
+    if (const auto folder = saves_folder(m_state.program_name)) {
+        for (const SavedSlot& saved : saved_slots(*folder))
+            m_state.key_guide.saves.push_back(
+                {"slot " + std::to_string(saved.slot), "saved " + saved.saved_at});
+    }
     m_state.presenter.show_overlay([&guide = m_state.key_guide](const Picture& shown) {
         return draw_key_overlay(shown, guide);
     });
@@ -153,7 +172,12 @@ void Session::close_keys() {
 }
 
 void Session::take_input() {
+    if (m_catching_up) return;  // what the user does meanwhile waits for the moment
     for (InputEvent& event : m_backend->pump()) {
+        if (m_choosing != Choosing::nothing && event.kind == InputEvent::Kind::key) {
+            choose_slot(event.key_string);
+            continue;
+        }
         // Any key closes the key overlay, and is spent on it.
         if (m_showing_keys && event.kind != InputEvent::Kind::close) {
             close_keys();
@@ -178,7 +202,67 @@ void Session::take_input() {
     }
 }
 
+void Session::choose_slot(const std::string& key) {
+    const Choosing choosing = std::exchange(m_choosing, Choosing::nothing);
+    m_backend->show_note("", false);
+    std::optional<int> slot;
+    if (key.size() == 1 && key[0] >= '1' && key[0] < '1' + kSaveSlots) slot = key[0] - '0';
+    if (choosing == Choosing::save_slot) save_moment(slot);
+    if (choosing == Choosing::load_slot) load_moment(slot);
+}
+
+void Session::save_moment(std::optional<int> slot) {
+    const auto folder = saves_folder(m_state.program_name);
+    if (!folder) {
+        m_backend->show_note("(no state folder: set XDG_STATE_HOME or HOME to save)", true);
+        return;
+    }
+    const int chosen = slot.value_or(next_free_slot(*folder));
+    std::string error;
+    if (save_to_slot(*folder, chosen, m_state.timeline.record(), error)) {
+        m_backend->show_note("(saved in slot " + std::to_string(chosen) + ")", true);
+    } else {
+        m_backend->show_note("(not saved: " + error + ")", true);
+    }
+}
+
+void Session::load_moment(std::optional<int> slot) {
+    const auto folder = saves_folder(m_state.program_name);
+    if (!slot && folder) slot = latest_slot(*folder);
+    if (!folder || !slot) {
+        m_backend->show_note("(nothing saved yet: Ctrl+F2 saves)", true);
+        return;
+    }
+    std::string error;
+    auto record = read_replay_file(slot_file(*folder, *slot).string(), m_state.program_name,
+                                   m_state.variant == Variant::one ? 1 : 2, error);
+    if (!record) {
+        m_backend->show_note("(slot " + std::to_string(*slot) + ": " + error + ")", true);
+        return;
+    }
+    throw LoadRequest{std::move(*record), "(slot " + std::to_string(*slot) + ")"};
+}
+
+void Session::rewind() {
+    constexpr Duration kRewindTime = std::chrono::seconds{5};
+    throw LoadRequest{m_state.timeline.record_until(m_state.clock.now() - kRewindTime),
+                      "(back 5 s: Ctrl+Backspace goes on back)"};
+}
+
 void Session::hotkey(Hotkey key) {
+    switch (key) {
+    case Hotkey::save_moment:
+        m_choosing = Choosing::save_slot;
+        m_backend->show_note("(save: 1 to 9 picks the slot, any other key the next free one)",
+                             false);
+        return;
+    case Hotkey::load_moment:
+        m_choosing = Choosing::load_slot;
+        m_backend->show_note("(load: 1 to 9 picks the slot, any other key the latest)", false);
+        return;
+    case Hotkey::rewind: rewind();
+    default: break;
+    }
     act_on_hotkey(key, {.backend = *m_backend,
                         .sound = m_state.sound,
                         .no_sound_device = m_state.no_sound_device,

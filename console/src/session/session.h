@@ -5,18 +5,28 @@
 
 #include "backend/backend.h"
 #include "display/render.h"
+#include "scripted/replay_record.h"
 #include "system/clock.h"
 #include "system/errors.h"
 #include "system/presenter.h"
 #include "system/stop_signals.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace console::detail {
 
 struct State;
+
+// Thrown on the program's thread to run the program again from its start up to the end of
+// `record` (a saved moment, or the run rewound), and on from there.
+struct LoadRequest {
+    ReplayRecord record;
+    std::string note;  // what the title says once the moment is back: "(slot 3)"
+};
 
 enum class EndKind {
     normal,  // end_program: waits until the queued sound has played
@@ -37,6 +47,10 @@ public:
         // user's pictures folder).
         std::string screenshot_name = "dosten";
         std::filesystem::path screenshot_folder;
+        // The run first catches up with the replay its timeline plays: on the virtual clock,
+        // showing nothing and taking no input, until the replay's end; then the clock and
+        // the presenting above take over, and this runs.
+        std::function<void()> after_catching_up;
     };
 
     // Starts the clock, the presenter and the waiter on the backend. Catches SIGINT, SIGTERM
@@ -44,6 +58,11 @@ public:
     void open(std::unique_ptr<Backend> backend, const Options& options);
 
     Backend& backend() { return *m_backend; }
+    // The backend, for the next run of the program in the same window (loading a moment).
+    std::unique_ptr<Backend> release_backend() { return std::move(m_backend); }
+
+    // The replay being caught up with has run out: the run goes on as Options say.
+    void caught_up();
 
     // The waiter's poll: takes waiting input (keys into the keyboard, Ctrl-Break, close,
     // the hotkeys), runs the timed actions that are due and presents the picture if it
@@ -89,6 +108,13 @@ private:
     void hotkey(Hotkey key);
     void sit_out_pause();
     void close_keys();
+    // Ctrl+F2 and Ctrl+F3 ask for a slot: the next key chooses it (a digit) or takes the
+    // next free one (saving) or the latest (loading), and is spent on it.
+    enum class Choosing { nothing, save_slot, load_slot };
+    void choose_slot(const std::string& key);
+    void save_moment(std::optional<int> slot);
+    void load_moment(std::optional<int> slot);
+    [[noreturn]] void rewind();
 
     // The console's screen as the presenter shows it.
     class ScreenPicture : public PictureSource {
@@ -113,6 +139,8 @@ private:
     bool m_keys_paused = false;  // the overlay made the pause, and ends it
     bool m_ending = false;
     int m_end_steps_done = 0;
+    bool m_catching_up = false;
+    Choosing m_choosing = Choosing::nothing;
 };
 
 // The backend pulling the sound's samples on its audio thread, from start() until this

@@ -6,7 +6,11 @@
 namespace console::detail {
 
 void enter_point(State& state) {
-    for (const ReplayEvent& event : state.timeline.enter_point()) {
+    const bool was_playing = state.timeline.playing();
+    const auto events = state.timeline.enter_point();
+    state.timeline.mark_time(state.clock.now());
+    if (was_playing && !state.timeline.playing()) state.session.caught_up();
+    for (const ReplayEvent& event : events) {
         switch (event.kind) {
         case ReplayEvent::Kind::key: state.keyboard.push(event.text); break;
         case ReplayEvent::Kind::break_key: state.session.request_break(); break;

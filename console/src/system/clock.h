@@ -25,6 +25,8 @@ public:
     LocalTime time_of_day() const { return m_start_of_day + now(); }
     // A virtual clock moves on by a wait's step.
     void advance(Duration step) { m_virtual_now += step; }
+    // A virtual clock becomes a real one that runs on from its time.
+    void go_real();
 
     // Time on the steady clock since the start: presenting and blinking follow it on either
     // console clock.

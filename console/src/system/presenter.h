@@ -29,6 +29,11 @@ public:
 
     // True when the picture reaches a user (a window), not a headless run.
     bool shows_picture() const { return m_presents; }
+    // From now on showing the picture (it is shown anew) or not.
+    void set_presents(bool presents) {
+        m_presents = presents;
+        m_dirty = true;
+    }
     // Renders and shows the picture if it changed (or a blink phase turned) and a frame is due.
     void present_if_due();
     // When (on the clock's real_now) a wait must wake at the latest to present the next

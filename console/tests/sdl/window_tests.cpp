@@ -555,6 +555,9 @@ private:
         case Hotkey::volume_up: events.push_back("<volume 10>"); break;
         case Hotkey::toggle_pause: events.push_back("<pause>"); break;
         case Hotkey::show_keys: events.push_back("<keys>"); break;
+        case Hotkey::save_moment: events.push_back("<save>"); break;
+        case Hotkey::load_moment: events.push_back("<load>"); break;
+        case Hotkey::rewind: events.push_back("<rewind>"); break;
         case Hotkey::toggle_fullscreen:
         case Hotkey::screenshot: break;
         }
@@ -960,6 +963,9 @@ TEST_F(KeyboardWindow, SoundAndPauseKeysStayWithTheWindow) {
         {"ctrl+F9", {"<volume 10>"}},
         {"alt+Pause", {"<pause>"}},
         {"ctrl+F1", {"<keys>"}},
+        {"ctrl+F2", {"<save>"}},
+        {"ctrl+F3", {"<load>"}},
+        {"ctrl+BackSpace", {"<rewind>"}},
         {"F7", {ext(65)}},
     });
     const std::string title = run_output("xdotool getwindowname " + window_id("keys-test"));
