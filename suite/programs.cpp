@@ -234,7 +234,7 @@ constexpr auto kWindowKeys = std::to_array<Item>({
     kScreenshotKey,
     {"Ctrl+F2",
      "saves the moment: the next key picks the slot, 1 to 9 (any other key: the next free one); "
-     "saves outlast the program, in $XDG_STATE_HOME/dosten/saves/NAME"},
+     "saves outlast the program"},
     {"Ctrl+F3",
      "brings a saved moment back: 1 to 9 picks the slot (any other key: the latest); the title "
      "names it"},
