@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!has_wildcards(pattern) && matched != equal_ignoring_case(pattern, name))
             __builtin_trap();
         apply_name_pattern(pattern, name);
-        fits_8_3(name);
+        eight_three_name(name);
     }
     if (shown.size() != names.size()) __builtin_trap();
     if (std::set<std::string>(shown.begin(), shown.end()).size() != shown.size()) __builtin_trap();

@@ -101,27 +101,46 @@ protected:
 
 // --- Names -------------------------------------------------------------------------------
 
+// Cyrillic letters are name characters, shown as their code page 866 capitals.
 TEST(DosNames, EightThreeNames) {
+    const std::optional<std::string> none;
     // clang-format off
-    const std::pair<std::string_view, bool> cases[] = {
-        {"README.TXT", true}, {"readme.txt", true}, {"COMMAND.COM", true}, {"A", true},
-        {"ABCDEFGH.ABC", true}, {"ABCDEFGHI.TXT", false}, {"A.ABCD", false},
-        {"a.b.c", false}, {".bashrc", false}, {"my file.txt", false}, {"x+y.txt", false},
-        {"name.", false}, {"", false}, {"ЖУК.TXT", false}, {"$~1_(X).{}", true},
+    const std::pair<std::string_view, std::optional<std::string>> cases[] = {
+        {"README.TXT", "README.TXT"}, {"readme.txt", "README.TXT"}, {"COMMAND.COM", "COMMAND.COM"},
+        {"A", "A"}, {"ABCDEFGH.ABC", "ABCDEFGH.ABC"}, {"ABCDEFGHI.TXT", none}, {"A.ABCD", none},
+        {"a.b.c", none}, {".bashrc", none}, {"my file.txt", none}, {"x+y.txt", none},
+        {"name.", none}, {"", none}, {"$~1_(X).{}", "$~1_(X).{}"},
+        {"ЖУК.TXT", "\x86\x93\x8A.TXT"}, {"файл.txt", "\x94\x80\x89\x8B.TXT"},
+        {"ёлка.Ўж", "\xF0\x8B\x8A\x80.\xF6\x86"}, {"документ.txt", "\x84\x8E\x8A\x93\x8C\x85\x8D\x92.TXT"},
+        {"документы.txt", none}, {"café.txt", none}, {"\x86\x93\x8A.TXT", none},
     };
     // clang-format on
-    for (const auto& [name, fits] : cases) EXPECT_EQ(fits_8_3(name), fits) << name;
+    for (const auto& [name, want] : cases) EXPECT_EQ(eight_three_name(name), want) << name;
 }
 
 TEST(DosNames, ShortNamesGiveEveryEntryADistinctName) {
     // The hexadecimal digits are the 16-bit hash of each host name (FNV-1a over its bytes and
     // the level 1, folded).
-    const std::vector<std::string> host = {
-        "readme.txt",     "README.TXT", "Long file name.text", "Long file other.text", ".profile",
-        "archive.tar.gz", "ЖУК"};
-    const std::vector<std::string> want = {"REFB16~1.TXT", "README.TXT", "LO3B1C~1.TEX",
-                                           "LO21BA~1.TEX", "PR319E~1",   "ARE6AE~1.GZ",
-                                           "__52E8~1"};
+    const std::vector<std::string> host = {"readme.txt",
+                                           "README.TXT",
+                                           "Long file name.text",
+                                           "Long file other.text",
+                                           ".profile",
+                                           "archive.tar.gz",
+                                           "ЖУК",
+                                           "длинное имя.txt",
+                                           "café.txt"};
+    // Cyrillic letters in code page 866 capitals: ЖУК, ДЛ.
+    const std::vector<std::string> want = {"REFB16~1.TXT",
+                                           "README.TXT",
+                                           "LO3B1C~1.TEX",
+                                           "LO21BA~1.TEX",
+                                           "PR319E~1",
+                                           "ARE6AE~1.GZ",
+                                           "\x86\x93\x8A",
+                                           "\x84\x8B"
+                                           "5B43~1.TXT",
+                                           "CA39F1~1.TXT"};
     EXPECT_EQ(short_names(host), want);
 }
 
@@ -404,6 +423,21 @@ TEST_F(DosTest, DirShowsTheDosLook) {
     EXPECT_EQ(lines[9], "        5 file(s)          1,236 bytes");
     EXPECT_EQ(lines[10].substr(lines[10].size() - 11), " bytes free");
     EXPECT_EQ(lines[10].size(), lines[9].size() + 5);
+}
+
+// Short names of Cyrillic names are in code page 866 capitals, as a Russian DOS shows them;
+// the long name of an alias stands beside it.
+TEST_F(DosTest, CyrillicNamesShowTheirLetters) {
+    write_file(drive_c() / "файл.txt", "1");
+    write_file(drive_c() / "длинное имя.txt", "22");
+    const std::vector<std::string> lines = lines_of(run({"dir"}));
+    ASSERT_GE(lines.size(), 7u) << terminal.output;
+    EXPECT_EQ(lines[5].substr(0, 27),
+              "\x84\x8B"
+              "5B43~1 TXT             2 ");
+    EXPECT_EQ(lines[5].substr(43), " \xA4\xAB\xA8\xAD\xAD\xAE\xA5 \xA8\xAC\xEF.txt");
+    EXPECT_EQ(lines[6].substr(0, 27), "\x94\x80\x89\x8B     TXT             1 ");
+    EXPECT_EQ(lines[6].size(), 43u);
 }
 
 TEST_F(DosTest, ControlCodesInHostNamesAreShownAsQuestionMarks) {

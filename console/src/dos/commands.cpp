@@ -238,9 +238,7 @@ std::string with_thousands(std::uintmax_t value) {
 }
 
 std::string shown_name(const DirEntry& entry) {
-    return equal_ignoring_case(entry.dos_name, entry.host_name)
-               ? entry.dos_name
-               : host_name_to_cp866(entry.host_name);
+    return has_alias(entry) ? host_name_to_cp866(entry.host_name) : entry.dos_name;
 }
 
 std::string apply_name_pattern(std::string_view pattern, std::string_view name) {

@@ -48,8 +48,7 @@ std::string entry_line(const DirEntry& entry) {
     line += entry.directory ? std::string(" <DIR>        ")
                             : pad_left(with_thousands(entry.size_bytes), 14);
     line += ' ' + date_and_time(entry.modified);
-    const bool alias = entry.dos_name != "." && entry.dos_name != ".." &&
-                       !equal_ignoring_case(entry.dos_name, entry.host_name);
+    const bool alias = entry.dos_name != "." && entry.dos_name != ".." && has_alias(entry);
     if (alias) line += ' ' + host_name_to_cp866(entry.host_name);
     return line;
 }

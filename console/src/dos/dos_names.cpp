@@ -1,5 +1,7 @@
 #include "dos/dos_names.h"
 
+#include <console/cp866.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -26,19 +28,55 @@ bool is_name_char(char c) {
     return letter || digit || kNameSigns.find(c) != std::string_view::npos;
 }
 
-bool all_name_chars(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), is_name_char);
+// The byte a short name shows for a character of a host name: an ASCII name character in
+// capitals, a Cyrillic letter as its code page 866 capital; -1 for any other character.
+int short_name_byte(char32_t c) {
+    if (c < 0x80) return is_name_char(static_cast<char>(c)) ? upper(static_cast<char>(c)) : -1;
+    if (c >= U'А' && c <= U'Я') return 0x80 + static_cast<int>(c - U'А');
+    if (c >= U'а' && c <= U'я') return 0x80 + static_cast<int>(c - U'а');
+    switch (c) {
+    case U'Ё':
+    case U'ё': return 0xF0;
+    case U'Є':
+    case U'є': return 0xF2;
+    case U'Ї':
+    case U'ї': return 0xF4;
+    case U'Ў':
+    case U'ў': return 0xF6;
+    default: return -1;
+    }
 }
 
-// The characters an alias keeps: name characters in capitals, "_" for any other sign;
-// blanks and dots are dropped as DOS drops them.
+// Calls visit(character, short_name_byte) for each character of the host text (UTF-8; a
+// byte that is no UTF-8 comes as U+FFFD).
+template <typename Visit>
+void for_each_character(std::string_view text, Visit visit) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const char32_t c = cp866_detail::decode_utf8(text, pos);
+        visit(c, short_name_byte(c));
+    }
+}
+
+// A part of a host name in short-name capitals, none when a character of it has none.
+std::optional<std::string> short_name_part(std::string_view text) {
+    std::string out;
+    bool all = true;
+    for_each_character(text, [&](char32_t, int byte) {
+        all = all && byte >= 0;
+        out.push_back(static_cast<char>(byte));
+    });
+    if (!all) return std::nullopt;
+    return out;
+}
+
+// The characters an alias keeps: name characters as short_name_byte shows them, "_" for any
+// other; blanks and dots are dropped as DOS drops them.
 std::string alias_chars(std::string_view text, std::size_t limit) {
     std::string out;
-    for (char c : text) {
-        if (out.size() == limit) break;
-        if (c == ' ' || c == '.') continue;
-        out.push_back(is_name_char(c) ? upper(c) : '_');
-    }
+    for_each_character(text, [&](char32_t c, int byte) {
+        if (out.size() == limit || c == U' ' || c == U'.') return;
+        out.push_back(byte >= 0 ? static_cast<char>(byte) : '_');
+    });
     return out;
 }
 
@@ -100,13 +138,15 @@ NameParts split_extension(std::string_view name) {
     return {std::string(name.substr(0, dot)), std::string(name.substr(dot + 1))};
 }
 
-bool fits_8_3(std::string_view host_name) {
-    if (host_name.empty() || host_name.front() == '.') return false;
-    if (std::count(host_name.begin(), host_name.end(), '.') > 1) return false;
+std::optional<std::string> eight_three_name(std::string_view host_name) {
+    if (host_name.empty() || host_name.front() == '.' || host_name.back() == '.') return {};
+    if (std::count(host_name.begin(), host_name.end(), '.') > 1) return {};
     const NameParts parts = split_extension(host_name);
-    if (host_name.back() == '.') return false;
-    return parts.base.size() <= kMaxBase && parts.extension.size() <= kMaxExtension &&
-           all_name_chars(parts.base) && all_name_chars(parts.extension);
+    const std::optional<std::string> base = short_name_part(parts.base);
+    const std::optional<std::string> extension = short_name_part(parts.extension);
+    if (!base || !extension || base->size() > kMaxBase || extension->size() > kMaxExtension)
+        return {};
+    return extension->empty() ? *base : *base + "." + *extension;
 }
 
 std::string to_upper_ascii(std::string_view text) {
@@ -126,8 +166,9 @@ std::vector<std::string> short_names(const std::vector<std::string>& host_names)
     // before "readme.txt"), whatever order the folder reads in.
     std::map<std::string, std::size_t> shown_by;
     for (std::size_t i = 0; i < host_names.size(); ++i) {
-        if (!fits_8_3(host_names[i])) continue;
-        const auto [it, first] = shown_by.emplace(to_upper_ascii(host_names[i]), i);
+        std::optional<std::string> name = eight_three_name(host_names[i]);
+        if (!name) continue;
+        const auto [it, first] = shown_by.emplace(std::move(*name), i);
         if (!first && host_names[i] < host_names[it->second]) it->second = i;
     }
     std::set<std::string> used;

@@ -2,15 +2,18 @@
 // that does not fit, and DOS wildcard matching without regard to letter case.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace console::detail {
 
-// True when the host name is a valid DOS 8.3 name: one to eight name characters, at most
-// one dot, at most three extension characters, none of them a blank or a reserved sign.
-bool fits_8_3(std::string_view host_name);
+// The host name as a DOS 8.3 name in capitals, when it is one: one to eight name characters,
+// at most one dot, at most three extension characters, none of them a blank or a reserved
+// sign. Name characters are ASCII letters, digits and DOS's signs, and Cyrillic letters,
+// shown as their code page 866 capitals: "файл.txt" is "ФАЙЛ.TXT" in CP866.
+std::optional<std::string> eight_three_name(std::string_view host_name);
 
 // A -> a, the rest unchanged (host names are bytes; only ASCII letters fold).
 std::string to_upper_ascii(std::string_view text);

@@ -187,6 +187,10 @@ std::vector<DirEntry> Drives::list(const Location& folder) const {
     return listing(folder).value_or(std::vector<DirEntry>{});
 }
 
+bool has_alias(const DirEntry& entry) {
+    return eight_three_name(entry.host_name) != entry.dos_name;
+}
+
 std::optional<DirEntry> find_entry(const std::vector<DirEntry>& entries, std::string_view name) {
     const auto by = [&](auto same) -> std::optional<DirEntry> {
         const auto it = std::find_if(entries.begin(), entries.end(), same);

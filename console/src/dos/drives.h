@@ -57,6 +57,9 @@ struct DirEntry {
     std::time_t modified = 0;
 };
 
+// True when the entry's DOS name is an alias, not its host name's own 8.3 form.
+bool has_alias(const DirEntry& entry);
+
 // The entry of a listing that a name names: by host name (exact first, then ignoring case)
 // or by the DOS name shown for it.
 std::optional<DirEntry> find_entry(const std::vector<DirEntry>& entries, std::string_view name);

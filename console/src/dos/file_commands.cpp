@@ -349,7 +349,7 @@ void ren_command(CommandContext& context, const Arguments& arguments) {
         for (DirEntry& entry : entries) {
             if (entry.host_name != file.host_name) continue;
             entry.host_name = target;
-            entry.dos_name = fits_8_3(target) ? to_upper_ascii(target) : entry.dos_name;
+            entry.dos_name = eight_three_name(target).value_or(entry.dos_name);
         }
     }
 }
