@@ -130,7 +130,7 @@ std::string clock_setting(LocalTime time) {
     const auto day = floor<days>(time);
     const year_month_day date{day};
     const long second_of_day = static_cast<long>(floor<seconds>(time - day).count());
-    char text[32];
+    char text[48];  // room for any value the compiler can see, not only the valid ones
     std::snprintf(text, sizeof text, "%04d-%02u-%02u %02ld:%02ld:%02ld",
                   static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
                   static_cast<unsigned>(date.day()), second_of_day / 3600, second_of_day / 60 % 60,
