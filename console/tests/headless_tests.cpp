@@ -172,9 +172,9 @@ TEST(Headless, ExitStatuses) {
          "headless_test: Illegal function call in screen_char at line " + std::to_string(__LINE__ - 1) +
              "\n"},
         {"bad script", Variant::one, [](Console&) { std::abort(); }, "type a\nwait 3\n", {}, 2,
-         "key script:2: unknown command \"wait\"\n"},
+         "headless_test: key script:2: unknown command \"wait\"\n"},
         {"bad setting", Variant::one, [](Console&) { std::abort(); }, "", {{"DOSTEN_CLOCK", "noon"}}, 2,
-         "headless_test: DOSTEN_CLOCK: bad value \"noon\"\n"},
+         "headless_test: DOSTEN_CLOCK: bad value \"noon\"; Start of the virtual clock, YYYY-MM-DD HH:MM:SS (1980 to 2099)"},
         {"bad BIOS setting", Variant::one, [](Console&) { std::abort(); }, "", {{"DOSTEN_BIOS", "model=XYZ"}}, 2,
          "DOSTEN_BIOS"},
         {"missing folder", Variant::one, [](Console& c) { c.open_output("/nonexistent-dosten/x.pcx"); }, "", {}, 76,
@@ -189,6 +189,21 @@ TEST(Headless, ExitStatuses) {
             EXPECT_NE(r.error_output.find(c.error_output), std::string::npos)
                 << c.what << ": " << r.error_output;
     }
+}
+
+// A headless run without a key script says that no keys will come, and how to give them.
+TEST(Headless, NoKeyScriptIsSaid) {
+    std::string errors;
+    int status = -1;
+    {
+        detail::ErrorCapture capture(errors);
+        status = run_program({"no_keys", Variant::one}, [](Console& c) { c.wait_key(); },
+                             {{"DOSTEN_VIDEO", "headless"}});
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(errors,
+              "no_keys: headless and no key script, so no keys will come and the program ends at "
+              "its first key read; DOSTEN_SCRIPT=FILE gives it keys\n");
 }
 
 TEST(Headless, ErrorReportOnTheScreen) {
@@ -464,9 +479,9 @@ TEST_F(DumpFolder, ScriptFileFromTheSettings) {
     };
     const Case cases[] = {
         {"# two keys\ntype ok\n", 0, "", "ok"},
-        {"type ok\npolls x\n", 2, script.string() + ":2: polls needs a whole number of 1 or more\n",
-         ""},
-        {nullptr, 2, "DOSTEN_SCRIPT: cannot read " + script.string() + "\n", ""},
+        {"type ok\npolls x\n", 2,
+         "script_file: " + script.string() + ":2: polls needs a whole number of 1 or more\n", ""},
+        {nullptr, 2, "script_file: DOSTEN_SCRIPT: cannot read " + script.string() + "\n", ""},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(script);

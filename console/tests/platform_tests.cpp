@@ -145,12 +145,18 @@ TEST(PlatformSettingsFile, ParsesNamesAndValues) {
         "DOSTEN_BIOS=model=FE,ega=60\n"
         "DOSTEN_DOS_VERSION=5.0\n"
         "DOSTEN_DOS_VERSION=3.30\n"
-        "DOSTEN_SCRIPT=\n",
+        "DOSTEN_SCRIPT=\n"
+        "export DOSTEN_SPEED=turbo\n"
+        "  export\tDOSTEN_PACE = 2\n"
+        "exported=1\n",
         "dosten.conf");
     const Settings want{{"DOSTEN_VIDEO", "headless"},
                         {"DOSTEN_BIOS", "model=FE,ega=60"},
                         {"DOSTEN_DOS_VERSION", "3.30"},
-                        {"DOSTEN_SCRIPT", ""}};
+                        {"DOSTEN_SCRIPT", ""},
+                        {"DOSTEN_SPEED", "turbo"},
+                        {"DOSTEN_PACE", "2"},
+                        {"exported", "1"}};
     EXPECT_EQ(settings, want);
 }
 

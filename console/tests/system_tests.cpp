@@ -224,6 +224,7 @@ TEST(Settings, GoodValues) {
     }
 }
 
+// A bad value is named, and the message goes on with what the setting takes, from the table.
 TEST(Settings, BadValuesAreNamed) {
     // clang-format off
     const std::pair<const char*, const char*> cases[] = {
@@ -245,9 +246,15 @@ TEST(Settings, BadValuesAreNamed) {
     for (const auto& [name, value] : cases) {
         std::string error;
         EXPECT_FALSE(parse_settings({{name, value}}, error)) << name << "=" << value;
-        EXPECT_NE(error.find(name), std::string::npos) << error;
-        EXPECT_NE(error.find(value), std::string::npos) << error;
+        EXPECT_EQ(error,
+                  std::string(name) + ": bad value \"" + value + "\"; " + setting_meaning(name));
     }
+    EXPECT_EQ(setting_meaning("DOSTEN_PACE"),
+              "Speed factor on every program's pauses, 0.1 to 10: 2 plays twice as fast, 0.5 half "
+              "as fast.");
+    EXPECT_EQ(setting_meaning("DOSTEN_SCALE"),
+              "sharp: whole-factor enlargement, smoothed only at the seams to fill the frame; "
+              "integer: whole factors only, centred, with a black border.");
 }
 
 // Where a bad value was set: the settings file's line when it came from there.
@@ -268,7 +275,13 @@ TEST(Settings, ProblemsNameTheFileLine) {
         {{{"DOSTEN_DRIVE_D", "/"}}, {}, std::nullopt},
         {{{"DOSTEN_VOLUMN", "60"}}, {{"DOSTEN_VOLUMN", "dosten.conf line 2"}},
          "dosten.conf line 2: DOSTEN_VOLUMN: no such setting"},
-        {{{"XDG_DATA_HOME", "/tmp"}}, {{"XDG_DATA_HOME", "dosten.conf line 3"}}, std::nullopt},
+        // Any other name in the file is refused as well, with the setting it may mean.
+        {{{"XDG_DATA_HOME", "/tmp"}}, {{"XDG_DATA_HOME", "dosten.conf line 3"}},
+         "dosten.conf line 3: XDG_DATA_HOME: no such setting"},
+        {{{"DOS_VERSION", "5.0"}}, {{"DOS_VERSION", "dosten.conf line 4"}},
+         "dosten.conf line 4: DOS_VERSION: no such setting (did you mean DOSTEN_DOS_VERSION?)"},
+        {{{"dosten_dos_version", "5.0"}}, {{"dosten_dos_version", "dosten.conf line 5"}},
+         "dosten.conf line 5: dosten_dos_version: no such setting (did you mean DOSTEN_DOS_VERSION?)"},
         // Only the file's names are checked: the environment holds others' variables too.
         {{{"DOSTEN_TRACE", "/tmp/t"}}, {}, std::nullopt},
     };

@@ -88,9 +88,9 @@ void settings(std::string& out, const Program& program) {
             "Every setting is an environment variable, and may also be written in\n"
             ".I $XDG_CONFIG_HOME/dosten/dosten.conf\n"
             "(by default\n.IR ~/.config/dosten/dosten.conf ),\n"
-            "one NAME=VALUE a line; the environment wins over the file.\n"
-            "A bad value, or a name in the file that is no setting, is reported with the file's line, "
-            "and the program does not start.\n";
+            "one NAME=VALUE a line (export NAME=VALUE too); the environment wins over the file.\n"
+            "A bad value is reported with what the setting takes, and any name in the file that is "
+            "no setting with the file's line; the program then does not start.\n";
         for (const auto& setting : console::detail::setting_table()) {
             out += ".TP\n.B " + std::string(setting.name) + '\n';
             if (!setting.default_value.empty())

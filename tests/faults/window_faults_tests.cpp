@@ -166,6 +166,40 @@ TEST_F(WindowFaults, NoAudioDeviceIsSaidOnceAtStart) {
     }
 }
 
+// The menu, which opens its window anew each time a program it ran ends, says so once.
+TEST_F(WindowFaults, NoAudioDeviceIsSaidOnceByTheMenu) {
+    ScratchFolder folder;
+    Child menu({.argv = {MENU_PROGRAM},
+                .environment = test_support::environment_with(
+                    {"DISPLAY=" + s_desktop->display(), "SDL_AUDIODRIVER=no-such-driver",
+                     "DOSTEN_VIDEO=window", "DOSTEN_SPEED=real", "DOSTEN_AUDIO=on",
+                     "XDG_CONFIG_HOME=" + folder.path().string(),
+                     "XDG_STATE_HOME=" + folder.path().string()}),
+                .folder = folder.path(),
+                .stderr_path = {}});
+    const std::string window =
+        s_desktop->xdotool({"search", "--sync", "--pid", std::to_string(menu.pid())});
+    ASSERT_FALSE(window.empty());
+    s_desktop->xdotool({"windowactivate", "--sync", window});
+    s_desktop->xdotool({"key", "End", "Return"});  // pctype, the last program: a line, no window
+    // Esc until the menu, back after pctype, takes one and ends (a zombie, not yet reaped).
+    const auto ended = [&] {
+        std::ifstream stat("/proc/" + std::to_string(menu.pid()) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto state = line.rfind(") ");
+        return state == std::string::npos || line.compare(state + 2, 1, "Z") == 0;
+    };
+    for (int tries = 0; tries < 200 && !ended(); ++tries) {
+        s_desktop->xdotool({"key", "Escape"});
+        std::this_thread::sleep_for(100ms);
+    }
+    const auto result = menu.wait(20s);
+    EXPECT_EQ(result.exit_status, 0) << result.errors;
+    EXPECT_EQ(result.errors,
+              "dosten: no sound device, so no sound; the program keeps its timing\n");
+}
+
 // The volume key's note in the title bar says why there is no volume.
 TEST_F(WindowFaults, NoAudioDeviceIsSaidByTheVolumeKeys) {
     ScratchFolder folder;

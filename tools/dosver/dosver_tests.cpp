@@ -52,16 +52,18 @@ TEST(Dosver, ReadsTheSettingsFileUnderTheEnvironment) {
     EXPECT_EQ(run_dosver(options).output, std::string(kBanner) + "3.30\r\n");
 }
 
-// The settings file is checked as the console programs check it: a misspelt DOSTEN_ name is
-// refused, a bad value is named with its file line, and the console's own settings and other
-// names pass.
+// The settings file is checked as the console programs check it: a name that is no setting is
+// refused with its line (a misspelt DOSTEN_ name and any other), a bad value is named with its
+// file line, and the console's own settings pass, "export " before them too.
 TEST(Dosver, SettingsFileIsCheckedAsTheConsoleProgramsCheckIt) {
     const struct {
         const char* file;
         int status;
         const char* error;  // a part of it; "" for none at all
     } cases[] = {
-        {"# machine\nDOSTEN_DOS_VERSION=5.0\nDOSTEN_VIDEO=headless\nOTHER_NAME=1\n", 0, ""},
+        {"# machine\nexport DOSTEN_DOS_VERSION=5.0\nDOSTEN_VIDEO=headless\n", 0, ""},
+        {"# machine\nDOSTEN_DOS_VERSION=5.0\nOTHER_NAME=1\n", 2,
+         "dosten.conf line 3: OTHER_NAME: no such setting\n"},
         {"DOSTEN_DOS_VERSION=5.0\nDOSTEN_DOS_VERSON=5.0\n", 2,
          "dosten.conf line 2: DOSTEN_DOS_VERSON: no such setting\n"},
         {"# machine\n\nDOSTEN_DOS_VERSION=six\n", 2,

@@ -21,7 +21,7 @@ int list_programs() {
 
 int show_menu() {
     const std::filesystem::path folder = launcher::program_folder();
-    const auto settings = console::settings_from_environment();
+    const auto settings = console::settings_from_environment("dosten");
     if (!settings) return 2;
     const bool headless = launcher::runs_headless(*settings);
     launcher::MenuState state;

@@ -68,16 +68,18 @@ TEST(Pctype, ReadsTheModelFromTheSettingsFile) {
     EXPECT_EQ(run_pctype(options).output, std::string(kBanner) + "XT\r\n");
 }
 
-// The settings file is checked as the console programs check it: a misspelt DOSTEN_ name is
-// refused, a bad value is named with its file line, and the console's own settings and other
-// names pass.
+// The settings file is checked as the console programs check it: a name that is no setting is
+// refused with its line (a misspelt DOSTEN_ name and any other), a bad value is named with its
+// file line, and the console's own settings pass, "export " before them too.
 TEST(Pctype, SettingsFileIsCheckedAsTheConsoleProgramsCheckIt) {
     const struct {
         const char* file;
         int status;
         const char* error;  // a part of it; "" for none at all
     } cases[] = {
-        {"# machine\nDOSTEN_BIOS=model=FE\nDOSTEN_VIDEO=headless\nOTHER_NAME=1\n", 0, ""},
+        {"# machine\nexport DOSTEN_BIOS=model=FE\nDOSTEN_VIDEO=headless\n", 0, ""},
+        {"# machine\nDOSTEN_BIOS=model=FE\nOTHER_NAME=1\n", 2,
+         "dosten.conf line 3: OTHER_NAME: no such setting\n"},
         {"DOSTEN_BIOS=model=FE\nDOSTEN_DOS_VERSON=5.0\n", 2,
          "dosten.conf line 2: DOSTEN_DOS_VERSON: no such setting\n"},
         {"# machine\n\nDOSTEN_BIOS=model=FG\n", 2,

@@ -33,8 +33,9 @@ struct ProgramInfo {
 using SettingsMap = std::map<std::string, std::string, std::less<>>;
 
 // Reads the settings from the environment over $XDG_CONFIG_HOME/dosten/dosten.conf.
-// A malformed file or value prints one line naming it on standard error: nullopt.
-[[nodiscard]] std::optional<SettingsMap> settings_from_environment();
+// A malformed file prints one line naming it, after the program's name, on standard error:
+// nullopt.
+[[nodiscard]] std::optional<SettingsMap> settings_from_environment(std::string_view program_name);
 
 // Runs the program on a console opened with the settings and returns its exit status:
 // 0 after end_program, the error number after a fatal run-time error, 2 when the settings

@@ -3,6 +3,7 @@
 
 #include <dosten/platform/settings_table.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -23,6 +24,26 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
+// A shell's "export NAME=VALUE" is taken as NAME=VALUE.
+std::string_view without_export(std::string_view name) {
+    constexpr std::string_view kExport = "export";
+    if (!name.starts_with(kExport) || name.size() == kExport.size()) return name;
+    const char after = name[kExport.size()];
+    if (after != ' ' && after != '\t') return name;
+    return trim(name.substr(kExport.size()));
+}
+
+// The setting a misspelt name most likely means: the name in capitals, with or without the
+// DOSTEN_ prefix it lacks; empty when there is none.
+std::string meant_setting(std::string_view name) {
+    std::string upper(name);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (is_setting(upper)) return upper;
+    if (const std::string prefixed = std::string(kSettingPrefix) + upper; is_setting(prefixed))
+        return prefixed;
+    return {};
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> settings_file_path() {
@@ -40,8 +61,9 @@ Settings parse_settings_file(std::string_view text, std::string_view file_name,
         const std::string_view line = trim(raw);
         if (line.empty() || line.front() == '#') continue;
         const auto equals = line.find('=');
-        const std::string_view name =
-            equals == std::string_view::npos ? std::string_view{} : trim(line.substr(0, equals));
+        const std::string_view name = equals == std::string_view::npos
+                                          ? std::string_view{}
+                                          : without_export(trim(line.substr(0, equals)));
         if (name.empty())
             throw SettingsError(std::string(file_name) + " line " + std::to_string(number) +
                                 ": expected NAME=VALUE, as in DOSTEN_VIDEO=headless");
@@ -81,8 +103,10 @@ Settings read_host_settings(SettingOrigins* origins) {
 
 std::optional<std::string> unknown_setting(const SettingOrigins& origins) {
     for (const auto& [name, origin] : origins) {
-        if (name.starts_with("DOSTEN_") && !is_setting(name))
-            return origin + ": " + name + ": no such setting";
+        if (is_setting(name)) continue;
+        const std::string meant = meant_setting(name);
+        return origin + ": " + name + ": no such setting" +
+               (meant.empty() ? "" : " (did you mean " + meant + "?)");
     }
     return std::nullopt;
 }

@@ -75,6 +75,15 @@ bool is_setting(std::string_view name) {
                        [&](const SettingInfo& s) { return s.name == name; });
 }
 
+std::string setting_meaning(std::string_view name) {
+    const auto it = std::find_if(kSettings.begin(), kSettings.end(),
+                                 [&](const SettingInfo& s) { return s.name == name; });
+    if (it == kSettings.end()) return {};
+    std::string line(it->meaning);
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    return line;
+}
+
 std::string_view setting_default(std::string_view name) {
     const auto it = std::find_if(kSettings.begin(), kSettings.end(),
                                  [&](const SettingInfo& s) { return s.name == name; });

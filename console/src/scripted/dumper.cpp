@@ -80,13 +80,18 @@ std::string sound_log_text(const std::vector<testing::SoundLogEntry>& entries) {
     return out;
 }
 
-Dumper::Dumper(std::optional<std::filesystem::path> folder, RunCapture* capture, DumpSource source)
-    : m_folder(std::move(folder)), m_capture(capture), m_source(source) {
+Dumper::Dumper(std::optional<std::filesystem::path> folder, RunCapture* capture, DumpSource source,
+               std::string program_name)
+    : m_folder(std::move(folder)),
+      m_capture(capture),
+      m_source(source),
+      m_program_name(std::move(program_name)) {
     if (!m_folder) return;
     std::error_code ec;
     std::filesystem::create_directories(*m_folder, ec);
     if (ec)
-        write_error_line("DOSTEN_DUMP: cannot make " + m_folder->string() + ": " + ec.message());
+        write_error_line(m_program_name + ": DOSTEN_DUMP: cannot make " + m_folder->string() +
+                         ": " + ec.message());
 }
 
 void Dumper::snap(std::string_view name) {
@@ -113,7 +118,7 @@ void Dumper::write_snapshot_files(const testing::Snapshot& snapshot, std::string
     render(m_source.screen, m_source.text, true, picture);
     std::string error;
     if (!write_png_file(*m_folder / (std::string(name) + ".png"), picture, error))
-        write_error_line("DOSTEN_DUMP: " + error);
+        write_error_line(m_program_name + ": DOSTEN_DUMP: " + error);
     write_text_file(std::string(name) + ".txt", text_dump(snapshot));
 }
 
@@ -123,7 +128,7 @@ void Dumper::write_text_file(std::string_view file_name, const std::string& text
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
     out.close();
-    if (!out) write_error_line("DOSTEN_DUMP: cannot write " + path.string());
+    if (!out) write_error_line(m_program_name + ": DOSTEN_DUMP: cannot write " + path.string());
 }
 
 }  // namespace console::detail

@@ -42,8 +42,9 @@ struct DumpSource {
 class Dumper {
 public:
     // Files go to `folder` (DOSTEN_DUMP; made if missing), snapshots to `capture`; either
-    // may be absent.
-    Dumper(std::optional<std::filesystem::path> folder, RunCapture* capture, DumpSource source);
+    // may be absent. Failures are reported after the program's name.
+    Dumper(std::optional<std::filesystem::path> folder, RunCapture* capture, DumpSource source,
+           std::string program_name);
 
     // "snap NAME": NAME.png and NAME.txt.
     void snap(std::string_view name);
@@ -57,6 +58,7 @@ private:
     std::optional<std::filesystem::path> m_folder;
     RunCapture* m_capture;
     DumpSource m_source;
+    std::string m_program_name;
 };
 
 }  // namespace console::detail

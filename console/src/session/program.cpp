@@ -17,6 +17,7 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace console {
 namespace detail {
@@ -34,9 +35,18 @@ LocalTime real_local_time() {
                      minutes{local.tm_min} + seconds{local.tm_sec}};
 }
 
-// The key script's steps; nullopt after reporting a bad script.
-std::optional<std::vector<ScriptStep>> load_script(const Settings& settings,
+// The key script's steps; nullopt after reporting a bad script. A headless run without one
+// says that no keys will come: its first key read ends it.
+std::optional<std::vector<ScriptStep>> load_script(const ProgramInfo& info,
+                                                   const Settings& settings,
                                                    const RunOptions& options) {
+    const std::string name(info.name);
+    if (!options.script_text && !settings.script) {
+        write_error_line(name +
+                         ": headless and no key script, so no keys will come and the program "
+                         "ends at its first key read; DOSTEN_SCRIPT=FILE gives it keys");
+        return std::vector<ScriptStep>{};
+    }
     std::string text;
     std::string file_name = "key script";
     if (options.script_text) {
@@ -47,14 +57,14 @@ std::optional<std::vector<ScriptStep>> load_script(const Settings& settings,
         std::ostringstream contents;
         contents << file.rdbuf();
         if (!file) {
-            write_error_line("DOSTEN_SCRIPT: cannot read " + file_name);
+            write_error_line(name + ": DOSTEN_SCRIPT: cannot read " + file_name);
             return std::nullopt;
         }
         text = contents.str();
     }
     std::string error;
     auto steps = parse_key_script(text, file_name, error);
-    if (!steps) write_error_line(error);
+    if (!steps) write_error_line(name + ": " + error);
     return steps;
 }
 
@@ -103,7 +113,9 @@ void start_sound_device(State& state, const Settings& settings) {
         const bool device = state.audio.start(state.session.backend(), sound.audio_source());
         sound.use_audio_callback(device);
         state.no_sound_device = !device && state.presenter.shows_picture();
-        if (state.no_sound_device)
+        // Said once in a process: the menu opens a console anew each time it comes back.
+        static bool no_device_said = false;
+        if (state.no_sound_device && !std::exchange(no_device_said, true))
             write_error_line(state.program_name +
                              ": no sound device, so no sound; the program keeps its timing");
     }
@@ -195,7 +207,7 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
     bool scripted = options.script_text || settings->script;
     std::optional<std::vector<ScriptStep>> steps;
     if (scripted || settings->video == Settings::Video::headless) {
-        steps = load_script(*settings, options);
+        steps = load_script(info, *settings, options);
         if (!steps) return 2;
     }
     auto backend = options.backend ? options.backend() : open_backend(info, *settings);
@@ -239,7 +251,8 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
         if (settings->dump || options.capture) {
             state->dumper =
                 std::make_unique<Dumper>(settings->dump, options.capture,
-                                         DumpSource{state->screen, state->text, state->sound.log});
+                                         DumpSource{state->screen, state->text, state->sound.log},
+                                         std::string(info.name));
             state->sound.logging = true;
         }
         if (!prepare_sound(*state, *settings)) return 2;
@@ -278,11 +291,11 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
 
 }  // namespace detail
 
-std::optional<SettingsMap> settings_from_environment() {
+std::optional<SettingsMap> settings_from_environment(std::string_view program_name) {
     try {
         return dosten::platform::read_host_settings();
     } catch (const dosten::platform::SettingsError& error) {
-        detail::write_error_line(error.what());
+        detail::write_error_line(std::string(program_name) + ": " + error.what());
         return std::nullopt;
     }
 }
@@ -297,7 +310,7 @@ int run_main(const ProgramInfo& info, ProgramFn program) {
     try {
         settings = dosten::platform::read_host_settings(&origins);
     } catch (const dosten::platform::SettingsError& error) {
-        detail::write_error_line(error.what());
+        detail::write_error_line(std::string(info.name) + ": " + error.what());
         return 2;
     }
     if (auto problem = detail::settings_problem(settings, origins)) {

@@ -180,7 +180,8 @@ std::optional<Settings> parse_settings(const SettingsMap& map, std::string& erro
             set ? std::string_view(it->second) : setting_default(parser.name);
         if (text.empty()) continue;
         if (!parser.parse(text, s)) {
-            error = std::string(parser.name) + ": bad value \"" + std::string(text) + "\"";
+            error = std::string(parser.name) + ": bad value \"" + std::string(text) + "\"; " +
+                    setting_meaning(parser.name);
             return std::nullopt;
         }
     }

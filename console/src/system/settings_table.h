@@ -10,6 +10,7 @@ namespace console::detail {
 
 using dosten::platform::is_setting;
 using dosten::platform::setting_default;
+using dosten::platform::setting_meaning;
 using dosten::platform::setting_table;
 using dosten::platform::SettingInfo;
 

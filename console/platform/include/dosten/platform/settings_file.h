@@ -18,7 +18,8 @@ using SettingOrigins = std::map<std::string, std::string, std::less<>>;
 std::optional<std::filesystem::path> settings_file_path();
 
 // Parses the text of a settings file: one NAME=VALUE a line, blanks around the name and
-// the value ignored; blank lines and lines starting with "#" are skipped. A later line
+// the value ignored, and an "export " before the name as a shell writes it; blank lines and
+// lines starting with "#" are skipped. A later line
 // for the same name wins. Throws SettingsError naming `file_name` and the line number
 // for a line without "=" or with an empty name.
 // With `origins`, each setting's file line goes there.
@@ -33,8 +34,9 @@ Settings read_settings_file(const std::filesystem::path& path, SettingOrigins* o
 // the file line of each setting that the environment leaves as the file has it.
 Settings read_host_settings(SettingOrigins* origins = nullptr);
 
-// The first DOSTEN_ name of the settings file that is no setting of the suite, as
-// "FILE line N: NAME: no such setting": a misspelt name would otherwise be ignored.
+// The first name of the settings file that is no setting of the suite, as
+// "FILE line N: NAME: no such setting", with the setting it may mean: a misspelt name would
+// otherwise be ignored. (The environment's other variables are not looked at.)
 std::optional<std::string> unknown_setting(const SettingOrigins& origins);
 
 // A message about a setting (it starts with the setting's name) after the file line the
@@ -43,7 +45,7 @@ std::string with_origin(const SettingOrigins& origins, std::string_view message)
 
 // What a program that reads only the platform's settings (the utilities) takes from the
 // host settings, `take(settings)`, checked as the console programs check theirs: a
-// malformed settings file, an unknown DOSTEN_ name in it or a bad value (after the file
+// malformed settings file, an unknown name in it or a bad value (after the file
 // line it came from) throws SettingsError.
 template <typename Take>
 auto read_checked_settings(Take take) -> decltype(take(Settings{})) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace dosten::platform {
@@ -17,6 +18,10 @@ struct SettingInfo {
 std::span<const SettingInfo> setting_table();
 
 bool is_setting(std::string_view name);
+
+// The table's meaning of the setting on one line, which says what values it takes; empty for
+// no setting.
+std::string setting_meaning(std::string_view name);
 
 // The setting's default as the table writes it; empty when it has none, or when it is
 // worked out from other settings.
