@@ -36,12 +36,12 @@ LocalTime real_local_time() {
 }
 
 // The key script's steps; nullopt after reporting a bad script. A headless run without one
-// says that no keys will come: its first key read ends it.
+// (and without a replay's keys) says that no keys will come: its first key read ends it.
 std::optional<std::vector<ScriptStep>> load_script(const ProgramInfo& info,
                                                    const Settings& settings,
                                                    const RunOptions& options) {
     const std::string name(info.name);
-    if (!options.script_text && !settings.script) {
+    if (!options.script_text && !settings.script && !settings.replay) {
         write_error_line(name +
                          ": headless and no key script, so no keys will come and the program "
                          "ends at its first key read; DOSTEN_SCRIPT=FILE gives it keys");
@@ -249,10 +249,9 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
             state->key_source = std::make_unique<KeyScript>(*steps, snap);
         }
         if (settings->dump || options.capture) {
-            state->dumper =
-                std::make_unique<Dumper>(settings->dump, options.capture,
-                                         DumpSource{state->screen, state->text, state->sound.log},
-                                         std::string(info.name));
+            state->dumper = std::make_unique<Dumper>(
+                settings->dump, options.capture,
+                DumpSource{state->screen, state->text, state->sound.log}, std::string(info.name));
             state->sound.logging = true;
         }
         if (!prepare_sound(*state, *settings)) return 2;
