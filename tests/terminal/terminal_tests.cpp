@@ -264,4 +264,25 @@ TEST(TerminalRun, ResizeAndSuspendPaintTheScreenAnew) {
         folder.path() / "dump");
 }
 
+// --- Sound -------------------------------------------------------------------------------
+
+TEST(TerminalSound, OffInAnSshSessionWithItsNotice) {
+    test_support::ScratchFolder folder;
+    std::vector<std::string> env =
+        terminal_environment(folder.path(), {"SSH_CONNECTION=127.0.0.1 50000 127.0.0.1 22"});
+    std::erase(env, "DOSTEN_AUDIO=off");
+    PtyRun pty({std::string(PROGRAM_FOLDER) + "/worm"}, env, 100, 30);
+    ASSERT_TRUE(pty.read_until_contains("\x1b[?1049h", kDeadline));
+    pty.type("\x03");
+    ASSERT_EQ(pty.wait_exit(kDeadline), 0);
+    const std::string& output = pty.output();
+    const std::size_t left = output.rfind("\x1b[?1049l");
+    EXPECT_NE(output.find("worm: sound off in an SSH session, as it would play on the far machine; "
+                          "DOSTEN_AUDIO=on plays it there",
+                          left),
+              std::string::npos)
+        << output.substr(left);
+    EXPECT_EQ(output.find("no sound device"), std::string::npos);
+}
+
 }  // namespace

@@ -111,7 +111,8 @@ public:
 std::unique_ptr<Backend> make_headless_backend();
 
 struct TerminalOptions {
-    std::string title;  // the program's name, in the terminal's title while it runs
+    std::string title;         // the program's name, in the terminal's title while it runs
+    int audio_buffer_ms = 20;  // DOSTEN_AUDIO_LATENCY
 };
 
 // True when standard input and output are a terminal that can show the programs (not a
@@ -141,6 +142,22 @@ struct WindowOptions {
     // DOSTEN_TRACE; empty: no trace.
     std::string trace_file;
 };
+
+// The machine's sound card, without a window.
+class AudioDevice {
+public:
+    virtual ~AudioDevice() = default;
+    // Starts pulling samples from the source on an audio thread; false when there is no
+    // audio device.
+    [[nodiscard]] virtual bool start(AudioSource& source) = 0;
+    // Stops pulling; after it returns the source is no longer called.
+    virtual void stop() = 0;
+};
+
+// The sound card with a buffer of `buffer_ms` (DOSTEN_AUDIO_LATENCY). Defined by the window
+// backend the build chose (sdl/); a build without one has no_window.cpp's, which has none
+// (nullptr).
+std::unique_ptr<AudioDevice> make_audio_device(int buffer_ms);
 
 // Opens the window; nullptr (with the reason in `error`) when no display can be opened.
 // Defined by the window backend the build chose (DOSTEN_WITH_SDL: sdl/, DOSTEN_WITH_WEB:

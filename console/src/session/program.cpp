@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -68,24 +69,31 @@ std::optional<std::vector<ScriptStep>> load_script(const ProgramInfo& info,
     return steps;
 }
 
-std::unique_ptr<Backend> open_terminal(const ProgramInfo& info) {
+std::unique_ptr<Backend> open_terminal(const ProgramInfo& info, const Settings& settings) {
     std::string error;
-    auto backend = make_terminal_backend({.title = std::string(info.name)}, error);
+    auto backend = make_terminal_backend(
+        {.title = std::string(info.name), .audio_buffer_ms = settings.window.audio_buffer_ms},
+        error);
     if (!backend)
         write_error_line(std::string(info.name) + ": cannot run in the terminal (" + error + ")");
     return backend;
 }
 
 // The window where there is a display; without one, the terminal where standard input and
-// output are one.
-std::unique_ptr<Backend> open_backend(const ProgramInfo& info, const Settings& settings) {
+// output are one (`in_terminal` then says so).
+std::unique_ptr<Backend> open_backend(const ProgramInfo& info, const Settings& settings,
+                                      bool& in_terminal) {
+    in_terminal = false;
     if (settings.video == Settings::Video::headless) return make_headless_backend();
-    if (settings.video == Settings::Video::terminal) return open_terminal(info);
+    in_terminal = true;
+    if (settings.video == Settings::Video::terminal) return open_terminal(info, settings);
     WindowOptions window = settings.window;
     window.title = std::string(info.name);
     std::string error;
     auto backend = make_window_backend(window, error);
-    if (!backend && !settings.video_given && terminal_at_hand()) return open_terminal(info);
+    if (!backend && !settings.video_given && terminal_at_hand())
+        return open_terminal(info, settings);
+    in_terminal = false;
     if (!backend)
         write_error_line(std::string(info.name) + ": cannot open a window (" + error +
                          "); DOSTEN_VIDEO=headless runs without one");
@@ -105,11 +113,20 @@ bool prepare_sound(State& state, const Settings& settings) {
     return true;
 }
 
+// A terminal reached over SSH: its sound card is the far machine's, not the user's.
+bool in_ssh_session() { return std::getenv("SSH_CONNECTION") || std::getenv("SSH_TTY"); }
+
 // The audio device drives the engine only on the real clock; on the virtual clock (turbo)
-// the clock drives it, as it does without a device.
-void start_sound_device(State& state, const Settings& settings) {
+// the clock drives it, as it does without a device. In a terminal over SSH the sound is off
+// unless DOSTEN_AUDIO asks for it.
+void start_sound_device(State& state, const Settings& settings, bool in_terminal) {
     Sound& sound = state.sound;
-    if (settings.audio == Settings::Audio::on && settings.speed == Settings::Speed::real) {
+    if (settings.audio == Settings::Audio::on && settings.speed == Settings::Speed::real &&
+        in_terminal && !settings.audio_given && in_ssh_session()) {
+        write_error_line(state.program_name +
+                         ": sound off in an SSH session, as it would play on the far machine; "
+                         "DOSTEN_AUDIO=on plays it there");
+    } else if (settings.audio == Settings::Audio::on && settings.speed == Settings::Speed::real) {
         const bool device = state.audio.start(state.session.backend(), sound.audio_source());
         sound.use_audio_callback(device);
         state.no_sound_device = !device && state.presenter.shows_picture();
@@ -210,7 +227,8 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
         steps = load_script(info, *settings, options);
         if (!steps) return 2;
     }
-    auto backend = options.backend ? options.backend() : open_backend(info, *settings);
+    bool in_terminal = false;
+    auto backend = options.backend ? options.backend() : open_backend(info, *settings, in_terminal);
     if (!backend) return 1;
 
     const LocalTime start_of_day = settings->clock.value_or(real_local_time());
@@ -236,12 +254,12 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
              .presents = !headless,
              .screenshot_name = info.name.empty() ? "dosten" : std::string(info.name),
              .screenshot_folder = settings->window.screenshot_folder,
-             .after_catching_up = catching_up
-                                      ? std::function<void()>([&run, &settings, note = load->note] {
-                                            start_sound_device(run, *settings);
-                                            run.session.backend().show_note(note, true);
-                                        })
-                                      : std::function<void()>()});
+             .after_catching_up = catching_up ? std::function<void()>([&run, &settings, in_terminal,
+                                                                       note = load->note] {
+                 start_sound_device(run, *settings, in_terminal);
+                 run.session.backend().show_note(note, true);
+             })
+                                              : std::function<void()>()});
         // A headless run without a script gets an empty one: its first empty read ends it.
         if (steps) {
             const KeyScript::Snap snap = [&run](const std::string& name) { take_snap(run, name); };
@@ -255,7 +273,7 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
             state->sound.logging = true;
         }
         if (!prepare_sound(*state, *settings)) return 2;
-        if (!catching_up) start_sound_device(*state, *settings);
+        if (!catching_up) start_sound_device(*state, *settings, in_terminal);
         const WindowMemory start{state->session.backend().window_shape(), settings->volume_percent};
 
         Console console(std::move(state));

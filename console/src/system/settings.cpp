@@ -190,6 +190,7 @@ std::optional<Settings> parse_settings(const SettingsMap& map, std::string& erro
         return it != map.end() && !it->second.empty();
     };
     s.video_given = given("DOSTEN_VIDEO");
+    s.audio_given = given("DOSTEN_AUDIO");
     if (!s.video_given && s.script) s.video = Video::headless;
     if (!given("DOSTEN_SPEED")) s.speed = s.video == Video::headless ? Speed::turbo : Speed::real;
     return s;

@@ -31,6 +31,7 @@ struct Settings {
     std::optional<std::filesystem::path> replay;  // DOSTEN_REPLAY
     Speed speed{};                                // DOSTEN_SPEED; unset: turbo when headless
     Audio audio{};                                // DOSTEN_AUDIO
+    bool audio_given = false;                     // DOSTEN_AUDIO was set, not its default
     std::filesystem::path wav_file;               // with Audio::wav
     std::optional<LocalTime> clock;               // DOSTEN_CLOCK; else the real time at start
     int volume_percent = 0;                       // DOSTEN_VOLUME

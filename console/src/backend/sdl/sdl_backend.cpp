@@ -2,6 +2,7 @@
 // the sound card pulling samples from the sound engine.
 #include "backend/backend.h"
 #include "backend/key_map.h"
+#include "backend/sdl/sdl_audio.h"
 #include "backend/sdl/sdl_keys.h"
 #include "backend/sdl/sdl_view.h"
 #include "backend/sdl/x11_wait.h"
@@ -22,26 +23,8 @@ namespace console::detail {
 
 namespace {
 
-constexpr int kSampleRate = 48000;
-constexpr int kMinimumBufferSamples = 64;
-constexpr int kMaximumBufferSamples = 8192;
 // How long a passing note stays in the title bar.
 constexpr std::chrono::seconds kTitleNoteTime{4};
-
-// ALSA's library writes its configuration errors to standard error, eight lines of them on a
-// machine without a sound card, where having no audio is normal and SDL reports it anyway.
-void quiet_alsa_handler(const char*, int, const char*, int, const char*, ...) {}
-
-void silence_alsa() {
-    // The same library SDL's ALSA driver loads; kept loaded so that the handler stays.
-    static void* const alsa = dlopen("libasound.so.2", RTLD_LAZY);
-    if (!alsa) return;
-    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-    using SetHandler = int (*)(Handler);
-    if (auto set_handler = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) {
-        set_handler(&quiet_alsa_handler);
-    }
-}
 
 // The X11 library's fatal-I/O-error hook: called when the connection to the X server breaks
 // (the server went away, or the window was killed with XKillClient), in the middle of an X
@@ -110,8 +93,7 @@ public:
         // The program that the hook ends is gone.
         if (m_catches_display_loss) set_x_io_error_handler(g_previous_io_error_handler);
         g_display_lost = nullptr;
-        stop_audio();
-        if (m_audio_subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        m_audio.stop();
         m_view.reset();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -149,8 +131,8 @@ public:
         m_trace.event("present");
     }
 
-    bool start_audio(AudioSource& source) override;
-    void stop_audio() override;
+    bool start_audio(AudioSource& source) override { return m_audio.start(source); }
+    void stop_audio() override { m_audio.stop(); }
     void show_note(const std::string& note, bool passing) override;
     void toggle_fullscreen() override { m_view->toggle_fullscreen(); }
     std::optional<WindowShape> window_shape() const override {
@@ -171,7 +153,6 @@ private:
     void handle(const SDL_Event& event, std::vector<InputEvent>& events, bool& redraw);
     void key_down(const SDL_KeyboardEvent& event, std::vector<InputEvent>& events);
     void text_input(const char* text, std::vector<InputEvent>& events);
-    static void audio_callback(void* self, Uint8* stream, int length);
 
     WindowOptions m_options;
     std::unique_ptr<PictureView> m_view;
@@ -180,10 +161,7 @@ private:
     bool m_drop_next_text = false;
     bool m_catches_display_loss = false;  // the X11 fatal-I/O-error hook is set
     std::optional<std::chrono::steady_clock::time_point> m_title_note_until;
-    bool m_audio_subsystem = false;
-    SDL_AudioDeviceID m_audio = 0;
-    AudioSource* m_audio_source = nullptr;
-    int m_audio_rate = kSampleRate;
+    SdlAudio m_audio{m_options.audio_buffer_ms};
     Trace m_trace{m_options.trace_file};
 };
 
@@ -236,50 +214,6 @@ void SdlBackend::text_input(const char* text, std::vector<InputEvent>& events) {
     }
     for (char byte : typed_text_to_cp866(text))
         events.push_back(InputEvent::key(std::string(1, byte)));
-}
-
-bool SdlBackend::start_audio(AudioSource& source) {
-    stop_audio();
-    silence_alsa();
-    if (!m_audio_subsystem && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    // Kept until the backend goes: quitting it waits for SDL's device-watching thread, up
-    // to 100 ms, which a failed open at start-up would add before the first frame.
-    m_audio_subsystem = true;
-    SDL_AudioSpec wanted{};
-    wanted.freq = kSampleRate;
-    wanted.format = AUDIO_F32SYS;
-    wanted.channels = 1;
-    wanted.samples = static_cast<Uint16>(std::clamp(kSampleRate * m_options.audio_buffer_ms / 1000,
-                                                    kMinimumBufferSamples, kMaximumBufferSamples));
-    wanted.callback = &SdlBackend::audio_callback;
-    wanted.userdata = this;
-    SDL_AudioSpec obtained{};
-    m_audio_source = &source;
-    // Not SDL_AUDIO_ALLOW_SAMPLES_CHANGE: with it, SDL 2.26's dummy driver hands the callback
-    // a length larger than the buffer it allocated.
-    m_audio = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (m_audio == 0) {
-        m_audio_source = nullptr;
-        return false;
-    }
-    m_audio_rate = obtained.freq;
-    SDL_PauseAudioDevice(m_audio, 0);
-    return true;
-}
-
-void SdlBackend::stop_audio() {
-    if (m_audio == 0) return;
-    // Returns only when the callback has finished for good.
-    SDL_CloseAudioDevice(m_audio);
-    m_audio = 0;
-    m_audio_source = nullptr;
-}
-
-void SdlBackend::audio_callback(void* self, Uint8* stream, int length) {
-    auto* backend = static_cast<SdlBackend*>(self);
-    const std::size_t count = static_cast<std::size_t>(length) / sizeof(float);
-    backend->m_audio_source->render(std::span<float>(reinterpret_cast<float*>(stream), count),
-                                    backend->m_audio_rate);
 }
 
 // Without a display SDL falls back to its invisible drivers, where a program would wait

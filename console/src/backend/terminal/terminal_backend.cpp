@@ -40,6 +40,7 @@ class TerminalBackend : public Backend {
 public:
     explicit TerminalBackend(const TerminalOptions& options)
         : m_title(options.title),
+          m_audio(make_audio_device(options.audio_buffer_ms)),
           m_kind(terminal_kind_of(environment("TERM"))),
           m_decoder(m_kind),
           m_painter(colour_depth_of(environment("COLORTERM"), environment("TERM"))) {}
@@ -50,8 +51,10 @@ public:
     std::vector<InputEvent> pump() override;
     void wait_events(Clock::time_point deadline) override;
     void present(const Picture& picture) override;
-    bool start_audio(AudioSource&) override { return false; }
-    void stop_audio() override {}
+    bool start_audio(AudioSource& source) override { return m_audio && m_audio->start(source); }
+    void stop_audio() override {
+        if (m_audio) m_audio->stop();
+    }
     void show_note(const std::string& note, bool passing) override;
 
 private:
@@ -65,6 +68,7 @@ private:
     void set_title(const std::string& note);
 
     std::string m_title;
+    std::unique_ptr<AudioDevice> m_audio;  // the sound card, where the build has one
     TerminalKind m_kind;
     KeyDecoder m_decoder;
     GridPainter m_painter;

@@ -1,0 +1,30 @@
+// The sound card through SDL's audio alone, for the window and for the terminal.
+#pragma once
+
+#include "backend/backend.h"
+
+#include <SDL.h>
+
+namespace console::detail {
+
+class SdlAudio final : public AudioDevice {
+public:
+    explicit SdlAudio(int buffer_ms) : m_buffer_ms(buffer_ms) {}
+    ~SdlAudio() override;
+    SdlAudio(const SdlAudio&) = delete;
+    SdlAudio& operator=(const SdlAudio&) = delete;
+
+    bool start(AudioSource& source) override;
+    void stop() override;
+
+private:
+    static void callback(void* self, Uint8* stream, int length);
+
+    int m_buffer_ms;
+    bool m_subsystem = false;
+    SDL_AudioDeviceID m_device = 0;
+    AudioSource* m_source = nullptr;
+    int m_rate = 0;
+};
+
+}  // namespace console::detail
