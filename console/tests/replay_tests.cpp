@@ -93,16 +93,19 @@ TEST(ReplayFile, RefusesWhatIsNoWholeReplayOfOurs) {
 // replay carries.
 void counter(console::Console& c) {
     c.seed_random(c.timer_seconds());
+    const auto file = c.open_output("out.txt");
     int presses = 0;
     for (;;) {
         const std::string key = c.read_key();
         if (key == "q") break;
-        if (!key.empty()) c.print_text(key + std::to_string(++presses) + " ");
+        if (!key.empty()) {
+            c.print_text(key + std::to_string(++presses) + " ");
+            c.write_line(file, key);
+        }
         c.pause(std::chrono::milliseconds(10));
     }
     c.print_number(c.random_number());
     c.print_text(c.time_text());
-    const auto file = c.open_output("out.txt");
     c.write_line(file, "done");
 }
 
@@ -144,7 +147,7 @@ TEST(Replay, PlaysBackTheRecordedRunAndRecordsItAgainAsItWas) {
     const auto start = std::filesystem::current_path();
     std::filesystem::current_path(at);
     ASSERT_EQ(run(recording, "type ab\npolls 3\nsnap middle\ntype cq\n", errors), 0) << errors;
-    ASSERT_EQ(read_all(at / "out.txt"), "done\r\n");
+    ASSERT_EQ(read_all(at / "out.txt"), "a\r\nb\r\nc\r\ndone\r\n");
     std::filesystem::remove(at / "out.txt");
     const console::SettingsMap playing{{"DOSTEN_VIDEO", "headless"},
                                        {"DOSTEN_AUDIO", "off"},
@@ -307,9 +310,9 @@ protected:
     std::optional<std::string> m_state;
 };
 
-// Saved after "ab" (three polls a pass of the counter's loop: poll 20 falls among the empty
-// reads), the moment loaded at the first poll of a new run goes on with "cq" to the screen
-// the whole run ends with.
+// Saved after "ab" (three polls a pass of the counter's loop, a fourth for each key's line:
+// poll 20 falls among the empty reads), the moment loaded at the first poll of a new run goes on
+// with "cq" to the screen the whole run ends with.
 TEST_F(SavedMoments, AMomentLoadedInANewRunGoesOnAsTheWholeRunDid) {
     const std::string whole = final_screen(m_scratch, "type ab\npolls 40\ntype cq\n", {});
     ASSERT_NE(whole.find("a1 b2 c3 "), std::string::npos) << whole;
@@ -321,7 +324,10 @@ TEST_F(SavedMoments, AMomentLoadedInANewRunGoesOnAsTheWholeRunDid) {
 
     const auto load = KeysAtPolls::Events{
         {1, {InputEvent::window_key(Hotkey::load_moment), InputEvent::key("4")}}};
+    std::filesystem::remove("out.txt");
     EXPECT_EQ(final_screen(m_scratch, "type cq\n", load), whole);
+    // The file the program had open at the moment has what it wrote until then, and on.
+    EXPECT_EQ(read_all("out.txt"), "a\r\nb\r\nc\r\ndone\r\n");
     // Any other key than a digit takes the latest save.
     const auto latest = KeysAtPolls::Events{
         {1, {InputEvent::window_key(Hotkey::load_moment), InputEvent::key("x")}}};

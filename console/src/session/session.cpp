@@ -186,15 +186,15 @@ void Session::take_input() {
         switch (event.kind) {
         case InputEvent::Kind::key:
             if (paused()) break;
-            m_state.timeline.take_over();  // a key during a replay: the user plays on
+            take_over(m_state);  // a key during a replay: the user plays on
             m_state.keyboard.push(std::move(event.key_string));
             break;
         case InputEvent::Kind::break_key:
-            m_state.timeline.take_over();
+            take_over(m_state);
             m_break = true;
             break;
         case InputEvent::Kind::close:
-            m_state.timeline.take_over();
+            take_over(m_state);
             m_close = true;
             break;
         case InputEvent::Kind::hotkey: hotkey(event.hotkey); break;

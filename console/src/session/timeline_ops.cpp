@@ -2,14 +2,34 @@
 
 #include "scripted/dumper.h"
 #include "session/state.h"
+#include "system/errors.h"
 
 namespace console::detail {
+
+namespace {
+
+// The files a replay held in memory become the host's, with what the program wrote to them.
+void write_out_held_files(State& state) {
+    if (auto failure = state.files.write_out_held())
+        fatal_error(state, failure->code, Op::open_output, failure->message);
+}
+
+}  // namespace
+
+void take_over(State& state) {
+    if (!state.timeline.playing()) return;
+    state.timeline.take_over();
+    write_out_held_files(state);
+}
 
 void enter_point(State& state) {
     const bool was_playing = state.timeline.playing();
     const auto events = state.timeline.enter_point();
     state.timeline.mark_time(state.clock.now());
-    if (was_playing && !state.timeline.playing()) state.session.caught_up();
+    if (was_playing && !state.timeline.playing()) {
+        write_out_held_files(state);
+        state.session.caught_up();
+    }
     for (const ReplayEvent& event : events) {
         switch (event.kind) {
         case ReplayEvent::Kind::key: state.keyboard.push(event.text); break;

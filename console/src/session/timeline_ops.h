@@ -17,6 +17,9 @@ void enter_point(State& state);
 // A snapshot (a key script's "snap" line, or one played back), noted on the timeline.
 void take_snap(State& state, const std::string& name);
 
+// A live key, Ctrl-Break or close during a replay: the user plays on from here.
+void take_over(State& state);
+
 // A point at which the program reads the time of day: the recorded one while playing.
 LocalTime read_time_of_day(State& state);
 

@@ -93,28 +93,58 @@ std::optional<FileFailure> Files::open_output(const std::filesystem::path& path,
     if (!on_host) {
         number = m_next_number++;
         m_open[number];
+        m_held[number] = {path, {}};
         return std::nullopt;
     }
+    auto file = open_on_host(path);
+    if (!file) return failure_from_errno(errno);
+    number = m_next_number++;
+    m_open[number].reset(file);
+    return std::nullopt;
+}
+
+std::FILE* Files::open_on_host(const std::filesystem::path& path) {
     let_file_size_limit_fail_writes();  // a failed write gives the report
     // Locked while open: a second program writing the same picture cannot open it.
     FileDescriptor opened = open_for_writing(
         {.lock = true}, [&](int flags, mode_t mode) { return ::open(path.c_str(), flags, mode); });
     std::FILE* file = opened.valid() ? ::fdopen(opened.get(), "wb") : nullptr;
-    if (!file) return failure_from_errno(errno);
+    if (!file) return nullptr;
     opened.release();
     // Each line goes to the host in one write, so a failed one can be taken back whole.
     std::setvbuf(file, nullptr, _IONBF, 0);
-    number = m_next_number++;
-    m_open[number].reset(file);
-    return std::nullopt;
+    return file;
+}
+
+std::optional<FileFailure> Files::write_out_held() {
+    std::optional<FileFailure> failure;
+    for (auto& [number, held] : m_held) {
+        std::FILE* file = open_on_host(held.path);
+        if (file &&
+            std::fwrite(held.lines.data(), 1, held.lines.size(), file) == held.lines.size()) {
+            m_open[number].reset(file);
+            continue;
+        }
+        const int error = errno;
+        if (file) std::fclose(file);
+        if (!failure) {
+            failure = failure_from_errno(error);
+            failure->message = held.path.string() + ": " + failure->message;
+        }
+    }
+    m_held.clear();
+    return failure;
 }
 
 std::optional<FileFailure> Files::write_line(int number, std::string_view text) {
     auto it = m_open.find(number);
     if (it == m_open.end()) return FileFailure{kBadFileNumber, "file not open"};
     std::FILE* file = it->second.get();
-    if (!file) return std::nullopt;
     const std::string line = std::string(text) + "\r\n";
+    if (!file) {
+        if (auto held = m_held.find(number); held != m_held.end()) held->second.lines += line;
+        return std::nullopt;
+    }
     const off_t start = ::lseek(::fileno(file), 0, SEEK_CUR);
     if (std::fwrite(line.data(), 1, line.size(), file) == line.size()) return std::nullopt;
     // The part of the line that got there is cut off again: the file keeps whole lines.
@@ -132,6 +162,7 @@ std::optional<FileFailure> Files::close_all() {
             failure = failure_from_errno(errno);
     }
     m_open.clear();
+    m_held.clear();
     return failure;
 }
 

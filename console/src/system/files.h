@@ -87,9 +87,11 @@ bool is_out_of_space(int error);
 class Files {
 public:
     // Creates (or empties) a text file; its number (from 1) in `number`. Without `on_host`
-    // the number stands for a file that takes its lines and keeps none of them.
+    // the file is held: its lines are kept in memory and the host's file is not touched.
     [[nodiscard]] std::optional<FileFailure> open_output(const std::filesystem::path& path,
                                                          int& number, bool on_host = true);
+    // The held files made on the host with the lines they kept, and written on from here.
+    [[nodiscard]] std::optional<FileFailure> write_out_held();
     // Writes the text and CR LF to the host at once. A line that fails leaves nothing of
     // itself in the file.
     [[nodiscard]] std::optional<FileFailure> write_line(int number, std::string_view text);
@@ -97,10 +99,17 @@ public:
     [[nodiscard]] std::optional<FileFailure> close_all();
 
 private:
+    // Created or emptied, locked, unbuffered; null with errno set when the host refuses.
+    static std::FILE* open_on_host(const std::filesystem::path& path);
     struct Closer {
         void operator()(std::FILE* file) const { std::fclose(file); }
     };
-    std::map<int, std::unique_ptr<std::FILE, Closer>> m_open;
+    std::map<int, std::unique_ptr<std::FILE, Closer>> m_open;  // null while held
+    struct Held {
+        std::filesystem::path path;
+        std::string lines;
+    };
+    std::map<int, Held> m_held;
     int m_next_number = 1;
 };
 
