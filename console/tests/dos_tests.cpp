@@ -10,6 +10,8 @@
 
 #include "child_process.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -727,6 +729,33 @@ TEST_F(DosTest, RenMdRd) {
     EXPECT_EQ(run({"cd \\", "rd games"}), "Invalid path, not directory,\nor directory not empty\n");
     EXPECT_EQ(run({"rd new", "rd new"}), "Invalid path, not directory,\nor directory not empty\n");
     EXPECT_FALSE(fs::exists(drive_c() / "new"));
+}
+
+// A file or folder a command makes or changes takes the interpreter's clock's time; a copy
+// keeps its source's, as DOS keeps it.
+TEST_F(DosTest, MadeAndChangedFilesTakeTheClocksTime) {
+    constexpr std::time_t kClock = 770000000;  // 1994-05-26
+    constexpr std::time_t kSource = 700000000;
+    DosOptions options = m_options;
+    options.clock = [] { return kClock; };
+    m_dos = std::make_unique<DosInterpreter>(options);
+    write_file(drive_c() / "data.txt", "data");
+    write_file(drive_c() / "old.txt", "old");
+    const timespec source_times[2] = {{kSource, 0}, {kSource, 0}};
+    for (const char* name : {"data.txt", "old.txt"})
+        ASSERT_EQ(::utimensat(AT_FDCWD, (drive_c() / name).c_str(), source_times, 0), 0);
+    run({"echo new > made.txt", "echo more >> old.txt", "md folder", "copy data.txt a:"});
+    const std::pair<fs::path, std::time_t> cases[] = {
+        {drive_c() / "made.txt", kClock},
+        {drive_c() / "old.txt", kClock},
+        {drive_c() / "folder", kClock},
+        {drive_a() / "data.txt", kSource},
+    };
+    for (const auto& [path, want] : cases) {
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
+        EXPECT_EQ(info.st_mtime, want) << path;
+    }
 }
 
 TEST_F(DosTest, VerEchoCls) {

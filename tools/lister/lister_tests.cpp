@@ -9,8 +9,10 @@
 #include "child_process.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -296,6 +298,22 @@ TEST_F(ListerTest, RunEntryIsCutAtTheComma) {
     EXPECT_TRUE(fs::is_directory(drive('c') / "made"));
     EXPECT_FALSE(fs::exists(drive('c') / "made,other"));
     EXPECT_FALSE(fs::exists(drive('c') / "other"));
+}
+
+// What a command makes takes the console clock's date and time, so a scripted run's listing
+// is the same on every machine.
+TEST_F(ListerTest, MadeFilesTakeTheConsoleClocksTime) {
+    run("type r\ntype echo x > made.txt\\r\ntype r\ntype md folder\\r\n",
+        {{"DOSTEN_CLOCK", "1994-05-31 06:22:00"}});
+    for (const char* name : {"made.txt", "folder"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat((drive('c') / name).c_str(), &info), 0) << name;
+        std::tm local{};
+        localtime_r(&info.st_mtime, &local);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+        EXPECT_STREQ(text, "1994-05-31 06:22") << name;
+    }
 }
 
 TEST_F(ListerTest, RunHostCommandInTheCurrentFolder) {

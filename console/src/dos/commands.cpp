@@ -6,6 +6,7 @@
 #include "dos/host_text.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,7 +94,10 @@ void md_command(CommandContext& context, const Arguments& arguments) {
     if (!folder || context.drives.find(split->folder, split->last) ||
         ::mkdirat(folder->fd(), split->last.c_str(), 0777) != 0) {
         context.terminal.write("Unable to create directory\n");
+        return;
     }
+    ::utimensat(folder->fd(), split->last.c_str(), clock_times(context.options).data(),
+                AT_SYMLINK_NOFOLLOW);
 }
 
 bool is_within(const Location& outer, const Location& inner) {
@@ -229,6 +233,11 @@ void report_path_error(DosTerminal& terminal, PathError error, std::string_view 
     case PathError::access_denied: return terminal.write("Access denied\n");
     default: return terminal.write(std::string(not_found) + "\n");
     }
+}
+
+std::array<timespec, 2> clock_times(const DosOptions& options) {
+    const timespec now{options.clock(), 0};
+    return {now, now};
 }
 
 std::string with_thousands(std::uintmax_t value) {

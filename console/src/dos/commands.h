@@ -4,6 +4,8 @@
 #include "dos/drives.h"
 #include "dos/interpreter.h"
 
+#include <array>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +52,9 @@ std::optional<FileSet> select_entries(Drives& drives, std::string_view argument,
 
 // The message for a path that did not resolve or a folder that cannot be read.
 void report_path_error(DosTerminal& terminal, PathError error, std::string_view not_found);
+
+// The clock's now as a file's two times (last access, last change), for futimens.
+std::array<timespec, 2> clock_times(const DosOptions& options);
 
 // "1,234,567".
 std::string with_thousands(std::uintmax_t value);

@@ -68,7 +68,7 @@ bool DosInterpreter::execute(std::string_view line, Source source, DosTerminal& 
         } catch (const std::filesystem::filesystem_error& error) {
             context.terminal.write(std::string(error.code().message()) + "\n");
         }
-        if (redirected) redirected->finish();
+        if (redirected) redirected->finish(clock_times(m_options));
         return true;
     }
     run_host_command(m_options.shell, m_drives.open_folder(m_drives.current_location()), command,

@@ -7,6 +7,8 @@
 #include <console/program.h>
 #include <dosten/platform/platform_settings.h>
 
+#include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +38,9 @@ struct DosOptions {
     DriveOptions drives;
     dosten::platform::DosVersion version;
     std::string shell = "/bin/sh";
+    // Now, for the files and folders the commands make or change: in a program the console
+    // clock's time (DOSTEN_CLOCK when set), else the host's.
+    std::function<std::time_t()> clock = [] { return std::time(nullptr); };
 };
 
 // The drives (DOSTEN_DRIVE_A..F) and DOSTEN_DOS_VERSION; the start folder is the process's

@@ -4,6 +4,7 @@
 #include "dos/dos_names.h"
 #include "system/files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -109,7 +110,8 @@ void RedirectedOutput::write(std::string_view text) {
     }
 }
 
-void RedirectedOutput::finish() {
+void RedirectedOutput::finish(const std::array<timespec, 2>& times) {
+    if (m_file.valid()) ::futimens(m_file.get(), times.data());
     if (!m_file.close() && m_error == 0) m_error = errno;
     if (m_error == 0) return;
     m_screen.write(is_out_of_space(m_error) ? std::string("Insufficient disk space\n")

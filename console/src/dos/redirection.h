@@ -4,6 +4,8 @@
 #include "dos/drives.h"
 #include "dos/interpreter.h"
 
+#include <array>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,8 +41,9 @@ public:
     std::string read_line() override { return m_screen.read_line(); }
     bool take_break() override { return m_screen.take_break(); }
 
-    // Closes the file; a write that failed meanwhile is reported on the screen.
-    void finish();
+    // Gives the file the times, closes it; a write that failed meanwhile is reported on the
+    // screen.
+    void finish(const std::array<timespec, 2>& times);
 
 private:
     enum class Sink { screen, nothing, file };

@@ -5,6 +5,7 @@
 #include "session/text_ops.h"
 #include "session/timeline_ops.h"
 #include "system/errors.h"
+#include "system/time_of_day.h"
 
 namespace console {
 
@@ -75,8 +76,9 @@ void Console::run_command(std::string_view command_line, CallSite site) {
     }
     if (!state.dos) {
         try {
-            state.dos =
-                std::make_unique<detail::DosInterpreter>(detail::dos_options_from(state.settings));
+            detail::DosOptions options = detail::dos_options_from(state.settings);
+            options.clock = [&state] { return detail::host_time_at(state.clock.time_of_day()); };
+            state.dos = std::make_unique<detail::DosInterpreter>(std::move(options));
         } catch (const dosten::platform::SettingsError& error) {
             detail::write_error_line(state.program_name + ": " + error.what());
             throw detail::ProgramExit{2};

@@ -41,6 +41,22 @@ std::string date_text_at(LocalTime time) {
     return text;
 }
 
+std::time_t host_time_at(LocalTime time) {
+    const auto day = std::chrono::floor<std::chrono::days>(time);
+    const std::chrono::year_month_day date{day};
+    const long seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(since_midnight(time)).count();
+    std::tm local{};
+    local.tm_year = static_cast<int>(date.year()) - 1900;
+    local.tm_mon = static_cast<int>(static_cast<unsigned>(date.month())) - 1;
+    local.tm_mday = static_cast<int>(static_cast<unsigned>(date.day()));
+    local.tm_hour = static_cast<int>(seconds / 3600);
+    local.tm_min = static_cast<int>(seconds / 60 % 60);
+    local.tm_sec = static_cast<int>(seconds % 60);
+    local.tm_isdst = -1;  // as the host's time zone has it on that day
+    return std::mktime(&local);
+}
+
 std::string time_text_at(LocalTime time) {
     long seconds = std::chrono::duration_cast<std::chrono::seconds>(since_midnight(time)).count();
     return two_digits(seconds / 3600) + ":" + two_digits(seconds / 60 % 60) + ":" +

@@ -3,6 +3,7 @@
 
 #include "system/time.h"
 
+#include <ctime>
 #include <string>
 
 namespace console::detail {
@@ -13,5 +14,7 @@ float timer_seconds_at(LocalTime time);
 std::string date_text_at(LocalTime time);
 // "HH:MM:SS".
 std::string time_text_at(LocalTime time);
+// The host's time (seconds since the epoch) of a local time, to the second.
+std::time_t host_time_at(LocalTime time);
 
 }  // namespace console::detail
