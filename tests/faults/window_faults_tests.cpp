@@ -1,8 +1,10 @@
 // Faults of a desktop session, on an Xvfb server of the test's own: no audio device (the
 // program says so once and runs silently on unchanged timing), the window closed by the
 // window manager (an orderly end_program that writes the painter's pending stroke) and the
-// display connection lost (the pending stroke written all the same).
+// display connection lost (the pending stroke written all the same); and a saved moment
+// brought back in the window.
 #include "child_process.h"
+#include "png_image.h"
 #include "window_manager.h"
 
 #include <console/program.h>
@@ -545,6 +547,104 @@ TEST_F(WindowFaults, LostDisplayConnectionWritesThePaintersPendingStroke) {
             << result.errors;
         EXPECT_EQ(test_support::read_file(picture), kPendingStepsWritten);
     }
+}
+
+// --- Saved moments ----------------------------------------------------------------------
+
+// The painter in a window, drawn on by xdotool's keys, its screenshots read back. On the
+// virtual clock its title tunes take no time, so the keys reach its editor.
+class PainterWindow {
+public:
+    PainterWindow(const Desktop& desktop, const ScratchFolder& folder)
+        : m_desktop(desktop), m_shots(folder.path() / "shots") {
+        m_painter = std::make_unique<Child>(ChildOptions{
+            .argv = {PAINTER_PROGRAM},
+            .environment = test_support::environment_with(
+                {"DISPLAY=" + desktop.display(), "DOSTEN_VIDEO=window", "DOSTEN_SPEED=turbo",
+                 "DOSTEN_AUDIO=off", "DOSTEN_SCREENSHOTS=" + m_shots.string(),
+                 "XDG_CONFIG_HOME=" + folder.path().string(),
+                 "XDG_STATE_HOME=" + folder.path().string()}),
+            .folder = folder.path(),
+            .stderr_path = {}});
+        m_window = desktop.xdotool({"search", "--sync", "--pid", std::to_string(m_painter->pid())});
+        if (!m_window.empty()) desktop.xdotool({"windowactivate", "--sync", m_window});
+    }
+    ~PainterWindow() {
+        m_painter->send(SIGTERM);
+        m_painter->wait(20s);
+    }
+    const std::string& window() const { return m_window; }
+
+    void keys(const std::vector<std::string>& names) const {
+        std::vector<std::string> arguments = {"key", "--window", m_window};
+        arguments.insert(arguments.end(), names.begin(), names.end());
+        m_desktop.xdotool(arguments);
+    }
+
+    // The title once it holds `part`, or the last one when it did not come in time.
+    std::string title_with(const std::string& part) const {
+        const auto until = std::chrono::steady_clock::now() + kWindowSettles;
+        std::string shown = m_desktop.xdotool({"getwindowname", m_window});
+        while (shown.find(part) == std::string::npos && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(20ms);
+            shown = m_desktop.xdotool({"getwindowname", m_window});
+        }
+        return shown;
+    }
+
+    // The screenshot key's picture, once two taken a little apart agree (the keys before it
+    // have been drawn); nothing when none came.
+    std::optional<test_support::PngImage> settled_picture() {
+        std::optional<test_support::PngImage> last;
+        const auto until = std::chrono::steady_clock::now() + kWindowSettles;
+        while (std::chrono::steady_clock::now() < until) {
+            keys({"ctrl+F5"});
+            // Each screenshot's file has a name of its own, which the title shows.
+            const auto shown_until = std::chrono::steady_clock::now() + kWindowSettles;
+            std::string title = m_last_shot_title;
+            while (title == m_last_shot_title && std::chrono::steady_clock::now() < shown_until) {
+                std::this_thread::sleep_for(20ms);
+                title = title_with("(saved /");
+            }
+            const auto start = title.find("(saved /");
+            if (start == std::string::npos || title == m_last_shot_title) return std::nullopt;
+            m_last_shot_title = title;
+            const auto picture =
+                test_support::read_png(title.substr(start + 7, title.find(')', start) - start - 7));
+            if (!picture) return std::nullopt;
+            if (last && last->rgb == picture->rgb) return picture;
+            last = picture;
+            std::this_thread::sleep_for(200ms);
+        }
+        return std::nullopt;
+    }
+
+private:
+    const Desktop& m_desktop;
+    fs::path m_shots;
+    std::unique_ptr<Child> m_painter;
+    std::string m_window;
+    std::string m_last_shot_title;
+};
+
+TEST_F(WindowFaults, ALoadedMomentShowsTheSavedPictureAgain) {
+    ScratchFolder folder;
+    PainterWindow painter(*s_desktop, folder);
+    ASSERT_FALSE(painter.window().empty());
+    painter.keys({"p", "i", "c", "Return", "space", "Right", "Right", "Right", "Down", "Down"});
+    const auto saved = painter.settled_picture();
+    ASSERT_TRUE(saved);
+    painter.keys({"ctrl+F2", "1"});
+    EXPECT_NE(painter.title_with("(saved in slot 1)").find("(saved in slot 1)"), std::string::npos);
+    painter.keys({"Left", "Left", "Up", "Up", "Up"});
+    const auto drawn_on = painter.settled_picture();
+    ASSERT_TRUE(drawn_on);
+    ASSERT_NE(drawn_on->rgb, saved->rgb);
+    painter.keys({"ctrl+F3", "1"});
+    EXPECT_NE(painter.title_with("(slot 1)").find("(slot 1)"), std::string::npos);
+    const auto loaded = painter.settled_picture();
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded->rgb == saved->rgb) << "the loaded picture is not the saved one";
 }
 
 }  // namespace
