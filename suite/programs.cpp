@@ -16,7 +16,8 @@ constexpr auto kWindowExits = std::to_array<Item>({
     {"0", "the program ended (also after Ctrl+Break or when the window was closed)"},
     {"1", "no window could be opened"},
     {"2", "a setting or the key script is malformed (named on standard error), or a bad argument"},
-    {"other", "the error number of a run-time error, after its report on the screen"},
+    {"other",
+     "the error number of a run-time error, after its report on the screen (in a window it stays until a key)"},
 });
 
 constexpr auto kLineExits = std::to_array<Item>({

@@ -453,6 +453,40 @@ TEST_F(WindowFaults, TwoWindowsOpenSideBySide) {
               "WM_CLASS(STRING) = \"worm\", \"worm\"\n");
 }
 
+// --- A run-time error ------------------------------------------------------------------
+
+// The painter's picture cannot be opened (its name is a folder's): the report stays on the
+// screen, the window open, until a key; then the program ends with the error's number.
+TEST_F(WindowFaults, RunTimeErrorReportStaysUntilAKey) {
+    ScratchFolder folder;
+    fs::create_directory(folder.path() / "pic.pcx");
+    const fs::path script = folder.path() / "keys";
+    std::ofstream(script) << "type pic\\r\npolls 2000000000\n";
+    const fs::path errors = folder.path() / "errors";
+    Child painter(
+        {.argv = {PAINTER_PROGRAM},
+         .environment = test_support::environment_with(
+             {"DISPLAY=" + s_desktop->display(), "DOSTEN_VIDEO=window", "DOSTEN_AUDIO=off",
+              "DOSTEN_SCRIPT=" + script.string(), "XDG_CONFIG_HOME=" + folder.path().string(),
+              "XDG_STATE_HOME=" + folder.path().string()}),
+         .folder = folder.path(),
+         .stderr_path = errors});
+    const std::string window =
+        s_desktop->xdotool({"search", "--sync", "--pid", std::to_string(painter.pid())});
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(painter.wait_for_output(errors, 1, kWindowSettles)) << "no report";
+    // Before, the window closed within half a second of the report.
+    std::this_thread::sleep_for(2s);
+    EXPECT_TRUE(painter.wait_until_catching(SIGTERM, 1s)) << "the program ended by itself";
+    s_desktop->xdotool({"windowactivate", "--sync", window});
+    s_desktop->xdotool({"key", "x"});
+    const auto result = painter.wait(20s);
+    EXPECT_EQ(result.exit_status, 75);
+    EXPECT_NE(test_support::read_file(errors).find("painter: Error 75 at pgm-ctr: "),
+              std::string::npos)
+        << test_support::read_file(errors);
+}
+
 // --- Closing the window -----------------------------------------------------------------
 
 // The painter's picture with the first steps written and a stroke of two steps still pending,

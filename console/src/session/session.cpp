@@ -52,7 +52,13 @@ void write_replay(State& state, EndKind) {
     if (!state.record_file) return;
     std::string error;
     if (!write_replay_file(state.record_file->string(), state.timeline.record(), error))
-        write_error_line("DOSTEN_RECORD: " + error);
+        write_error_line(state.program_name + ": DOSTEN_RECORD: " + error);
+}
+
+// The PC's screen kept a run-time error's report after the program had ended; a window
+// that closed at once would take it away unseen.
+void keep_error_report(State& state, EndKind kind) {
+    if (kind == EndKind::error && state.presenter.shows_picture()) state.session.keep_report();
 }
 
 // The PC's start-up screen is mode 0 with the colour switch on; variant 1 puts it back.
@@ -83,9 +89,9 @@ struct EndStep {
 };
 
 constexpr EndStep kEndSteps[] = {
-    {run_end_handlers, false},  {stop_sound, false},   {close_files, false},
-    {write_final_dumps, false}, {write_replay, false}, {restore_start_mode, true},
-    {leave_last_screen, true},
+    {run_end_handlers, false},  {stop_sound, false},       {close_files, false},
+    {write_final_dumps, false}, {write_replay, false},     {keep_error_report, true},
+    {restore_start_mode, true}, {leave_last_screen, true},
 };
 
 }  // namespace
@@ -147,6 +153,20 @@ void Session::sit_out_pause() {
     }
     // Ending the program, or breaking into it, ends the pause.
     if (paused()) toggle_pause();
+}
+
+void Session::keep_report() {
+    while (m_state.keyboard.has_waiting()) m_state.keyboard.take();
+    const auto script_answers = [&] {
+        return m_state.key_source && !m_state.timeline.playing() &&
+               m_state.key_source->on_empty_read(m_state.keyboard) != KeySource::Answer::no_key;
+    };
+    while (!m_close && !m_break && !m_signals.requested() && !m_state.keyboard.has_waiting() &&
+           !script_answers()) {
+        m_state.presenter.present_if_due();
+        m_state.waiter.sleep_for_input();
+        take_input();
+    }
 }
 
 void Session::show_keys() {
@@ -338,7 +358,7 @@ void fatal_error(State& state, ErrorCode code, Operation where, const std::strin
         show_report(state, detail);
         write_error_line(state.program_name + ": " + detail);
     }
-    end_program(state, code);
+    end_program(state, code, EndKind::error);
 }
 
 void end_program(State& state, int status, EndKind kind) { state.session.end(status, kind); }

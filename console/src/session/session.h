@@ -31,6 +31,7 @@ struct LoadRequest {
 enum class EndKind {
     normal,  // end_program: waits until the queued sound has played
     closed,  // window closed, Ctrl-C, a signal: silences the sound at once
+    error,   // a run-time error: silences the sound; its report stays in a window until a key
 };
 
 class Session {
@@ -76,6 +77,10 @@ public:
     void request_break() { m_break = true; }
     void request_close() { m_close = true; }
 
+    // A run-time error's report on the screen stays in sight until a key (one typed before
+    // it does not count), Ctrl-Break, the key script's next key or end, or the window's close.
+    void keep_report();
+
     // Alt+Pause: while paused, poll() sleeps in the backend until the pause ends (or a close
     // or Ctrl-Break ends it), the console clock stands still and the sound holds. True when
     // paused now.
@@ -90,8 +95,9 @@ public:
     // end_program has begun.
     bool ending() const { return m_ending; }
     // The end of every program, in order: the end handlers (once), the sound (waited for or
-    // silenced), the files closed, the final dumps, the start-up text mode put back (variant
-    // 1), the last screen left standing (variant 2, in a window); then throws
+    // silenced), the files closed, the final dumps, a run-time error's report kept in sight
+    // (in a window), the start-up text mode put back (variant 1), the last screen left
+    // standing (variant 2, in a window); then throws
     // ProgramExit{status}. Entered again while ending (a handler that fails, a close request
     // during the sound wait), it skips the steps already done.
     [[noreturn]] void end(int status, EndKind kind);
