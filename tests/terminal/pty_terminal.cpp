@@ -184,6 +184,10 @@ void PtyRun::read_some(int timeout_ms) {
     m_output += bytes;
     m_emulator->take(bytes);
     if (!m_emulator->answers.empty()) {
+        const std::string own = "\x1b[?1;2c";  // libvterm's device attributes
+        if (const auto at = m_emulator->answers.find(own);
+            at != std::string::npos && !m_attributes.empty())
+            m_emulator->answers.replace(at, own.size(), m_attributes);
         type(m_emulator->answers);
         m_emulator->answers.clear();
     }

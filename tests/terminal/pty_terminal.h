@@ -48,6 +48,10 @@ public:
     PtyRun& operator=(const PtyRun&) = delete;
 
     pid_t pid() const { return m_pid; }
+    // The terminal answers the device attributes query with `answers` (which may say more
+    // before its own device attributes) instead of the emulator's, as a terminal with more
+    // features than libvterm's would.
+    void answer_attributes_with(std::string answers) { m_attributes = std::move(answers); }
     void type(const std::string& bytes);
     // The terminal's new size, as a window manager would set it (the program gets SIGWINCH).
     void resize(int columns, int rows);
@@ -78,7 +82,7 @@ private:
     int m_columns;
     int m_rows;
     std::string m_output;
-    std::size_t m_answered = 0;  // the output taken by the emulator for its answers so far
+    std::string m_attributes;
     struct Emulator;
     Emulator* m_emulator = nullptr;
     bool m_reaped = false;

@@ -18,6 +18,8 @@
 #include <thread>
 
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -262,6 +264,102 @@ TEST(TerminalRun, ResizeAndSuspendPaintTheScreenAnew) {
     expect_screen_as_dumped(
         terminal_testing::emulate(terminal_testing::before_leaving(pty.output()), 90, 28),
         folder.path() / "dump");
+}
+
+// --- Pictures in the terminal's own graphics -------------------------------------------
+
+// The painter's name prompt (640x200) in a terminal that has a picture protocol and cells of
+// 8x16 pixels; the output up to where it left its screen.
+std::string painter_prompt_in(const std::string& attributes,
+                              const test_support::ScratchFolder& folder) {
+    PtyRun pty({std::string(PROGRAM_FOLDER) + "/painter"},
+               terminal_environment(folder.path(), {"DOSTEN_SPEED=turbo"}), 100, 30,
+               folder.path().string());
+    pty.answer_attributes_with(attributes);
+    pty.read_until_contains("\x1b[?1049h", kDeadline);
+    pty.read_until([](const std::string&) { return false; }, 500ms);
+    pty.type("\x03");
+    EXPECT_EQ(pty.wait_exit(kDeadline), 0);
+    return terminal_testing::before_leaving(pty.output());
+}
+
+// The picture shown against final.png, each shown pixel against the dumped one under its top
+// left corner; `tolerance` for the colours sixel gives in whole percents.
+void expect_picture_as_dumped(const test_support::PngImage& shown,
+                              const std::filesystem::path& dump, int tolerance) {
+    const auto dumped = test_support::read_png(dump / "final.png");
+    ASSERT_TRUE(dumped);
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x) {
+            const std::uint32_t want =
+                dumped->at(x * dumped->width / shown.width, y * dumped->height / shown.height);
+            const std::uint32_t got = shown.at(x, y);
+            for (int shift : {16, 8, 0})
+                ASSERT_LE(std::abs(static_cast<int>(want >> shift & 0xFF) -
+                                   static_cast<int>(got >> shift & 0xFF)),
+                          tolerance)
+                    << "pixel " << x << "," << y << ": " << std::hex << got << " for " << want;
+        }
+}
+
+TEST(TerminalPictures, SixelWhereTheTerminalSaysItHasIt) {
+    test_support::ScratchFolder folder;
+    const std::string output = painter_prompt_in("\x1b[6;16;8t\x1b[?62;4;22c", folder);
+    const std::size_t start = output.rfind("\x1bP0;1;0q");
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = output.find("\x1b\\", start);
+    ASSERT_NE(end, std::string::npos);
+    // 4:3 in the 100x29 cells above the last row, of 8x16 pixels: 618x464 over 78 columns,
+    // from row 1, column 12.
+    EXPECT_EQ(output.substr(start - 7, 7), "\x1b[1;12H");
+    test_support::write_file(folder.path() / "shown.six", output.substr(start, end + 2 - start));
+    const std::string decode = "sixel2png -i '" + (folder.path() / "shown.six").string() +
+                               "' -o '" + (folder.path() / "shown.png").string() + "'";
+    ASSERT_EQ(std::system(decode.c_str()), 0);
+    const auto shown = test_support::read_png(folder.path() / "shown.png");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->width, 618);
+    EXPECT_EQ(shown->height, 464);
+    expect_picture_as_dumped(*shown, folder.path() / "dump", 2);
+}
+
+std::vector<std::uint8_t> from_base64(const std::string& text) {
+    std::vector<std::uint8_t> out;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (const char c : text) {
+        const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        const char* at = std::strchr(digits, c);
+        if (c == '=' || !at || c == 0) continue;
+        bits = bits << 6 | static_cast<std::uint32_t>(at - digits);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out.push_back(static_cast<std::uint8_t>(bits >> count & 0xFF));
+        }
+    }
+    return out;
+}
+
+TEST(TerminalPictures, KittyWhereTheTerminalSaysItHasIt) {
+    test_support::ScratchFolder folder;
+    const std::string output =
+        painter_prompt_in("\x1b_Gi=31;OK\x1b\\\x1b[6;16;8t\x1b[?62;22c", folder);
+    const std::size_t start = output.rfind("\x1b_Ga=T,f=24,q=2,C=1,i=1,s=640,v=200,c=80,r=30,");
+    ASSERT_NE(start, std::string::npos);
+    EXPECT_EQ(output.substr(start - 7, 7), "\x1b[1;11H");
+    std::string data;
+    for (std::size_t at = start;;) {
+        const std::size_t payload = output.find(';', at) + 1;
+        const std::size_t end = output.find("\x1b\\", payload);
+        data += output.substr(payload, end - payload);
+        if (output.compare(payload - 4, 3, "m=0") == 0) break;
+        at = output.find("\x1b_G", end);
+        ASSERT_NE(at, std::string::npos);
+    }
+    const std::vector<std::uint8_t> rgb = from_base64(data);
+    ASSERT_EQ(rgb.size(), 640u * 200u * 3u);
+    expect_picture_as_dumped({640, 200, rgb}, folder.path() / "dump", 0);
 }
 
 // --- Sound -------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "backend/terminal/cell_grid.h"
 #include "backend/terminal/colours.h"
+#include "backend/terminal/half_blocks.h"
 #include "backend/terminal/probe.h"
 
 #include "display/render.h"
@@ -82,6 +83,27 @@ TEST(TerminalText, TheCursorShownAndHiddenOnlyWhenItChanges) {
     EXPECT_EQ(painter.paint(text_cells(frame), 0, 0), "");
     frame.blink_on = false;
     EXPECT_EQ(painter.paint(text_cells(frame), 0, 0), "\x1b[?25l");
+}
+
+TEST(TerminalHalfBlocks, AOnePixelBallStaysInSightWhenThePictureIsMadeSmaller) {
+    // 8x8 of blue with one white pixel and a red line of one pixel, made 2x2 pixels: one
+    // cell, its upper half the top four rows.
+    Picture picture{8, 8, std::vector<std::uint32_t>(64, 0x0000AA), std::nullopt};
+    picture.pixels[1 * 8 + 6] = 0xFFFFFF;
+    for (int x = 0; x < 8; ++x) picture.pixels[static_cast<std::size_t>(6 * 8 + x)] = 0xAA0000;
+    const CellGrid grid = half_block_cells(picture, {2, 1});
+    EXPECT_EQ(grid.at(0, 0), (TerminalCell{U'\u2580', 0x0000AA, 0xAA0000}));
+    EXPECT_EQ(grid.at(0, 1), (TerminalCell{U'\u2580', 0xFFFFFF, 0xAA0000}));
+}
+
+TEST(TerminalHalfBlocks, FourToThreeAsLargeAsFits) {
+    for (const auto& [columns, rows, aspect, want_columns, want_rows] :
+         {std::tuple{80, 25, 2.0, 67, 25}, std::tuple{200, 40, 2.0, 107, 40},
+          std::tuple{60, 100, 2.0, 60, 22}})
+        EXPECT_EQ(std::pair(half_block_size(columns, rows, aspect).columns,
+                            half_block_size(columns, rows, aspect).rows),
+                  std::pair(want_columns, want_rows))
+            << columns << "x" << rows;
 }
 
 TEST(TerminalProbe, AnswersReadAndKeysTypedMeanwhileKept) {

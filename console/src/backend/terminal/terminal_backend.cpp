@@ -6,6 +6,7 @@
 #include "backend/terminal/cell_grid.h"
 #include "backend/terminal/half_blocks.h"
 #include "backend/terminal/key_decoder.h"
+#include "backend/terminal/picture_protocols.h"
 #include "backend/terminal/probe.h"
 #include "backend/terminal/terminal_device.h"
 #include "display/render.h"
@@ -62,8 +63,11 @@ private:
     std::string leave_sequence() const;
     void probe();
     void leave();
+    void choose_picture_way();
     // Paints the last picture: whole after `forget`.
     void paint();
+    // The graphics modes in the terminal's own pictures; false where it has none.
+    bool paint_picture();
     void take_keys(const std::vector<TerminalKey>& keys, std::vector<InputEvent>& events);
     void set_title(const std::string& note);
 
@@ -81,6 +85,12 @@ private:
     Clock::time_point m_waiting_since{};  // when the decoder began to wait for a sequence's rest
     std::string m_typed_ahead;            // keys typed while the terminal was asked
     std::optional<Picture> m_picture;     // the last one presented
+    // How the graphics modes are shown, from what the terminal answered.
+    enum class PictureWay { half_blocks, sixel, kitty } m_picture_way = PictureWay::half_blocks;
+    int m_cell_width_px = 0;
+    int m_cell_height_px = 0;
+    std::optional<PicturePlace> m_picture_place;  // where the last picture went; none: text
+    std::vector<std::uint32_t> m_picture_sent;    // its pixels
     std::optional<Clock::time_point> m_note_until;
 };
 
@@ -96,6 +106,7 @@ std::string TerminalBackend::enter_sequence() const {
 std::string TerminalBackend::leave_sequence() const {
     std::string out;
     if (m_abilities.synchronized_output) out += "\x1b[?2026l";
+    if (m_abilities.kitty_graphics) out += "\x1b_Ga=d,q=2\x1b\\";
     if (m_abilities.kitty_keyboard) out += "\x1b[<u";
     out += "\x1b[0m";
     out += m_kind == TerminalKind::linux_console ? "\x1b[?0c" : "\x1b[0 q";
@@ -111,6 +122,7 @@ bool TerminalBackend::open(std::string& error) {
     // What the answers changed: the keyboard protocol, and so what a suspend must undo.
     if (m_abilities.kitty_keyboard) m_device.write("\x1b[>1u");
     m_device.set_leave(leave_sequence());
+    choose_picture_way();
     set_title({});
     m_size = m_device.size();
     return true;
@@ -128,6 +140,21 @@ void TerminalBackend::probe() {
         if (take_probe_answers(input, m_abilities)) break;
     }
     m_typed_ahead = std::move(input);
+}
+
+// The kitty protocol before sixel where a terminal has both; either needs the cell's size in
+// pixels, said by the terminal or worked out from its text area.
+void TerminalBackend::choose_picture_way() {
+    m_cell_width_px = m_abilities.cell_width_px;
+    m_cell_height_px = m_abilities.cell_height_px;
+    const TerminalSize size = m_device.size();
+    if ((m_cell_width_px <= 0 || m_cell_height_px <= 0) && m_abilities.screen_width_px > 0) {
+        m_cell_width_px = m_abilities.screen_width_px / size.columns;
+        m_cell_height_px = m_abilities.screen_height_px / size.rows;
+    }
+    if (m_cell_width_px <= 0 || m_cell_height_px <= 0) return;
+    if (m_abilities.kitty_graphics) m_picture_way = PictureWay::kitty;
+    else if (m_abilities.sixel) m_picture_way = PictureWay::sixel;
 }
 
 void TerminalBackend::leave() {
@@ -154,11 +181,13 @@ std::vector<InputEvent> TerminalBackend::pump() {
     if (m_device.take_resumed()) {
         m_device.write(enter_sequence());
         m_painter.forget();
+        m_picture_place.reset();
         paint();
     }
     if (m_device.take_resized()) {
         m_size = m_device.size();
         m_painter.forget();
+        m_picture_place.reset();
         paint();
     }
     if (m_note_until && Clock::now() >= *m_note_until) show_note({}, false);
@@ -217,22 +246,63 @@ void TerminalBackend::paint() {
         return;
     }
     m_too_small_shown = false;
+    if (!m_picture->text && paint_picture()) return;
+    std::string frame;
+    if (m_picture_place) {
+        // From a picture back to text: the picture goes with the cleared screen.
+        if (m_picture_way == PictureWay::kitty) frame += "\x1b_Ga=d,q=2\x1b\\";
+        m_picture_place.reset();
+        m_painter.forget();
+    }
     CellGrid grid;
     if (m_picture->text) {
         grid = text_cells(*m_picture->text);
     } else {
-        const double cell_aspect =
-            m_abilities.cell_width_px > 0 && m_abilities.cell_height_px > 0
-                ? static_cast<double>(m_abilities.cell_height_px) / m_abilities.cell_width_px
-                : 2.0;
+        const double cell_aspect = m_cell_width_px > 0 && m_cell_height_px > 0
+                                       ? static_cast<double>(m_cell_height_px) / m_cell_width_px
+                                       : 2.0;
         grid =
             half_block_cells(*m_picture, half_block_size(m_size.columns, m_size.rows, cell_aspect));
     }
-    std::string frame =
+    frame +=
         m_painter.paint(grid, (m_size.rows - grid.rows) / 2, (m_size.columns - grid.columns) / 2);
     if (frame.empty()) return;
     if (m_abilities.synchronized_output) frame = "\x1b[?2026h" + frame + "\x1b[?2026l";
     m_device.write(frame);
+}
+
+bool TerminalBackend::paint_picture() {
+    if (m_picture_way == PictureWay::half_blocks) return false;
+    // A sixel image moves the cursor below itself: one row is kept free under it, so that
+    // the screen never scrolls.
+    const int rows = m_picture_way == PictureWay::sixel ? m_size.rows - 1 : m_size.rows;
+    const PicturePlace place =
+        place_picture(m_size.columns, rows, m_cell_width_px, m_cell_height_px);
+    const bool same_place = m_picture_place && m_picture_place->top == place.top &&
+                            m_picture_place->left == place.left &&
+                            m_picture_place->width_px == place.width_px &&
+                            m_picture_place->height_px == place.height_px;
+    if (same_place && m_picture_sent == m_picture->pixels) return true;
+    std::string image;
+    if (m_picture_way == PictureWay::kitty) {
+        image = kitty_image(*m_picture, 1, place.columns, place.rows);
+    } else if (auto sixel = sixel_image(*m_picture, place.width_px, place.height_px)) {
+        image = std::move(*sixel);
+    } else {
+        return false;  // too many colours for sixel: in half blocks
+    }
+    std::string frame;
+    if (!same_place) {
+        frame += "\x1b[?25l\x1b[0m\x1b[2J";
+        m_painter.forget();
+    }
+    frame += "\x1b[" + std::to_string(place.top + 1) + ';' + std::to_string(place.left + 1) + 'H' +
+             image;
+    if (m_abilities.synchronized_output) frame = "\x1b[?2026h" + frame + "\x1b[?2026l";
+    m_device.write(frame);
+    m_picture_place = place;
+    m_picture_sent = m_picture->pixels;
+    return true;
 }
 
 }  // namespace
