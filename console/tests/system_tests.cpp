@@ -2,6 +2,7 @@
 #include "session/console_state.h"
 #include "session/display_ops.h"
 #include "session/state.h"
+#include "session/text_ops.h"
 #include "system/errors.h"
 #include "system/files.h"
 #include "system/random.h"
@@ -500,6 +501,7 @@ public:
         int presents = 0;
         Picture presented;  // the last picture shown
         int waits = 0;
+        std::vector<std::chrono::steady_clock::duration> sleeps;  // each wait's length as asked
         std::deque<Batch> input;
         std::vector<std::string> notes;
     };
@@ -513,6 +515,7 @@ public:
     }
     void wait_events(std::chrono::steady_clock::time_point deadline) override {
         ++m_log.waits;
+        m_log.sleeps.push_back(deadline - std::chrono::steady_clock::now());
         std::this_thread::sleep_until(deadline);
     }
     void present(const Picture& picture) override {
@@ -577,6 +580,18 @@ TEST_F(HostTest, BlinkingCursorWakesTheWaitOnlyForItsPhases) {
     m_state.waiter.sleep_for(600ms);
     EXPECT_EQ(m_log.presents, 3);  // at the start, at 0.27 s and at 0.54 s
     EXPECT_LT(m_log.waits, 10);
+}
+
+// Waiting for a key on the real clock without a key script sleeps until the key comes
+// (or the waiter's longest sleep), not a clock tick at a time.
+TEST_F(HostTest, WaitKeySleepsUntilTheKeyComes) {
+    m_state.text.cursor_visible = false;
+    m_log.input.push_back({});  // read_key's poll
+    m_log.input.push_back({});  // the wait's first poll
+    m_log.input.push_back({{InputEvent::key("q")}});
+    EXPECT_EQ(wait_key(m_state), "q");
+    ASSERT_EQ(m_log.sleeps.size(), 1u);
+    EXPECT_GT(m_log.sleeps[0], 4 * kClockTick);
 }
 
 TEST_F(HostTest, InputReachesTheKeyboardAndTheBreakFlag) {
