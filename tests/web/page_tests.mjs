@@ -5,7 +5,7 @@
 //
 // node tests/web/page_tests.mjs BIN_FOLDER WWW_FOLDER
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -327,6 +327,61 @@ async function keyboard(browser, base) {
   report('keys typed on the page are the key script\'s, and none of them reaches the browser', problems);
 }
 
+// The page once seen opens and runs a program with no network: the browser's emulation
+// off and the server gone. Then a new build served to it replaces the one it keeps.
+async function offline(browser) {
+  const www = join(scratch, 'www-offline');
+  cpSync(wwwFolder, www, { recursive: true });
+  const cacheNames = (page) => page.evaluate('caches.keys().then((names) => names.filter((name) => name.startsWith("dosten-")))');
+  const worm = readFileSync(join(source, 'docs/keys/worm.keys'), 'utf8');
+  const wormAddress = '/index.html?program=worm&speed=turbo&dump=1&clock=' + encodeURIComponent(kClock) + '&script=' + encodeURIComponent(worm);
+  const problems = [];
+  {
+    const server = await serveFolder(www);
+    const page = await browser.open(server.address + '/index.html', { isolated: true });
+    if (!await page.waitFor('navigator.serviceWorker.controller !== null', 20000)) problems.push('no service worker took the page');
+    server.close();
+    await page.send('Network.enable');
+    await page.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    await page.send('Page.reload');
+    if (!await page.waitFor('document.querySelectorAll("#programs a").length === 10', 20000)) problems.push('offline, the reload shows no menu');
+    const ran = await navigateRun(page, server.address + wormAddress);
+    const text = ran ? await page.evaluate('document.getElementById("final-text").textContent') : '';
+    if (text !== readFileSync(join(scratch, 'worm', 'native', 'final.txt'), 'utf8')) problems.push('offline, worm does not run as it does natively');
+    await page.close();
+  }
+  report('the page once seen opens and runs a program offline', problems);
+
+  const buildProblems = [];
+  const server = await serveFolder(www);
+  const page = await browser.open(server.address + '/index.html', { isolated: true });
+  await page.waitFor('navigator.serviceWorker.controller !== null', 20000);
+  const first = await cacheNames(page);
+  // Another build: a changed page, and the worker the build writes for it.
+  writeFileSync(join(www, 'index.html'), readFileSync(join(www, 'index.html'), 'utf8').replace('</body>', '<!-- another build --></body>'));
+  const written = spawnSync('cmake', ['-DWWW=' + www, '-DTEMPLATE=' + join(source, 'web', 'service-worker.js.in'), '-P', join(source, 'web', 'service_worker.cmake')]);
+  if (written.status !== 0) buildProblems.push('the service worker was not written: ' + written.stderr);
+  await page.send('Page.reload');
+  const replaced = await page.waitFor(`caches.keys().then((names) => { const ours = names.filter((name) => name.startsWith("dosten-")); return ours.length === 1 && ours[0] !== ${JSON.stringify(first[0])}; })`, 20000);
+  await page.send('Page.reload');
+  const shown = await page.waitFor('document.documentElement.outerHTML.includes("another build")', 20000);
+  if (first.length !== 1) buildProblems.push('the first build kept ' + JSON.stringify(first));
+  if (!replaced) buildProblems.push('the caches are ' + JSON.stringify(await cacheNames(page)) + ' after the new build');
+  if (!shown) buildProblems.push('the reload does not show the new build');
+  await page.close();
+  server.close();
+  report('a new build replaces the one the page keeps', buildProblems);
+}
+
+// Chromium can install the page.
+async function installable(browser, base) {
+  const page = await browser.open(base + '/index.html');
+  await page.waitFor('navigator.serviceWorker.controller !== null', 20000);
+  const { installabilityErrors } = await page.send('Page.getInstallabilityErrors');
+  await page.close();
+  report('the page is installable', installabilityErrors.map((error) => 'Chromium says: ' + error.errorId));
+}
+
 const scratch = mkdtempSync(join(tmpdir(), 'dosten-page-tests-'));
 let failures = 0;
 
@@ -426,6 +481,8 @@ try {
   await storageDenied(browser, server.address);
   await changesBeforeLeaving(browser, server.address);
   await keyboard(browser, server.address);
+  await installable(browser, server.address);
+  await offline(browser);
   for (const [what, address, pattern] of kBadInput) {
     const web = await pageRun(browser, server.address, address + '&dump=1');
     const problems = [];

@@ -86,6 +86,8 @@ const moduleHooks = {
 };
 
 listenToControls();
+// The page installs, and opens with no network once it has been seen (service-worker.js).
+if ('serviceWorker' in navigator) navigator.serviceWorker.register('service-worker.js');
 createDostenModule(moduleHooks).then(async (instance) => {
     core.module = instance;
     await openStorage();
