@@ -701,6 +701,60 @@ TEST_F(DosTest, CopyOneFileToANameAFolderOrADrive) {
     EXPECT_EQ(run({"copy src.txt f:"}), "Invalid drive specification\n        0 file(s) copied\n");
 }
 
+// COPY A+B C and COPY *.TXT ONE.TXT join the sources into one file, listing each; as MS-DOS
+// joins files as text, each source counts up to its first Ctrl-Z and the new file ends in
+// one. COPY NUL X makes an empty file. The joined file takes the clock's time.
+TEST_F(DosTest, CopyJoinsFiles) {
+    constexpr std::time_t kClock = 770000000;
+    DosOptions options = m_options;
+    options.clock = [] { return kClock; };
+    m_dos = std::make_unique<DosInterpreter>(options);
+    write_file(drive_c() / "a.txt", "first\r\n");
+    write_file(drive_c() / "b.txt",
+               "second\x1A"
+               "after");
+    write_file(drive_c() / "c.doc", "third");
+    write_file(drive_c() / "log.txt", "log\r\n");
+    struct Case {
+        std::string_view command;
+        std::string output;
+        fs::path file;
+        std::string content;
+    };
+    const std::string copied = "        1 file(s) copied\n";
+    const Case cases[] = {
+        {"copy a.txt+b.txt ab.txt", "A.TXT\nB.TXT\n" + copied, drive_c() / "ab.txt",
+         "first\r\nsecond\x1A"},
+        {"copy a.txt + c.doc games\\x.txt", "A.TXT\nC.DOC\n" + copied,
+         drive_c() / "games" / "x.txt", "first\r\nthird\x1A"},
+        {"copy *.txt a:all.dat", "A.TXT\nAB.TXT\nB.TXT\nLOG.TXT\n" + copied, drive_a() / "all.dat",
+         "first\r\nfirst\r\nsecondsecondlog\r\n\x1A"},
+        {"copy c.doc+missing.txt cm.txt", "File not found - missing.txt\nC.DOC\n" + copied,
+         drive_c() / "cm.txt", "third\x1A"},
+        {"copy nul empty.txt", copied, drive_c() / "empty.txt", ""},
+        {"copy log.txt+c.doc log.txt", "LOG.TXT\nC.DOC\n" + copied, drive_c() / "log.txt",
+         "log\r\nthird\x1A"},
+        {"copy c.doc+log.txt log.txt",
+         "C.DOC\nLOG.TXT\nContent of destination lost before copy\n" + copied,
+         drive_c() / "log.txt", "third\x1A"},
+        {"copy a.txt+c.doc", "A.TXT\nC.DOC\n" + copied, drive_c() / "a.txt", "first\r\nthird\x1A"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run({c.command}), c.output) << c.command;
+        EXPECT_EQ(read_file(c.file), c.content) << c.command;
+        struct stat info {};
+        EXPECT_EQ(::stat(c.file.c_str(), &info) == 0 ? info.st_mtime : 0, kClock) << c.command;
+    }
+    EXPECT_EQ(read_file(drive_c() / "c.doc"), "third");
+    EXPECT_EQ(run({"copy nosuch.txt+none.txt x.txt"}),
+              "File not found - nosuch.txt\nFile not found - none.txt\n        0 file(s) copied\n");
+    EXPECT_FALSE(fs::exists(drive_c() / "x.txt"));
+    // A "+" inside quotes is part of a name.
+    write_file(drive_c() / "x+y.txt", "plus");
+    EXPECT_EQ(run({"copy \"x+y.txt\" a:"}), copied);
+    EXPECT_EQ(read_file(drive_a() / "x+y.txt"), "plus");
+}
+
 TEST_F(DosTest, TypeShowsTheFileUpToCtrlZ) {
     write_file(drive_c() / "t.txt",
                "line one\r\nline two\x1A"

@@ -10,8 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -103,23 +106,42 @@ FileDescriptor make_temporary(const OpenFolder& folder, std::string& name) {
     return FileDescriptor();
 }
 
-// Copies into a new file beside the target and renames it over the target, so that a
-// failed copy (a full disk, the file size limit) leaves the old target as it was and no
-// part of the copy behind.
-CopyResult copy_file_safely(int source, const OpenFolder& folder, const std::string& target) {
-    struct stat info {};
-    if (::fstat(source, &info) != 0) return CopyResult::failed;
+// Copies `from` into `to` up to its first Ctrl-Z, as a text file is joined.
+bool copy_text(int from, int to) {
+    char buffer[kChunkBytes];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got == 0) return true;
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        const std::string_view chunk(buffer, static_cast<std::size_t>(got));
+        const std::size_t end = std::min(chunk.find(kEndOfFile), chunk.size());
+        if (!write_all(to, buffer, end)) return false;
+        if (end < chunk.size()) return true;
+    }
+}
+
+// What a new file gets besides its data.
+struct NewFile {
+    mode_t mode;                    // its permission bits, under the umask
+    std::array<timespec, 2> times;  // last access, last change
+};
+
+// Fills a new file beside the target and renames it over the target, so that a failed
+// write (a full disk, the file size limit) leaves the old target as it was and no part of
+// the new file behind. `fill` writes the data into the descriptor; false (errno set) when
+// it fails.
+CopyResult write_safely(const OpenFolder& folder, const std::string& target, const NewFile& file,
+                        const std::function<bool(int)>& fill) {
     let_file_size_limit_fail_writes();
     std::string temporary;
     FileDescriptor out = make_temporary(folder, temporary);
     if (!out.valid()) return is_out_of_space(errno) ? CopyResult::no_space : CopyResult::failed;
-    const timespec times[2] = {info.st_atim, info.st_mtim};
-    // The data is copied, not the privileges: no set-user-ID, set-group-ID or sticky bit,
-    // and the umask holds, as for any file the user makes.
-    const mode_t mode = info.st_mode & 0777 & ~current_umask();
-    bool ok = copy_bytes(source, out.get()) && ::fchmod(out.get(), mode) == 0;
+    // The data is written, not privileges: no set-user-ID, set-group-ID or sticky bit, and
+    // the umask holds, as for any file the user makes.
+    bool ok = fill(out.get()) && ::fchmod(out.get(), file.mode & 0777 & ~current_umask()) == 0;
     int error = ok ? 0 : errno;
-    ::futimens(out.get(), times);  // DOS keeps the file's date; not worth failing for
+    ::futimens(out.get(), file.times.data());  // the file's date; not worth failing for
     if (!out.close() && ok) {
         ok = false;
         error = errno;
@@ -133,6 +155,14 @@ CopyResult copy_file_safely(int source, const OpenFolder& folder, const std::str
     return is_out_of_space(error) ? CopyResult::no_space : CopyResult::failed;
 }
 
+// A copy of one file keeps its date, as DOS keeps it.
+CopyResult copy_file_safely(int source, const OpenFolder& folder, const std::string& target) {
+    struct stat info {};
+    if (::fstat(source, &info) != 0) return CopyResult::failed;
+    return write_safely(folder, target, {info.st_mode, {info.st_atim, info.st_mtim}},
+                        [source](int out) { return copy_bytes(source, out); });
+}
+
 struct CopyTarget {
     Location folder;
     std::string name;  // empty or a pattern: the source's own name, as DOS does
@@ -144,10 +174,13 @@ struct CopyTarget {
     bool source_folder = false;      // the same folder as the source's
 };
 
-std::optional<CopyTarget> copy_target(CommandContext& context, const Arguments& arguments) {
+// The target COPY names, or (none given) the current folder; it is opened and listed by
+// open_target.
+std::optional<CopyTarget> copy_target(CommandContext& context,
+                                      const std::optional<std::string>& given) {
     Drives& drives = context.drives;
-    if (arguments.words.size() < 2) return CopyTarget{drives.current_location(), ""};
-    const std::string& text = arguments.words[1];
+    if (!given) return CopyTarget{drives.current_location(), ""};
+    const std::string& text = *given;
     PathError split_error = PathError::none;
     std::optional<Drives::Split> split = drives.resolve_split(text, split_error);
     if (split && device_named(split->last) != Device::none)
@@ -165,8 +198,43 @@ struct CopySource {
     const DirEntry& entry;
 };
 
-// `written`: the files this COPY has made so far. Two host names that differ only in case
-// ("notes.txt", "NOTES.TXT") are two files, so the second does not overwrite the first.
+// The target folder opened and listed, and whether it is the source's folder too.
+void open_target(const Drives& drives, const OpenFolder& source_folder, CopyTarget& target) {
+    if (target.device != Device::none) return;
+    target.entries = drives.list(target.folder);
+    target.open = drives.open_folder(target.folder);
+    struct stat source_info {
+    }, target_info{};
+    target.source_folder = target.open && ::fstat(source_folder.fd(), &source_info) == 0 &&
+                           ::fstat(target.open->fd(), &target_info) == 0 &&
+                           same_file(source_info, target_info);
+}
+
+// Why the copy may not write the file `name` of the target folder, or none; `name` becomes
+// the entry's own name where it overwrites one. `source`: the file a copy of one file reads,
+// which it may not overwrite. `written`: the files this COPY has made so far. Two host names
+// that differ only in case ("notes.txt", "NOTES.TXT") are two files, so the second does not
+// overwrite the first.
+std::optional<CopyResult> refusal(const CopyTarget& target, std::string& name,
+                                  const struct stat* source, const std::set<std::string>& written) {
+    if (!target.open) return CopyResult::failed;
+    if (std::optional<DirEntry> existing = find_entry(target.entries, name)) {
+        if (existing->directory) return CopyResult::failed;
+        // Overwrite that file whatever its capitals, unless this copy made it.
+        if (!written.contains(existing->host_name)) name = existing->host_name;
+    }
+    if (!valid_new_name(name) || device_named(name) != Device::none) return CopyResult::failed;
+    if (const std::optional<struct stat> own = target.open->own_status(name)) {
+        const std::optional<struct stat> there = target.open->status(name);
+        // Only a plain file, or a link to one inside the drive, is overwritten.
+        if (!there || !S_ISREG(there->st_mode) || !(S_ISREG(own->st_mode) || S_ISLNK(own->st_mode)))
+            return CopyResult::failed;
+        if (source && same_file(*there, *source)) return CopyResult::onto_itself;
+        if (read_only(*there)) return CopyResult::failed;
+    }
+    return std::nullopt;
+}
+
 CopyResult copy_one(const CopySource& source, const CopyTarget& target,
                     std::set<std::string>& written) {
     FileDescriptor in = source.folder.open_entry(source.entry.host_name, O_RDONLY);
@@ -174,8 +242,7 @@ CopyResult copy_one(const CopySource& source, const CopyTarget& target,
     if (!in.valid() || ::fstat(in.get(), &source_info) != 0 || !S_ISREG(source_info.st_mode))
         return CopyResult::failed;
     if (target.device == Device::nul) return CopyResult::copied;
-    if (target.device != Device::none || !target.open) return CopyResult::failed;
-    const OpenFolder& folder = *target.open;
+    if (target.device != Device::none) return CopyResult::failed;
     const DirEntry& entry = source.entry;
     std::string name = target.name.empty() ? entry.host_name
                        : has_wildcards(target.name)
@@ -186,23 +253,139 @@ CopyResult copy_one(const CopySource& source, const CopyTarget& target,
     if (target.source_folder &&
         (equal_ignoring_case(name, entry.host_name) || equal_ignoring_case(name, entry.dos_name)))
         return CopyResult::onto_itself;
-    if (std::optional<DirEntry> existing = find_entry(target.entries, name)) {
-        if (existing->directory) return CopyResult::failed;
-        // Overwrite that file whatever its capitals, unless this copy made it.
-        if (!written.contains(existing->host_name)) name = existing->host_name;
-    }
-    if (!valid_new_name(name)) return CopyResult::failed;
-    if (const std::optional<struct stat> own = folder.own_status(name)) {
-        const std::optional<struct stat> there = folder.status(name);
-        // Only a plain file, or a link to one inside the drive, is overwritten.
-        if (!there || !S_ISREG(there->st_mode) || !(S_ISREG(own->st_mode) || S_ISLNK(own->st_mode)))
-            return CopyResult::failed;
-        if (same_file(*there, source_info)) return CopyResult::onto_itself;
-        if (read_only(*there)) return CopyResult::failed;
-    }
-    const CopyResult result = copy_file_safely(in.get(), folder, name);
+    if (const std::optional<CopyResult> refused = refusal(target, name, &source_info, written))
+        return *refused;
+    const CopyResult result = copy_file_safely(in.get(), *target.open, name);
     if (result == CopyResult::copied) written.insert(name);
     return result;
+}
+
+// COPY's parameters as typed: blanks part them, double quotes group, and a "+" outside
+// quotes joins the names on either side into one parameter ("a+b", "a + b"). Each
+// parameter is the list of its names.
+std::vector<std::vector<std::string>> copy_parameters(std::string_view text) {
+    std::vector<std::vector<std::string>> parameters;
+    std::string name;
+    bool quoted = false, in_name = false, joining = false;
+    const auto end_name = [&] {
+        if (!in_name) return;
+        if (joining && !parameters.empty()) parameters.back().push_back(name);
+        else parameters.push_back({name});
+        name.clear();
+        in_name = joining = false;
+    };
+    for (char c : text) {
+        if (quoted) {
+            if (c == '"') quoted = false;
+            else name.push_back(c);
+        } else if (c == '"') {
+            quoted = in_name = true;
+        } else if (c == ' ' || c == '\t') {
+            end_name();
+        } else if (c == '+') {
+            end_name();
+            joining = true;
+        } else {
+            name.push_back(c);
+            in_name = true;
+        }
+    }
+    end_name();
+    return parameters;
+}
+
+bool names_null_device(Drives& drives, std::string_view name) {
+    PathError error = PathError::none;
+    const std::optional<Drives::Split> split = drives.resolve_split(name, error);
+    return split && device_named(split->last) == Device::nul;
+}
+
+// The files of a join that one source names, in their folder.
+struct JoinedFiles {
+    OpenFolder folder;
+    std::vector<DirEntry> files;
+};
+
+// COPY A+B C, COPY *.TXT ONE.TXT and COPY NUL X: the sources one after the other into one
+// new file, which takes the clock's time. `as_text`: joined as MS-DOS joins files, each
+// source's name shown, each source up to its first Ctrl-Z and one Ctrl-Z at the end.
+// Without a target the first source is the target ("COPY A+B" adds B to A).
+void join_files(CommandContext& context, const std::vector<std::string>& sources,
+                const std::optional<std::string>& target_text, bool as_text) {
+    DosTerminal& out = context.terminal;
+    Drives& drives = context.drives;
+    std::vector<JoinedFiles> joined;
+    bool any = false;
+    for (const std::string& source : sources) {
+        if (names_null_device(drives, source)) {  // adds nothing
+            any = true;
+            continue;
+        }
+        PathError error = PathError::none;
+        const std::optional<FileSet> set = select_entries(drives, source, error);
+        std::vector<DirEntry> files = set ? plain_files(*set) : std::vector<DirEntry>{};
+        std::optional<OpenFolder> folder =
+            files.empty() ? std::nullopt : drives.open_folder(set->folder);
+        if (!folder) {
+            report_path_error(out, error, "File not found - " + source);
+            continue;
+        }
+        joined.push_back({std::move(*folder), std::move(files)});
+        any = true;
+    }
+    const std::string& target_shown = target_text ? *target_text : sources.front();
+    std::optional<CopyTarget> target = any ? copy_target(context, target_shown) : std::nullopt;
+    if (!target) return out.write(count_line(0, "copied"));
+    const std::string first = joined.empty() ? "" : joined.front().files.front().host_name;
+    std::string name =
+        !has_wildcards(target->name) ? target->name : apply_name_pattern(target->name, first);
+    if (name.empty()) name = first;
+    const Device device = target->device != Device::none ? target->device
+                          : name.empty()                 ? Device::nul
+                                                         : device_named(name);
+    const auto show_sources = [&] {
+        for (const JoinedFiles& group : joined)
+            for (const DirEntry& entry : group.files) out.write(shown_name(entry) + "\n");
+    };
+    if (device == Device::nul) {  // takes everything and keeps nothing
+        if (as_text) show_sources();
+        return out.write(count_line(1, "copied"));
+    }
+    target->entries = drives.list(target->folder);
+    target->open = drives.open_folder(target->folder);
+    if (device != Device::none || refusal(*target, name, nullptr, {})) {
+        if (as_text) show_sources();
+        return out.write("Access denied - " + target_shown + "\n" + count_line(0, "copied"));
+    }
+    // The target as it was: read again as a later source, it would be gone by then in DOS.
+    const std::optional<struct stat> old = target->open->status(name);
+    const auto fill = [&](int to) {
+        bool first_source = true;
+        for (const JoinedFiles& group : joined) {
+            for (const DirEntry& entry : group.files) {
+                if (as_text) out.write(shown_name(entry) + "\n");
+                FileDescriptor in = group.folder.open_entry(entry.host_name, O_RDONLY);
+                struct stat info {};
+                if (!in.valid() || ::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+                    out.write("Access denied - " + shown_name(entry) + "\n");
+                } else if (old && same_file(info, *old) && !first_source) {
+                    out.write("Content of destination lost before copy\n");
+                } else if (!(as_text ? copy_text(in.get(), to) : copy_bytes(in.get(), to))) {
+                    return false;
+                }
+                first_source = false;
+            }
+        }
+        return !as_text || write_all(to, &kEndOfFile, 1);
+    };
+    const std::optional<struct stat> first_info =
+        joined.empty() ? std::nullopt : joined.front().folder.status(first);
+    const NewFile file{first_info ? first_info->st_mode : mode_t{0666},
+                       clock_times(context.options)};
+    const CopyResult result = write_safely(*target->open, name, file, fill);
+    if (result == CopyResult::no_space) out.write("Insufficient disk space\n");
+    if (result == CopyResult::failed) out.write("Access denied - " + target_shown + "\n");
+    out.write(count_line(result == CopyResult::copied ? 1 : 0, "copied"));
 }
 
 }  // namespace
@@ -231,37 +414,35 @@ void del_command(CommandContext& context, const Arguments& arguments) {
 void copy_command(CommandContext& context, const Arguments& arguments) {
     DosTerminal& out = context.terminal;
     if (!no_switches(out, arguments)) return;
-    if (arguments.words.empty() || arguments.words.size() > 2) {
-        out.write(arguments.words.empty() ? "Required parameter missing\n"
-                                          : "Too many parameters - " + arguments.words[2] + "\n");
-        return;
+    const std::vector<std::vector<std::string>> parameters = copy_parameters(arguments.text);
+    if (parameters.empty()) return out.write("Required parameter missing\n");
+    if (parameters.size() > 2 || (parameters.size() == 2 && parameters[1].size() > 1)) {
+        const std::string& extra = parameters.size() > 2 ? parameters[2].front() : parameters[1][1];
+        return out.write("Too many parameters - " + extra + "\n");
     }
+    const std::vector<std::string>& sources = parameters.front();
+    const std::optional<std::string> target_text =
+        parameters.size() == 2 ? std::optional(parameters[1].front()) : std::nullopt;
+    if (sources.size() > 1) return join_files(context, sources, target_text, true);
+    if (names_null_device(context.drives, sources.front()))
+        return join_files(context, sources, target_text, false);
     PathError error = PathError::none;
-    const std::optional<FileSet> set = select_entries(context.drives, arguments.words[0], error);
+    const std::optional<FileSet> set = select_entries(context.drives, sources.front(), error);
     const std::vector<DirEntry> files = set ? plain_files(*set) : std::vector<DirEntry>{};
     const std::optional<OpenFolder> source_folder =
         files.empty() ? std::nullopt : context.drives.open_folder(set->folder);
     if (!source_folder) {
-        report_path_error(out, error, "File not found - " + arguments.words[0]);
+        report_path_error(out, error, "File not found - " + sources.front());
         out.write(count_line(0, "copied"));
         return;
     }
-    std::optional<CopyTarget> target = copy_target(context, arguments);
+    std::optional<CopyTarget> target = copy_target(context, target_text);
     if (!target) return out.write(count_line(0, "copied"));
-    if (target->device == Device::none) {
-        target->entries = context.drives.list(target->folder);
-        target->open = context.drives.open_folder(target->folder);
-        struct stat source_info {
-        }, target_info{};
-        target->source_folder = target->open && ::fstat(source_folder->fd(), &source_info) == 0 &&
-                                ::fstat(target->open->fd(), &target_info) == 0 &&
-                                same_file(source_info, target_info);
-    }
-    if (files.size() > 1 && !target->name.empty() && !has_wildcards(target->name) &&
-        target->device == Device::none) {
-        out.write("Cannot copy several files into one file\n" + count_line(0, "copied"));
-        return;
-    }
+    // Many files named by a pattern into one file of a folder: joined.
+    if (has_wildcards(set->pattern) && !target->name.empty() && !has_wildcards(target->name) &&
+        target->device == Device::none)
+        return join_files(context, sources, target_text, true);
+    open_target(context.drives, *source_folder, *target);
     const bool show_names = files.size() > 1 || has_wildcards(set->pattern);
     std::size_t copied = 0;
     std::set<std::string> written;
