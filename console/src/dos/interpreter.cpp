@@ -25,11 +25,11 @@ std::string_view trim(std::string_view text) {
 
 }  // namespace
 
-DosOptions dos_options_from(const SettingsMap& settings) {
+DosOptions dos_options_from(const SettingsMap& settings, dosten::platform::DosVersion version) {
     DosOptions options;
     std::error_code ec;
     options.drives = drive_options_from(settings, std::filesystem::current_path(ec));
-    options.version = dosten::platform::dos_version_from(settings);
+    options.version = version;
     return options;
 }
 

@@ -43,9 +43,9 @@ struct DosOptions {
     std::function<std::time_t()> clock = [] { return std::time(nullptr); };
 };
 
-// The drives (DOSTEN_DRIVE_A..F) and DOSTEN_DOS_VERSION; the start folder is the process's
-// current directory. Throws dosten::platform::SettingsError for a malformed version.
-DosOptions dos_options_from(const SettingsMap& settings);
+// The drives (DOSTEN_DRIVE_A..F) and the DOS version the programs see; the start folder is
+// the process's current directory.
+DosOptions dos_options_from(const SettingsMap& settings, dosten::platform::DosVersion version);
 
 class DosInterpreter {
 public:

@@ -138,13 +138,19 @@ void start_sound_device(State& state, const Settings& settings, bool in_terminal
     }
 }
 
-// DOSTEN_BIOS, and DOSTEN_DOS_VERSION for the command interpreter: checked before the
-// program starts, so that a bad value stops it at once.
-std::optional<dosten::platform::BiosData> read_platform_settings(const ProgramInfo& info,
-                                                                 const SettingsMap& settings) {
+struct PlatformSettings {
+    dosten::platform::DosVersion dos_version;
+    dosten::platform::BiosData bios;
+};
+
+// DOSTEN_DOS_VERSION for the command interpreter, and DOSTEN_BIOS: read before the program
+// starts, so that a bad value stops it at once.
+std::optional<PlatformSettings> read_platform_settings(const ProgramInfo& info,
+                                                       const SettingsMap& settings) {
     try {
-        dosten::platform::dos_version_from(settings);
-        return dosten::platform::bios_data_from(settings);
+        // In this order: a bad version is named first.
+        return PlatformSettings{.dos_version = dosten::platform::dos_version_from(settings),
+                                .bios = dosten::platform::bios_data_from(settings)};
     } catch (const dosten::platform::SettingsError& bad) {
         write_error_line(std::string(info.name) + ": " + bad.what());
         return std::nullopt;
@@ -219,8 +225,8 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
         write_error_line(std::string(info.name) + ": " + error);
         return 2;
     }
-    auto bios = read_platform_settings(info, settings_map);
-    if (!bios) return 2;
+    auto platform = read_platform_settings(info, settings_map);
+    if (!platform) return 2;
     bool scripted = options.script_text || settings->script;
     std::optional<std::vector<ScriptStep>> steps;
     if (scripted || settings->video == Settings::Video::headless) {
@@ -237,7 +243,8 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
     for (;;) {
         auto state = std::make_unique<State>(info.variant, settings_map, std::string(info.name));
         const bool catching_up = load.has_value();
-        state->bios = *bios;
+        state->bios = platform->bios;
+        state->dos_version = platform->dos_version;
         state->pace = settings->pace;
         state->key_guide = KeyGuide::of(info);
         state->timeline =
@@ -287,8 +294,8 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
             backend = left.session.release_backend();
             for (const auto& [name, value] : request.record.settings) settings_map[name] = value;
             settings = parse_settings(settings_map, error);
-            bios = read_platform_settings(info, settings_map);
-            if (!settings || !bios) return 2;
+            platform = read_platform_settings(info, settings_map);
+            if (!settings || !platform) return 2;
             replay = std::move(request.record);
             load = std::move(request);
             continue;

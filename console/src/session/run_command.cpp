@@ -75,14 +75,9 @@ void Console::run_command(std::string_view command_line, CallSite site) {
         detail::end_program(state, 2);
     }
     if (!state.dos) {
-        try {
-            detail::DosOptions options = detail::dos_options_from(state.settings);
-            options.clock = [&state] { return detail::host_time_at(state.clock.time_of_day()); };
-            state.dos = std::make_unique<detail::DosInterpreter>(std::move(options));
-        } catch (const dosten::platform::SettingsError& error) {
-            detail::write_error_line(state.program_name + ": " + error.what());
-            throw detail::ProgramExit{2};
-        }
+        detail::DosOptions options = detail::dos_options_from(state.settings, state.dos_version);
+        options.clock = [&state] { return detail::host_time_at(state.clock.time_of_day()); };
+        state.dos = std::make_unique<detail::DosInterpreter>(std::move(options));
     }
     ScreenTerminal terminal(*this);
     state.dos->run(command_line, terminal);

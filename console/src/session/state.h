@@ -45,7 +45,9 @@ struct State {
     SettingsMap settings;
     std::string program_name;
     dosten::platform::BiosData bios;  // DOSTEN_BIOS, read at start
-    double pace = 1.0;                // DOSTEN_PACE: pause() lasts 1 / pace as long
+    // DOSTEN_DOS_VERSION, read at start, for the command interpreter.
+    dosten::platform::DosVersion dos_version;
+    double pace = 1.0;  // DOSTEN_PACE: pause() lasts 1 / pace as long
     ConsoleClock clock;
     Presenter presenter;
     Waiter waiter;

@@ -173,11 +173,6 @@ PictureView::~PictureView() {
     SDL_DestroyWindow(m_window);
 }
 
-const char* PictureView::renderer_name() const {
-    SDL_RendererInfo info;
-    return SDL_GetRendererInfo(m_renderer, &info) == 0 ? info.name : "";
-}
-
 void PictureView::show(const Picture& picture) {
     if (picture.width <= 0 || picture.height <= 0) return;
     if (picture.pixels.size() <

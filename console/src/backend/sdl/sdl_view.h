@@ -38,7 +38,6 @@ public:
     // The last picture shown; empty before the first.
     const Picture& picture() const { return m_picture; }
 
-    const char* renderer_name() const;
     SDL_Window* window() const { return m_window; }
 
 private:
