@@ -306,6 +306,7 @@ TEST(DisplayErrors, BadArgumentsEndTheProgram) {
              {"angle past a turn", [](Console& c) { c.set_screen_mode(1); c.draw_circle({1, 1}, 5, circle({}, {}, 0, 7)); }},
              {"drawing on the text screen", [](Console& c) { c.plot_point({1, 1}); }},
              {"path on the text screen", [](Console& c) { c.draw_path("u1"); }},
+             {"write_png to an empty frame", [](Console& c) { (void)c.write_png("x.png", 0, 480); }},
          }) {
         // clang-format on
         bool went_on = false;
@@ -317,6 +318,24 @@ TEST(DisplayErrors, BadArgumentsEndTheProgram) {
         EXPECT_FALSE(went_on) << k.what;
         EXPECT_NE(r.error_output.find("5"), std::string::npos) << k.what << ": " << r.error_output;
     }
+}
+
+// A PNG that cannot be written is no run-time error: write_png says why, and the program
+// goes on.
+TEST(DisplayErrors, WritePngThatCannotBeWrittenSaysWhy) {
+    const std::string path = "/nonexistent-folder/shot.png";
+    std::string error;
+    bool went_on = false;
+    RunResult r = run(Variant::one, [&](Console& c) {
+        c.set_screen_mode(2);
+        const dosten::Done written = c.write_png(path);
+        EXPECT_FALSE(written);
+        if (!written) error = written.error();
+        went_on = true;
+    });
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(went_on);
+    EXPECT_NE(error.find(path), std::string::npos) << error;
 }
 
 TEST(DisplayErrors, OffScreenDrawingIsNoError) {

@@ -451,7 +451,8 @@ fs::path g_png;
 
 void replay_and_write_png(console::Console& c) {
     painter::replay(c, g_replay_lines);
-    c.write_png(g_png);
+    const dosten::Done written = c.write_png(g_png);
+    EXPECT_TRUE(written) << written.error();
 }
 
 TEST_F(PainterSession, ReplayToolWritesThePictureAsPng) {

@@ -5,7 +5,6 @@
 #include <console/program.h>
 
 #include <sstream>
-#include <stdexcept>
 #include <variant>
 #include <vector>
 
@@ -15,30 +14,6 @@ namespace {
 // The 640x200 screen filled a 4:3 monitor: each pixel was 2.4 times as tall as wide.
 constexpr int kMonitorWidth = 640;
 constexpr int kMonitorHeight = 480;
-
-// What the console program draws and where it puts the picture; run_program takes a plain
-// function, so the job is handed over here.
-struct ReplayJob {
-    std::vector<std::string> lines;
-    std::filesystem::path png;
-    bool monitor_aspect = false;
-    std::string failure;
-};
-ReplayJob g_job;
-
-void draw_and_save(console::Console& c) {
-    replay(c, g_job.lines);
-    try {
-        if (g_job.monitor_aspect) {
-            c.write_png(g_job.png, kMonitorWidth, kMonitorHeight);
-        } else {
-            c.write_png(g_job.png);
-        }
-    } catch (const std::runtime_error& error) {
-        g_job.failure = error.what();
-    }
-    c.end_program();
-}
 
 }  // namespace
 
@@ -55,14 +30,22 @@ int replay_to_png(std::istream& in, const std::filesystem::path& png, bool monit
         error = "line " + std::to_string(fault->line) + ": " + fault->message;
         return 2;
     }
-    g_job = {std::move(std::get<std::vector<std::string>>(picture)), png, monitor_aspect, {}};
+    const auto& lines = std::get<std::vector<std::string>>(picture);
+    std::string failure;
+    const auto draw_and_save = [&](console::Console& c) {
+        replay(c, lines);
+        const dosten::Done written =
+            monitor_aspect ? c.write_png(png, kMonitorWidth, kMonitorHeight) : c.write_png(png);
+        if (!written) failure = written.error();
+        c.end_program();
+    };
     const console::SettingsMap settings = {
         {"DOSTEN_VIDEO", "headless"}, {"DOSTEN_SPEED", "turbo"}, {"DOSTEN_AUDIO", "off"}};
     const int status =
         console::run_program({"painter-replay", console::Variant::one}, draw_and_save, settings);
     if (status != 0) return status;
-    if (!g_job.failure.empty()) {
-        error = "cannot write " + png.string() + ": " + g_job.failure;
+    if (!failure.empty()) {
+        error = "cannot write " + png.string() + ": " + failure;
         return 1;
     }
     return 0;

@@ -8,6 +8,8 @@
 // operation returns an error code.
 #pragma once
 
+#include <dosten/outcome.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -179,11 +181,12 @@ public:
     Point last_point() const;
     int current_mode() const;
     int pixel(int x, int y) const;  // colour number; -1 off the screen or in text mode
-    // Writes the screen as shown (one image pixel per screen pixel) as a PNG.
-    void write_png(const std::filesystem::path& path) const;
+    // Writes the screen as shown (one image pixel per screen pixel) as a PNG; fails, with
+    // the file and the reason, when it cannot be written.
+    dosten::Done write_png(const std::filesystem::path& path) const;
     // The same in a width x height frame, enlarged as the window enlarges it: by whole
     // factors per axis, then smoothly to the frame (640x480 shows 640x200 as a monitor did).
-    void write_png(const std::filesystem::path& path, int width, int height) const;
+    dosten::Done write_png(const std::filesystem::path& path, int width, int height) const;
 
 private:
     friend struct detail::ConsoleAccess;

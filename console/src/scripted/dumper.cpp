@@ -116,9 +116,9 @@ void Dumper::write_snapshot_files(const testing::Snapshot& snapshot, std::string
     if (!m_folder) return;
     Picture picture;
     render(m_source.screen, m_source.text, true, picture);
-    std::string error;
-    if (!write_png_file(*m_folder / (std::string(name) + ".png"), picture, error))
-        write_error_line(m_program_name + ": DOSTEN_DUMP: " + error);
+    if (const auto written = write_png_file(*m_folder / (std::string(name) + ".png"), picture);
+        !written)
+        write_error_line(m_program_name + ": DOSTEN_DUMP: " + written.error());
     write_text_file(std::string(name) + ".txt", text_dump(snapshot));
 }
 

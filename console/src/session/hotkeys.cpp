@@ -23,15 +23,14 @@ void change_volume(Sound& sound, int step_percent, Backend& backend) {
 
 void take_screenshot(const HotkeyTargets& targets) {
     if (targets.shown.width == 0) return;
-    SavedScreenshot saved;
-    std::string error;
     const std::filesystem::path folder =
         targets.screenshot_folder.empty() ? screenshot_folder() : targets.screenshot_folder;
-    if (save_screenshot(targets.shown, folder, targets.screenshot_name,
-                        std::chrono::system_clock::now(), saved, error)) {
-        targets.backend.show_note("(saved " + saved.shown.string() + ")", true);
+    const auto saved = save_screenshot(targets.shown, folder, targets.screenshot_name,
+                                       std::chrono::system_clock::now());
+    if (saved) {
+        targets.backend.show_note("(saved " + saved->shown.string() + ")", true);
     } else {
-        targets.backend.show_note("(no screenshot: " + error + ")", true);
+        targets.backend.show_note("(no screenshot: " + saved.error() + ")", true);
     }
 }
 

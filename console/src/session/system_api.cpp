@@ -13,8 +13,6 @@
 #include "system/time_of_day.h"
 #include "text/text_render.h"
 
-#include <stdexcept>
-
 namespace console {
 
 float Console::timer_seconds() { return detail::timer_seconds_at(detail::read_time_of_day(*m)); }
@@ -91,21 +89,16 @@ detail::Picture shown_picture(const detail::State& state) {
     return picture;
 }
 
-void write_picture(const std::filesystem::path& path, const detail::Picture& picture) {
-    std::string error;
-    if (!detail::write_png_file(path, picture, error)) throw std::runtime_error(error);
-}
-
 }  // namespace
 
-void Console::write_png(const std::filesystem::path& path) const {
-    write_picture(path, shown_picture(*m));
+dosten::Done Console::write_png(const std::filesystem::path& path) const {
+    return detail::write_png_file(path, shown_picture(*m));
 }
 
-void Console::write_png(const std::filesystem::path& path, int width, int height) const {
+dosten::Done Console::write_png(const std::filesystem::path& path, int width, int height) const {
     if (width <= 0 || height <= 0)
-        throw std::invalid_argument("write_png: the frame has no pixels");
-    write_picture(path, detail::scale_sharply(shown_picture(*m), width, height));
+        detail::fatal_error(*m, detail::kIllegalFunctionCall, detail::Op::write_png);
+    return detail::write_png_file(path, detail::scale_sharply(shown_picture(*m), width, height));
 }
 
 }  // namespace console

@@ -52,6 +52,7 @@ inline constexpr Operation tone{"tone"};
 inline constexpr Operation play_tune{"play_tune"};
 inline constexpr Operation open_output{"open_output"};
 inline constexpr Operation write_line{"write_line"};
+inline constexpr Operation write_png{"write_png"};
 }  // namespace Op
 
 // The operation's name as the console's API spells it ("draw_path").

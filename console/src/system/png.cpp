@@ -41,11 +41,8 @@ bool write_rows(std::FILE* file, int width, int height, std::vector<png_bytep>& 
 
 }  // namespace
 
-bool write_png_file(const std::filesystem::path& path, const Picture& picture, std::string& error) {
-    if (picture.width <= 0 || picture.height <= 0) {
-        error = "empty picture";
-        return false;
-    }
+dosten::Done write_png_file(const std::filesystem::path& path, const Picture& picture) {
+    if (picture.width <= 0 || picture.height <= 0) return dosten::Failure{"empty picture"};
     std::vector<png_byte> rgb(static_cast<std::size_t>(picture.width) *
                               static_cast<std::size_t>(picture.height) * 3);
     for (std::size_t i = 0; i < picture.pixels.size() && i * 3 + 2 < rgb.size(); ++i) {
@@ -59,19 +56,12 @@ bool write_png_file(const std::filesystem::path& path, const Picture& picture, s
         rows[y] = rgb.data() + y * static_cast<std::size_t>(picture.width) * 3;
 
     std::unique_ptr<std::FILE, FileCloser> file{std::fopen(path.c_str(), "wb")};
-    if (!file) {
-        error = path.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    if (!write_rows(file.get(), picture.width, picture.height, rows)) {
-        error = path.string() + ": cannot write the PNG";
-        return false;
-    }
-    if (std::fclose(file.release()) != 0) {
-        error = path.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    if (!file) return dosten::Failure{path.string() + ": " + std::strerror(errno)};
+    if (!write_rows(file.get(), picture.width, picture.height, rows))
+        return dosten::Failure{path.string() + ": cannot write the PNG"};
+    if (std::fclose(file.release()) != 0)
+        return dosten::Failure{path.string() + ": " + std::strerror(errno)};
+    return {};
 }
 
 }  // namespace console::detail

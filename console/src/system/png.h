@@ -1,15 +1,15 @@
 // Writing a picture as an 8-bit RGB PNG file.
 #pragma once
 
+#include <dosten/outcome.h>
+
 #include <filesystem>
-#include <string>
 
 namespace console::detail {
 
 struct Picture;
 
-// False with the reason in `error` when the file cannot be written.
-[[nodiscard]] bool write_png_file(const std::filesystem::path& path, const Picture& picture,
-                                  std::string& error);
+// Fails, naming the file and the reason, when the file cannot be written.
+dosten::Done write_png_file(const std::filesystem::path& path, const Picture& picture);
 
 }  // namespace console::detail

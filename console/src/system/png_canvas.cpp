@@ -18,32 +18,22 @@ EM_JS(unsigned char*, web_encode_png,
 
 namespace console::detail {
 
-bool write_png_file(const std::filesystem::path& path, const Picture& picture, std::string& error) {
+dosten::Done write_png_file(const std::filesystem::path& path, const Picture& picture) {
     if (picture.width <= 0 || picture.height <= 0 ||
         picture.pixels.size() <
-            static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height)) {
-        error = "empty picture";
-        return false;
-    }
+            static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height))
+        return dosten::Failure{"empty picture"};
     int size = 0;
     std::unique_ptr<unsigned char, decltype(&std::free)> bytes{
         web_encode_png(picture.pixels.data(), picture.width, picture.height, &size), &std::free};
-    if (!bytes) {
-        error = path.string() + ": the browser cannot encode a PNG";
-        return false;
-    }
+    if (!bytes) return dosten::Failure{path.string() + ": the browser cannot encode a PNG"};
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        error = path.string() + ": " + std::strerror(errno);
-        return false;
-    }
+    if (!file) return dosten::Failure{path.string() + ": " + std::strerror(errno)};
     const bool written = std::fwrite(bytes.get(), 1, static_cast<std::size_t>(size), file) ==
                          static_cast<std::size_t>(size);
-    if (std::fclose(file) != 0 || !written) {
-        error = path.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    if (std::fclose(file) != 0 || !written)
+        return dosten::Failure{path.string() + ": " + std::strerror(errno)};
+    return {};
 }
 
 }  // namespace console::detail

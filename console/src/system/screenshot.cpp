@@ -65,24 +65,24 @@ std::filesystem::path screenshot_folder() {
                              variable("HOME"));
 }
 
-bool save_screenshot(const Picture& picture, const std::filesystem::path& folder,
-                     std::string_view name, std::chrono::system_clock::time_point when,
-                     SavedScreenshot& saved, std::string& error) {
+dosten::Outcome<SavedScreenshot> save_screenshot(const Picture& picture,
+                                                 const std::filesystem::path& folder,
+                                                 std::string_view name,
+                                                 std::chrono::system_clock::time_point when) {
     std::error_code made;
     std::filesystem::create_directories(folder, made);
-    if (made) {
-        error = folder.string() + ": " + made.message();
-        return false;
-    }
+    if (made) return dosten::Failure{folder.string() + ": " + made.message()};
     // A second screenshot within the same second gets a number instead of replacing the first.
     const std::string stem = std::string(name) + "-" + time_stamp(when);
     std::string unique = stem;
     for (int n = 2; std::filesystem::exists(folder / (unique + ".png")); ++n)
         unique = stem + "-" + std::to_string(n);
-    saved.shown = folder / (unique + ".png");
-    saved.raw = folder / (unique + "-raw.png");
-    return write_png_file(saved.shown, scale_sharply(picture, kShownWidth, kShownHeight), error) &&
-           write_png_file(saved.raw, picture, error);
+    const SavedScreenshot saved{folder / (unique + ".png"), folder / (unique + "-raw.png")};
+    if (auto shown = write_png_file(saved.shown, scale_sharply(picture, kShownWidth, kShownHeight));
+        !shown)
+        return dosten::Failure{shown.error()};
+    if (auto raw = write_png_file(saved.raw, picture); !raw) return dosten::Failure{raw.error()};
+    return saved;
 }
 
 }  // namespace console::detail

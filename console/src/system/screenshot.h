@@ -4,6 +4,8 @@
 
 #include "display/render.h"
 
+#include <dosten/outcome.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -24,10 +26,10 @@ struct SavedScreenshot {
     std::filesystem::path raw;    // the same with "-raw", one pixel a screen pixel
 };
 
-// Writes both files into the folder (made when missing); false with the reason in `error`.
-[[nodiscard]] bool save_screenshot(const Picture& picture, const std::filesystem::path& folder,
-                                   std::string_view name,
-                                   std::chrono::system_clock::time_point when,
-                                   SavedScreenshot& saved, std::string& error);
+// Writes both files into the folder (made when missing), or fails with the reason.
+dosten::Outcome<SavedScreenshot> save_screenshot(const Picture& picture,
+                                                 const std::filesystem::path& folder,
+                                                 std::string_view name,
+                                                 std::chrono::system_clock::time_point when);
 
 }  // namespace console::detail

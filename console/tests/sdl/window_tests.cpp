@@ -358,27 +358,25 @@ TEST(WindowScreenshot, SavesTheShownAndTheRawPicture) {
     const std::filesystem::path folder = scratch.path() / "Pictures" / "dosten";
     const Picture picture = picture_of(320, 200, std::vector<std::uint32_t>(320 * 200, 0x00AA00));
     const auto when = std::chrono::system_clock::now();
-    SavedScreenshot first;
-    SavedScreenshot second;
-    std::string error;
-    ASSERT_TRUE(save_screenshot(picture, folder, "roulette", when, first, error)) << error;
-    ASSERT_TRUE(save_screenshot(picture, folder, "roulette", when, second, error)) << error;
-    EXPECT_EQ(first.shown.parent_path(), folder);
-    EXPECT_TRUE(first.shown.filename().string().starts_with("roulette-"));
-    EXPECT_EQ(png_size(first.shown), std::make_pair(1280, 960));
-    EXPECT_EQ(png_size(first.raw), std::make_pair(320, 200));
-    EXPECT_NE(first.shown, second.shown) << "a second screenshot replaced the first";
-    EXPECT_TRUE(std::filesystem::exists(second.raw));
+    const auto first = save_screenshot(picture, folder, "roulette", when);
+    ASSERT_TRUE(first) << first.error();
+    const auto second = save_screenshot(picture, folder, "roulette", when);
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_EQ(first->shown.parent_path(), folder);
+    EXPECT_TRUE(first->shown.filename().string().starts_with("roulette-"));
+    EXPECT_EQ(png_size(first->shown), std::make_pair(1280, 960));
+    EXPECT_EQ(png_size(first->raw), std::make_pair(320, 200));
+    EXPECT_NE(first->shown, second->shown) << "a second screenshot replaced the first";
+    EXPECT_TRUE(std::filesystem::exists(second->raw));
 }
 
 TEST(WindowScreenshot, UnwritableFolderGivesAReason) {
     ScratchFolder scratch;
     std::ofstream(scratch.path() / "file") << "x";
-    SavedScreenshot saved;
-    std::string error;
-    EXPECT_FALSE(save_screenshot(picture_of(1, 1, {0}), scratch.path() / "file" / "dosten", "x",
-                                 std::chrono::system_clock::now(), saved, error));
-    EXPECT_FALSE(error.empty());
+    const auto saved = save_screenshot(picture_of(1, 1, {0}), scratch.path() / "file" / "dosten",
+                                       "x", std::chrono::system_clock::now());
+    ASSERT_FALSE(saved);
+    EXPECT_FALSE(saved.error().empty());
 }
 
 // --- A real window under Xvfb -----------------------------------------------------------------
