@@ -6,8 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    std::string error;
-    const auto steps = console::detail::parse_key_script(text, "fuzz.keys", error);
-    if (!steps && error.empty()) __builtin_trap();  // a refusal always names its line
+    const auto steps = console::detail::parse_key_script(text, "fuzz.keys");
+    if (!steps && steps.error().empty()) __builtin_trap();  // a refusal always names its line
     return 0;
 }

@@ -7,10 +7,9 @@ namespace console::detail {
 namespace {
 
 std::vector<ScriptStep> parsed(std::string_view text) {
-    std::string error;
-    auto steps = parse_key_script(text, "keys.txt", error);
-    EXPECT_TRUE(steps) << error;
-    return steps.value_or(std::vector<ScriptStep>{});
+    auto steps = parse_key_script(text, "keys.txt");
+    EXPECT_TRUE(steps) << steps.error();
+    return steps ? *std::move(steps) : std::vector<ScriptStep>{};
 }
 
 ScriptKeys keys(std::initializer_list<std::string> k) { return ScriptKeys{k}; }
@@ -93,8 +92,9 @@ TEST(KeyScriptParse, BadLinesNameFileLineAndProblem) {
         {"  type x", "keys.txt:1: unknown command \"\""},
     };
     for (const auto& c : cases) {
-        std::string error;
-        EXPECT_FALSE(parse_key_script(c.text, "keys.txt", error)) << c.text;
+        const auto steps = parse_key_script(c.text, "keys.txt");
+        ASSERT_FALSE(steps) << c.text;
+        const std::string& error = steps.error();
         EXPECT_TRUE(error.starts_with(c.want)) << c.text << " -> " << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
@@ -111,9 +111,9 @@ TEST(KeyScriptParse, BadWordsAreShownShortAndPrintable) {
         {"type \\\x7f", "keys.txt:1: unknown escape \\\\x7F\n"},
     };
     for (const auto& [text, want] : cases) {
-        std::string error;
-        EXPECT_FALSE(parse_key_script(text, "keys.txt", error));
-        EXPECT_EQ(error + "\n", want);
+        const auto steps = parse_key_script(text, "keys.txt");
+        ASSERT_FALSE(steps);
+        EXPECT_EQ(steps.error() + "\n", want);
     }
 }
 

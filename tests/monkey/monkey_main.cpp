@@ -169,10 +169,9 @@ int main(int argc, char** argv) {
     const console::SettingsMap settings = settings_for(scratch);
     std::filesystem::current_path(scratch / "c");  // the painter's files land here
 
-    std::string error;
-    auto steps = console::detail::parse_key_script(monkey::make_script(options), "monkey", error);
+    auto steps = console::detail::parse_key_script(monkey::make_script(options), "monkey");
     if (!steps) {
-        std::fprintf(stderr, "monkey: %s\n", error.c_str());
+        std::fprintf(stderr, "monkey: %s\n", steps.error().c_str());
         return 2;
     }
     g_script.steps = std::move(*steps);

@@ -49,9 +49,8 @@ TEST(MonkeyScript, SameSeedSameScriptOtherSeedOtherScript) {
 
 TEST(MonkeyScript, IsAValidKeyScriptWithEveryKindOfInput) {
     const std::string script = monkey::make_script({.seed = 3, .steps = 4000});
-    std::string error;
-    const auto steps = console::detail::parse_key_script(script, "monkey", error);
-    ASSERT_TRUE(steps) << error;
+    const auto steps = console::detail::parse_key_script(script, "monkey");
+    ASSERT_TRUE(steps) << steps.error();
     for (const char* wanted : {"\ntype ", "\\r\n", "\nkey esc\n", "\nkey backspace\n", "\npolls ",
                                " f10", " pgdn", "\\x"})
         EXPECT_NE(script.find(wanted), std::string::npos) << wanted;

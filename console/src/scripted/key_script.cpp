@@ -211,9 +211,8 @@ bool parse_line(std::string_view line, std::vector<ScriptStep>& steps, std::stri
 
 }  // namespace
 
-std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view text,
-                                                        std::string_view file_name,
-                                                        std::string& error) {
+dosten::Outcome<std::vector<ScriptStep>> parse_key_script(std::string_view text,
+                                                          std::string_view file_name) {
     std::vector<ScriptStep> steps;
     int line_number = 0;
     while (!text.empty()) {
@@ -225,10 +224,9 @@ std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view text,
         if (line.find_first_not_of(" \t") == std::string_view::npos || line.front() == '#')
             continue;
         std::string problem;
-        if (!parse_line(line, steps, problem)) {
-            error = std::string(file_name) + ":" + std::to_string(line_number) + ": " + problem;
-            return std::nullopt;
-        }
+        if (!parse_line(line, steps, problem))
+            return dosten::Failure{std::string(file_name) + ":" + std::to_string(line_number) +
+                                   ": " + problem};
     }
     return steps;
 }

@@ -15,6 +15,8 @@
 #include "system/time.h"
 #include "text/keyboard.h"
 
+#include <dosten/outcome.h>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -51,10 +53,9 @@ struct ScriptTimedSnap {
 // One thing the script does; a "key" line with ctrl-break splits into keys and a break.
 using ScriptStep = std::variant<ScriptKeys, ScriptBreak, ScriptPolls, ScriptSnap, ScriptTimedSnap>;
 
-// The steps of a script, or the first bad line as "FILE:LINE: problem" in `error`.
-[[nodiscard]] std::optional<std::vector<ScriptStep>> parse_key_script(std::string_view text,
-                                                                      std::string_view file_name,
-                                                                      std::string& error);
+// The steps of a script, or a failure naming its first bad line: "FILE:LINE: problem".
+dosten::Outcome<std::vector<ScriptStep>> parse_key_script(std::string_view text,
+                                                          std::string_view file_name);
 
 // A script line's keys are handed to the keyboard as far as it has room, the rest as the
 // program takes them, so that no scripted key is dropped however long the line. Gives the

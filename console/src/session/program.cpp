@@ -63,10 +63,12 @@ std::optional<std::vector<ScriptStep>> load_script(const ProgramInfo& info,
         }
         text = contents.str();
     }
-    std::string error;
-    auto steps = parse_key_script(text, file_name, error);
-    if (!steps) write_error_line(name + ": " + error);
-    return steps;
+    auto steps = parse_key_script(text, file_name);
+    if (!steps) {
+        write_error_line(name + ": " + steps.error());
+        return std::nullopt;
+    }
+    return *std::move(steps);
 }
 
 std::unique_ptr<Backend> open_terminal(const ProgramInfo& info, const Settings& settings) {

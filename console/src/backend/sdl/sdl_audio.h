@@ -23,6 +23,11 @@ private:
     int m_buffer_ms;
     bool m_subsystem = false;
     SDL_AudioDeviceID m_device = 0;
+    // Shared with SDL's audio thread, which calls `callback` and reads nothing else of this
+    // object: both are set before the device is unpaused (SDL opens it paused, and unpausing
+    // takes the device's lock, which the thread holds around each callback), and changed
+    // again only after SDL_CloseAudioDevice, which returns once the callback has finished for
+    // good. So no lock of ours is needed.
     AudioSource* m_source = nullptr;
     int m_rate = 0;
 };
