@@ -32,6 +32,15 @@ constexpr auto kReplayExits = std::to_array<Item>({
     {"2", "bad arguments, or a malformed picture file (named with its line)"},
 });
 
+// The programs a replay can bring back (not lister, which acts on the host's files) take
+// one, as DOSTEN_REPLAY does.
+constexpr std::string_view kPlayBackArguments = "[--replay FILE]";
+constexpr auto kPlayBackOptions = std::to_array<Item>({
+    {"--replay FILE",
+     "plays a replay back (one that DOSTEN_RECORD wrote, or a save): at the recorded pace, "
+     "until a key takes over"},
+});
+
 constexpr auto kCrosszeroKeys = std::to_array<Item>({
     {"any key", "goes on from the title and the credits, and leaves after the end"},
     {"1 to 9, Enter", "puts the player's mark in that cell, counted from the top left"},
@@ -151,34 +160,34 @@ constexpr auto kPrograms = std::to_array<Program>({
     {"crosszero", "Noughts and crosses", "Cross-and-zero for two players at one keyboard",
      "Cross-and-zero (noughts and crosses) for two players at one keyboard, on a board of text "
      "characters with the figures drawn in graphics.",
-     "", {}, Kind::game, Variant::one, "Game;BoardGame;", kCrosszeroKeys, {}, kWindowExits,
+     kPlayBackArguments, kPlayBackOptions, Kind::game, Variant::one, "Game;BoardGame;", kCrosszeroKeys, {}, kWindowExits,
      {"crosszero", "plays a game in a window"}},
     {"rocket", "Artillery game", "Rocket shooting: start distance, launch angle, the chase",
      "Rocket shooting: the start distance of a rocket and the launch angle of a flying apparatus, "
      "then the flight and the chase; +50 a hit, -50 a miss, the finale at 500. The last screen "
      "stays three seconds after the end, or until a key.",
-     "", {}, Kind::game, Variant::two, "Game;ArcadeGame;", kRocketKeys, {}, kWindowExits,
+     kPlayBackArguments, kPlayBackOptions, Kind::game, Variant::two, "Game;ArcadeGame;", kRocketKeys, {}, kWindowExits,
      {"DOSTEN_PACE=2 rocket", "plays with every pause halved"}},
     {"tennis", "Wall tennis", "Wall tennis for one player: the bat moves with u and d",
      "Wall tennis for one player; every fifth return speeds the ball up. After a miss the game "
      "asks \"like to play again?\" until the answer is n: after any other answer it asks again, "
      "once for every 5 pixels from the ball's last height down to row 190, and "
      "then a new game starts. The last screen stays three seconds after the end, or until a key.",
-     "", {}, Kind::game, Variant::two, "Game;SportsGame;", kTennisKeys, {}, kWindowExits,
+     kPlayBackArguments, kPlayBackOptions, Kind::game, Variant::two, "Game;SportsGame;", kTennisKeys, {}, kWindowExits,
      {"DOSTEN_SCALE=integer tennis", "plays with square, whole-factor pixels"}},
     {"painter", "Line-drawing editor", "Line drawing with the cursor keys, kept as a picture file",
      "A keyboard-only line-drawing editor on the 640x200 screen; the drawing is kept as a text "
      "file of path commands, NAME.pcx, in the current folder.",
-     "", {}, Kind::tool, Variant::one, "Graphics;2DGraphics;", kPainterKeys, kPainterFiles, kWindowExits,
+     kPlayBackArguments, kPlayBackOptions, Kind::tool, Variant::one, "Graphics;2DGraphics;", kPainterKeys, kPainterFiles, kWindowExits,
      {"cd ~/Pictures && painter", "draws, and leaves the picture file in ~/Pictures"}},
     {"roulette", "Russian roulette", "Russian roulette for two players with a six-chamber drum",
      "Russian roulette for two players with a six-chamber drum spun anew each turn (Russian texts).",
-     "", {}, Kind::game, Variant::one, "Game;", kRouletteKeys, {}, kWindowExits,
+     kPlayBackArguments, kPlayBackOptions, Kind::game, Variant::one, "Game;", kRouletteKeys, {}, kWindowExits,
      {"DOSTEN_FULLSCREEN=1 roulette", "plays in full screen"}},
     {"levels", "Shooting gallery", "Shooting gallery through levels: the gun moves on the arrows",
      "A shooting gallery through levels: 30 hits finish a level, 90 shots a life, 3 lives, won "
      "at 980 points.",
-     "", {}, Kind::game, Variant::one, "Game;ArcadeGame;", kLevelsKeys, {}, kWindowExits,
+     kPlayBackArguments, kPlayBackOptions, Kind::game, Variant::one, "Game;ArcadeGame;", kLevelsKeys, {}, kWindowExits,
      {"DOSTEN_VOLUME=20 levels", "plays quietly"}},
     {"lister", "Directory shell", "Listovarix, a menu shell over DOS: list, copy, delete, run",
      "Listovarix, a menu shell over DOS: the listing of the current folder, copying, deleting, "
@@ -189,7 +198,7 @@ constexpr auto kPrograms = std::to_array<Program>({
     {"worm", "Two-player worm game", "Two worms for two players: every crash counts against you",
      "Two worms on the text screen, steered by two players; every crash is a point against its "
      "player, 30 points lose (Russian texts).",
-     "", {}, Kind::game, Variant::one, "Game;ArcadeGame;", kWormKeys, {}, kWindowExits,
+     kPlayBackArguments, kPlayBackOptions, Kind::game, Variant::one, "Game;ArcadeGame;", kWormKeys, {}, kWindowExits,
      {"DOSTEN_SCRIPT=worm.keys DOSTEN_DUMP=out worm",
       "runs headless with a key script and leaves snapshots in out/"}},
     {"dosver", "DOS version", "One line: the DOS version",
@@ -294,6 +303,10 @@ bool has_window(const Program& program) {
 
 int manual_section(const Program& program) {
     return program.kind == Kind::game || program.kind == Kind::menu ? 6 : 1;
+}
+
+bool takes_replays(const Program& program) {
+    return program.options.data() == kPlayBackOptions.data();
 }
 
 std::span<const Item> window_keys() { return kWindowKeys; }

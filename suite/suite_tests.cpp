@@ -87,13 +87,36 @@ TEST(CommandLine, EveryBinaryAnswersHelpVersionAndBadArguments) {
     }
 }
 
+// --replay FILE is DOSTEN_REPLAY=FILE, for the programs a replay can bring back.
+TEST(CommandLine, ReplayArgumentPlaysTheFileBack) {
+    for (const Program& program : suite::programs()) {
+        if (program.kind != suite::Kind::game && program.kind != suite::Kind::tool) continue;
+        SCOPED_TRACE(program.name);
+        const Answer answer = run(program, {"--replay", "no-such.replay"});
+        EXPECT_EQ(answer.status, 2);
+        if (suite::takes_replays(program)) {
+            EXPECT_NE(answer.err.find(std::string(program.name) +
+                                      ": DOSTEN_REPLAY: no-such.replay: cannot open it"),
+                      std::string::npos)
+                << answer.err;
+        } else {
+            EXPECT_NE(answer.err.find("unknown argument '--replay'"), std::string::npos)
+                << answer.err;
+        }
+    }
+    EXPECT_FALSE(suite::takes_replays(*suite::find_program("lister")));
+    EXPECT_TRUE(suite::takes_replays(*suite::find_program("painter")));
+}
+
 TEST(CommandLine, BadArgumentIsShownPrintableAndShort) {
     const Program& worm = *suite::find_program("worm");
-    EXPECT_EQ(suite::usage_line(worm, "\x1b[2Jx"),
-              "worm: unknown argument '?[2Jx' (usage: worm [--help | --version])\n");
-    const std::string line = suite::usage_line(worm, std::string(1000, 'a'));
-    EXPECT_NE(line.find(std::string(32, 'a') + "...'"), std::string::npos);
-    EXPECT_LT(line.size(), 100u);
+    EXPECT_EQ(
+        suite::usage_line(worm, "\x1b[2Jx"),
+        "worm: unknown argument '?[2Jx' (usage: worm [--replay FILE | --help | --version])\n");
+    // The argument is cut to 32 characters and "...": the line stays short whatever it is.
+    EXPECT_EQ(suite::usage_line(worm, std::string(1000, 'a')),
+              "worm: unknown argument '" + std::string(32, 'a') +
+                  "...' (usage: worm [--replay FILE | --help | --version])\n");
 }
 
 TEST(CommandLine, HelpFitsEightyColumns) {

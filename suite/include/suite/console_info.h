@@ -6,6 +6,7 @@
 #include <suite/command_line.h>
 #include <suite/programs.h>
 
+#include <cstdlib>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -42,7 +43,14 @@ private:
 
 // The main() of a program of the suite that runs on the console: --help and --version,
 // else the program in its window (or headless, as the settings say).
+// `NAME --replay FILE` plays FILE back, as DOSTEN_REPLAY=FILE does, where the program takes
+// that argument.
 inline int console_main(std::string_view name, int argc, char** argv, console::ProgramFn program) {
+    const Program* known = find_program(name);
+    if (argc == 3 && std::string_view(argv[1]) == "--replay" && known && takes_replays(*known)) {
+        ::setenv("DOSTEN_REPLAY", argv[2], 1);
+        argc = 1;
+    }
     if (const auto answered = answer_arguments(name, argc, argv)) return *answered;
     return console::run_main(ConsoleInfo(name).info(), std::move(program));
 }

@@ -65,6 +65,9 @@ bool has_window(const Program& program);
 int manual_section(const Program& program);
 
 // The keys of the window, the same in every windowed program.
+// Whether the program takes `--replay FILE`, playing a replay back as DOSTEN_REPLAY does.
+bool takes_replays(const Program& program);
+
 std::span<const Item> window_keys();
 
 // The same keys in the browser's page, where the screenshot is a download.
