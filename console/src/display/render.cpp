@@ -40,6 +40,16 @@ void render_graphics(const Screen& screen, Picture& out) {
     out.width = screen.mode().width;
     out.height = screen.mode().height;
     out.text.reset();
+    TextFrame& characters = out.characters.emplace();
+    characters.columns = screen.mode().columns;
+    characters.rows = screen.mode().rows;
+    characters.cell_width = screen.mode().cell_width;
+    characters.cell_height = screen.mode().cell_height;
+    characters.cells.resize(static_cast<std::size_t>(characters.columns * characters.rows));
+    for (int r = 0; r < characters.rows; ++r)
+        for (int c = 0; c < characters.columns; ++c)
+            characters.cells[static_cast<std::size_t>(r * characters.columns + c)] =
+                screen.cell(r, c);
     out.pixels.resize(screen.pixels().size());
     const auto& pixels = screen.pixels();
     for (std::size_t i = 0; i < pixels.size(); ++i) out.pixels[i] = colours[pixels[i] & 15];

@@ -20,6 +20,9 @@ struct TextFrame {
     bool cursor_visible = false;  // the program shows the cursor (it blinks with the phase)
     int cursor_row = 0;           // 0-based
     int cursor_column = 0;
+    // The pixels of one cell: 8x16 on the text screen, the mode's cell in a graphics mode.
+    int cell_width = 8;
+    int cell_height = 16;
 
     const TextCell& cell(int row, int column) const {
         return cells[static_cast<std::size_t>(row * columns + column)];
@@ -27,12 +30,14 @@ struct TextFrame {
 };
 
 // 0x00RRGGBB pixels, row by row: the mode's own size, or 640x400 for the text screen; with
-// the text screen's cells beside them when the picture is the text screen.
+// the text screen's cells beside them when the picture is the text screen, or the characters
+// written in a graphics mode (each over its cell, which later drawing may have covered).
 struct Picture {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels;
     std::optional<TextFrame> text;
+    std::optional<TextFrame> characters;
 };
 
 // The RGB value of each of the 16 standard PC colours.

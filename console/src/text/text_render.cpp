@@ -70,6 +70,7 @@ void render_text_screen(const Screen& screen, const TextState& text, bool blink_
     }
     if (text.cursor_visible && blink_on) draw_cursor(screen, text, out);
     fill_text_frame(screen, text, blink_on, out.text.emplace());
+    out.characters.reset();
 }
 
 void render(const Screen& screen, const TextState& text, bool blink_on, Picture& out) {

@@ -4,6 +4,7 @@
 #include "backend/terminal/probe.h"
 
 #include "display/render.h"
+#include "text/font.h"
 
 #include <gtest/gtest.h>
 
@@ -88,12 +89,33 @@ TEST(TerminalText, TheCursorShownAndHiddenOnlyWhenItChanges) {
 TEST(TerminalHalfBlocks, AOnePixelBallStaysInSightWhenThePictureIsMadeSmaller) {
     // 8x8 of blue with one white pixel and a red line of one pixel, made 2x2 pixels: one
     // cell, its upper half the top four rows.
-    Picture picture{8, 8, std::vector<std::uint32_t>(64, 0x0000AA), std::nullopt};
+    Picture picture{8, 8, std::vector<std::uint32_t>(64, 0x0000AA), std::nullopt, std::nullopt};
     picture.pixels[1 * 8 + 6] = 0xFFFFFF;
     for (int x = 0; x < 8; ++x) picture.pixels[static_cast<std::size_t>(6 * 8 + x)] = 0xAA0000;
     const CellGrid grid = half_block_cells(picture, {2, 1});
     EXPECT_EQ(grid.at(0, 0), (TerminalCell{U'\u2580', 0x0000AA, 0xAA0000}));
     EXPECT_EQ(grid.at(0, 1), (TerminalCell{U'\u2580', 0xFFFFFF, 0xAA0000}));
+}
+
+TEST(TerminalHalfBlocks, CharactersStillShownAsWrittenStandAsText) {
+    // Two 8x8 cells: an A in white on blue, and a B drawn over in blue.
+    Picture picture{16, 8, std::vector<std::uint32_t>(128, 0x0000AA), std::nullopt, std::nullopt};
+    const auto glyph = font_8x8().glyph('A');
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            if (glyph[static_cast<std::size_t>(y)] & (0x80 >> x))
+                picture.pixels[static_cast<std::size_t>(y * 16 + x)] = 0xFFFFFF;
+    TextFrame& characters = picture.characters.emplace(frame_of(2, 1));
+    characters.cell_width = characters.cell_height = 8;
+    characters.cells = {{'A', 0x07}, {'B', 0x07}};
+    // A terminal of 4x3 cells: each character cell becomes 2x3 of them.
+    const HalfBlockSize size = half_block_size_for_text(4, 3, characters);
+    ASSERT_EQ(std::pair(size.columns, size.rows), std::pair(4, 3));
+    CellGrid grid = half_block_cells(picture, size);
+    put_characters(picture, grid);
+    EXPECT_EQ(grid.at(0, 0), (TerminalCell{U'A', 0xFFFFFF, 0x0000AA}));
+    EXPECT_EQ(grid.at(2, 1), (TerminalCell{U' ', 0x0000AA, 0x0000AA}));
+    EXPECT_EQ(grid.at(0, 2), (TerminalCell{U'\u2580', 0x0000AA, 0x0000AA}));
 }
 
 TEST(TerminalHalfBlocks, FourToThreeAsLargeAsFits) {

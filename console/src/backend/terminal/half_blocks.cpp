@@ -1,6 +1,9 @@
 #include "backend/terminal/half_blocks.h"
 
 #include "display/render.h"
+#include "text/font.h"
+
+#include <console/cp866.h>
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +51,64 @@ std::uint32_t background_of(const Picture& picture) {
     return counts.empty() ? 0 : counts.most_common();
 }
 
+const Font& font_of_height(int height) {
+    if (height == 8) return font_8x8();
+    if (height == 14) return font_8x14();
+    return font_8x16();
+}
+
+// The ink and paper of the character's cell when its pixels are the glyph in two colours.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> shown_glyph(const Picture& picture,
+                                                                   const TextFrame& characters,
+                                                                   int row, int column) {
+    const std::uint8_t ch = characters.cell(row, column).ch;
+    const Font& font = font_of_height(characters.cell_height);
+    if (ch == 0 || ch == ' ' || font.height != characters.cell_height || characters.cell_width != 8)
+        return std::nullopt;
+    const auto glyph = font.glyph(ch);
+    std::optional<std::uint32_t> ink, paper;
+    for (int y = 0; y < font.height; ++y) {
+        const int py = row * characters.cell_height + y;
+        for (int x = 0; x < 8; ++x) {
+            const int px = column * characters.cell_width + x;
+            if (px >= picture.width || py >= picture.height) return std::nullopt;
+            const std::uint32_t rgb =
+                picture.pixels[static_cast<std::size_t>(py * picture.width + px)];
+            auto& colour = (glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) ? ink : paper;
+            if (colour && *colour != rgb) return std::nullopt;
+            colour = rgb;
+        }
+    }
+    if (!ink || !paper || *ink == *paper) return std::nullopt;
+    return std::pair{*ink, *paper};
+}
+
 }  // namespace
+
+HalfBlockSize half_block_size_for_text(int columns, int rows, const TextFrame& characters) {
+    const int across = std::max(columns / std::max(characters.columns, 1), 1);
+    const int down = std::max(rows / std::max(characters.rows, 1), 1);
+    return {characters.columns * across, characters.rows * down};
+}
+
+void put_characters(const Picture& picture, CellGrid& grid) {
+    if (!picture.characters) return;
+    const TextFrame& characters = *picture.characters;
+    const int across = grid.columns / characters.columns;
+    const int down = grid.rows / characters.rows;
+    if (across < 1 || down < 1) return;
+    for (int r = 0; r < characters.rows; ++r)
+        for (int c = 0; c < characters.columns; ++c) {
+            const auto colours = shown_glyph(picture, characters, r, c);
+            if (!colours) continue;
+            for (int y = 0; y < down; ++y)
+                for (int x = 0; x < across; ++x)
+                    grid.at(r * down + y, c * across + x) = {U' ', colours->second,
+                                                             colours->second};
+            grid.at(r * down, c * across) = {cp866_to_unicode(characters.cell(r, c).ch),
+                                             colours->first, colours->second};
+        }
+}
 
 HalfBlockSize half_block_size(int columns, int rows, double cell_aspect) {
     // A half block is cell_aspect / 2 as high as it is wide.

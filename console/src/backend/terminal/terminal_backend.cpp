@@ -257,6 +257,11 @@ void TerminalBackend::paint() {
     CellGrid grid;
     if (m_picture->text) {
         grid = text_cells(*m_picture->text);
+    } else if (m_picture->characters) {
+        // Aligned with the mode's character cells, so that what was written reads as text.
+        grid = half_block_cells(*m_picture, half_block_size_for_text(m_size.columns, m_size.rows,
+                                                                     *m_picture->characters));
+        put_characters(*m_picture, grid);
     } else {
         const double cell_aspect = m_cell_width_px > 0 && m_cell_height_px > 0
                                        ? static_cast<double>(m_cell_height_px) / m_cell_width_px
