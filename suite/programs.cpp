@@ -2,6 +2,8 @@
 
 #include <suite/version.h>
 
+#include <console/window_keys.h>
+
 #include <algorithm>
 #include <array>
 
@@ -228,39 +230,21 @@ constexpr auto kPrograms = std::to_array<Program>({
 });
 // clang-format on
 
-constexpr Item kScreenshotKey = {
-    "PrintScreen, Ctrl+F5",
-    "a screenshot: the picture as shown (4:3) and the raw one, as PNG files in "
-    "$XDG_PICTURES_DIR/dosten (or DOSTEN_SCREENSHOTS); the title bar names the file for a few "
-    "seconds. Most desktops take PrintScreen for themselves; Ctrl+F5 always works"};
+// The window's keys as the console binds them.
+constexpr auto kWindowKeys = [] {
+    std::array<Item, console::kWindowKeys.size()> keys{};
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        keys[i] = {console::kWindowKeys[i].keys, console::kWindowKeys[i].meaning};
+    return keys;
+}();
 
 // In the page the screenshot key does what the page's Screenshot button does.
-constexpr Item kPageScreenshotKey = {kScreenshotKey.term,
-                                     "the picture as shown, downloaded as a PNG file"};
-
-constexpr auto kWindowKeys = std::to_array<Item>({
-    {"Ctrl+F1", "these keys at a glance, over the program, which stands still until any key"},
-    {"Alt+Enter, F11", "full screen and back"},
-    kScreenshotKey,
-    {"Ctrl+F2",
-     "saves the moment: the next key picks the slot, 1 to 9 (any other key: the next free one); "
-     "saves outlast the program"},
-    {"Ctrl+F3",
-     "brings a saved moment back: 1 to 9 picks the slot (any other key: the latest); the title "
-     "names it"},
-    {"Ctrl+Backspace", "goes back five seconds of play (held: keeps going back)"},
-    {"Ctrl+F7", "sound off and on"},
-    {"Ctrl+F8, Ctrl+F9", "volume down, up (by 10 %), and the sound back on if it was off"},
-    {"Alt+Pause",
-     "pause: the program, its clock and its sound stand still until Alt+Pause again; "
-     "keys typed meanwhile are dropped"},
-});
-
 constexpr auto kPageKeys = [] {
     auto keys = kWindowKeys;
+    const std::string_view screenshot = console::window_key(console::WindowAction::screenshot).keys;
     std::replace_if(
-        keys.begin(), keys.end(), [](const Item& key) { return key.term == kScreenshotKey.term; },
-        kPageScreenshotKey);
+        keys.begin(), keys.end(), [&](const Item& key) { return key.term == screenshot; },
+        Item{screenshot, "the picture as shown, downloaded as a PNG file"});
     return keys;
 }();
 

@@ -27,7 +27,7 @@ constexpr auto kSettings = std::to_array<SettingInfo>({
      "else the largest of 1280x960, 960x720, 640x480 that fits."},
     {"DOSTEN_RENDERER", "auto", "auto, software or gpu: how the window draws."},
     {"DOSTEN_SCREENSHOTS", "",
-     "Folder for the screenshot key (PrintScreen, Ctrl+F5); unset: $XDG_PICTURES_DIR/dosten."},
+     "Folder for the screenshot key (Ctrl+F5); unset: $XDG_PICTURES_DIR/dosten."},
     {"DOSTEN_AUDIO", "on",
      "on: the sound card; off: silence; wav:FILE: the sound into a WAV file."},
     {"DOSTEN_VOLUME", "50",

@@ -4,6 +4,8 @@
 // decides what they do.
 #pragma once
 
+#include <console/window_keys.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -17,20 +19,10 @@ namespace console::detail {
 
 struct Picture;
 
-// The window's own keys, which never reach the program. A backend reports them; what they
-// do is the console's, the same for every backend.
-enum class Hotkey {
-    toggle_mute,        // mutes the sound or gives it back
-    volume_down,        // the volume a step down (and unmuted)
-    volume_up,          // the volume a step up (and unmuted)
-    toggle_pause,       // freezes the program, its clock and its sound, or lets them go on
-    toggle_fullscreen,  // between the window and the full screen
-    screenshot,         // the picture shown, saved as PNG files
-    show_keys,          // the key overlay over the frozen program, until any key
-    save_moment,        // the run until now into a slot, chosen by the next key
-    load_moment,        // the run brought back to a slot's moment, chosen by the next key
-    rewind,             // the run brought back five seconds of play
-};
+// The window's own keys, which never reach the program (console/window_keys.h binds and
+// describes them). A backend reports them; what they do is the console's, the same for
+// every backend.
+using Hotkey = WindowAction;
 
 // One thing the user did, as a backend translates it from its platform's events.
 struct InputEvent {

@@ -2,9 +2,11 @@
 
 #include <console/cp866.h>
 #include <console/keys.h>
+#include <console/window_keys.h>
 
 #include <array>
 #include <optional>
+#include <string_view>
 
 namespace console::detail {
 
@@ -99,39 +101,54 @@ std::optional<InputEvent> keypad(const KeyPress& press, const KeypadRow& row) {
     return extended(unshifted, row.cursor);
 }
 
-bool is_fullscreen_key(const KeyPress& press) {
-    const bool enter = press.key == PcKey::enter || press.key == PcKey::kp_enter;
-    return press.key == PcKey::f11 || (press.alt && enter);
-}
-
-// Ctrl+F5 for keyboards without a PrintScreen key.
-bool is_screenshot_key(const KeyPress& press) {
-    return press.key == PcKey::print_screen || (press.ctrl && press.key == PcKey::f5);
-}
-
-// Keys the window keeps for itself beside full screen and the screenshot: Ctrl with F1 to F3
-// and F7 to F9 and Ctrl+Backspace, which no program of the suite reads, and Alt+Pause.
-struct WindowKeyRow {
-    PcKey key;
-    bool ctrl;
-    bool alt;
-    Hotkey action;
+// One of a window key's keys, as kWindowKeys names it: "Ctrl+F5", "Alt+Enter".
+struct Chord {
+    PcKey key = PcKey::none;
+    bool ctrl = false;
+    bool alt = false;
 };
 
-constexpr std::array kWindowKeys = std::to_array<WindowKeyRow>({
-    {PcKey::f7, true, false, Hotkey::toggle_mute},
-    {PcKey::f8, true, false, Hotkey::volume_down},
-    {PcKey::f9, true, false, Hotkey::volume_up},
-    {PcKey::pause, false, true, Hotkey::toggle_pause},
-    {PcKey::f1, true, false, Hotkey::show_keys},
-    {PcKey::f2, true, false, Hotkey::save_moment},
-    {PcKey::f3, true, false, Hotkey::load_moment},
-    {PcKey::backspace, true, false, Hotkey::rewind},
-});
+constexpr std::string_view kFunctionKeyNames[] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
+                                                  "F7", "F8", "F9", "F10", "F11", "F12"};
 
-const WindowKeyRow* window_key_row(const KeyPress& press) {
-    for (const WindowKeyRow& row : kWindowKeys)
-        if (row.key == press.key && row.ctrl == press.ctrl && row.alt == press.alt) return &row;
+Chord parse_chord(std::string_view name) {
+    Chord chord;
+    for (;;) {
+        if (name.starts_with("Ctrl+")) {
+            chord.ctrl = true;
+            name.remove_prefix(5);
+        } else if (name.starts_with("Alt+")) {
+            chord.alt = true;
+            name.remove_prefix(4);
+        } else {
+            break;
+        }
+    }
+    for (std::size_t i = 0; i < std::size(kFunctionKeyNames); ++i)
+        if (name == kFunctionKeyNames[i])
+            chord.key = static_cast<PcKey>(static_cast<int>(PcKey::f1) + i);
+    if (name == "Enter") chord.key = PcKey::enter;
+    if (name == "Backspace") chord.key = PcKey::backspace;
+    if (name == "Pause") chord.key = PcKey::pause;
+    if (name == "PrintScreen") chord.key = PcKey::print_screen;
+    return chord;
+}
+
+bool matches(const Chord& chord, const KeyPress& press) {
+    const PcKey key = press.key == PcKey::kp_enter ? PcKey::enter : press.key;
+    return chord.key == key && chord.ctrl == press.ctrl && chord.alt == press.alt;
+}
+
+// The window's key that the press is one of the keys of, if any.
+const WindowKey* window_key_of(const KeyPress& press) {
+    for (const WindowKey& window_key : kWindowKeys) {
+        std::string_view keys = window_key.keys;
+        while (!keys.empty()) {
+            const auto comma = keys.find(", ");
+            if (matches(parse_chord(keys.substr(0, comma)), press)) return &window_key;
+            keys = comma == std::string_view::npos ? std::string_view{} : keys.substr(comma + 2);
+        }
+    }
     return nullptr;
 }
 
@@ -149,18 +166,9 @@ bool replaces_typed_text(const KeyPress& press) {
 }
 
 std::optional<InputEvent> translate_key(const KeyPress& press) {
-    if (is_fullscreen_key(press)) {
-        if (press.repeat) return std::nullopt;
-        return InputEvent::window_key(Hotkey::toggle_fullscreen);
-    }
-    if (is_screenshot_key(press)) {
-        if (press.repeat) return std::nullopt;
-        return InputEvent::window_key(Hotkey::screenshot);
-    }
-    if (const WindowKeyRow* own = window_key_row(press)) {
+    if (const WindowKey* own = window_key_of(press)) {
         // A held volume key goes on stepping; a held toggle toggles once.
-        const bool steps = own->action == Hotkey::volume_down || own->action == Hotkey::volume_up;
-        if (press.repeat && !steps) return std::nullopt;
+        if (press.repeat && !own->repeats) return std::nullopt;
         return InputEvent::window_key(own->action);
     }
     if (is_break(press)) return InputEvent::break_key();

@@ -226,6 +226,9 @@ TEST(WindowKeys, WindowKeysAndBreakNeverReachTheProgram) {
         {"held Ctrl+F1 repeating", {.key = PcKey::f1, .ctrl = true, .repeat = true}, {}},
         {"Alt+F1", {.key = PcKey::f1, .alt = true}, gives(ext(104))},
         {"held Alt+Pause repeating", {.key = PcKey::pause, .alt = true, .repeat = true}, {}},
+        {"Ctrl+F2", {.key = PcKey::f2, .ctrl = true}, InputEvent::window_key(Hotkey::save_moment)},
+        {"Ctrl+F3", {.key = PcKey::f3, .ctrl = true}, InputEvent::window_key(Hotkey::load_moment)},
+        {"Ctrl+Backspace", {.key = PcKey::backspace, .ctrl = true}, InputEvent::window_key(Hotkey::rewind)},
         // Letters without Ctrl come as typed text, in the user's layout.
         {"A", {.key = PcKey::letter, .letter = 'a'}, {}},
         {"Alt+A", {.key = PcKey::letter, .letter = 'a', .alt = true}, {}},
@@ -768,7 +771,7 @@ TEST_F(RealWindow, KeyOverlayShowsOverTheProgramUntilAnyKey) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(got, (std::vector<std::string>{"b"}))
         << "the key that closed the overlay reached the program";
-    EXPECT_NE(title.find("Ctrl+F1: keys"), std::string::npos) << title;
+    EXPECT_EQ(title, "overlay-test  (Ctrl+F1: keys)\n");  // the name and the key to the rest
     EXPECT_EQ(count_colour(before, kBlue), 0);
     // The blue box is on the screen; the program's magenta shows only darkened around it.
     EXPECT_GT(count_colour(during, kBlue), 200000);

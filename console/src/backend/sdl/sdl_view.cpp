@@ -2,6 +2,8 @@
 
 #include "backend/sdl/x11_placement.h"
 
+#include <console/window_keys.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -109,9 +111,8 @@ WindowSize initial_window_size(const WindowOptions& options) {
 std::string window_title(const WindowOptions& options, const std::string& note) {
     const std::string name = options.title.empty() ? "dosten" : options.title;
     if (!note.empty()) return name + "  " + note;
-    return name +
-           "  (Ctrl+F1: keys, F11: full screen, PrtSc: screenshot, Ctrl+F7/F8/F9: mute/quieter/louder, "
-           "Alt+Pause: pause)";
+    // The one key that tells the rest.
+    return name + "  (" + std::string(window_key(WindowAction::show_keys).keys) + ": keys)";
 }
 
 SDL_Renderer* software_renderer(SDL_Window* window) {
