@@ -95,4 +95,16 @@ TEST(KeyOverlay, ManyKeysTakeSmallerGlyphs) {
 }
 
 }  // namespace
+TEST(KeyOverlay, CarriesTheCharactersItWroteForATerminal) {
+    const KeyGuide guide{"worm", {{"F9", "turns left"}}, {{"Ctrl+F1", "these keys"}}, {}};
+    const Picture shown = draw_key_overlay(filled(320, 200, 0), guide);
+    ASSERT_TRUE(shown.characters);
+    std::string screen;
+    for (const TextCell& cell : shown.characters->cells)
+        screen.push_back(static_cast<char>(cell.ch ? cell.ch : ' '));
+    EXPECT_NE(screen.find(" worm: keys "), std::string::npos);
+    EXPECT_NE(screen.find("F9"), std::string::npos);
+    EXPECT_NE(screen.find("turns left"), std::string::npos);
+}
+
 }  // namespace console::detail

@@ -20,9 +20,11 @@ struct TextFrame {
     bool cursor_visible = false;  // the program shows the cursor (it blinks with the phase)
     int cursor_row = 0;           // 0-based
     int cursor_column = 0;
-    // The pixels of one cell: 8x16 on the text screen, the mode's cell in a graphics mode.
+    // The pixels of one cell: 8x16 on the text screen, the mode's cell in a graphics mode;
+    // the first row of cells starts `top_px` pixels down.
     int cell_width = 8;
     int cell_height = 16;
+    int top_px = 0;
 
     const TextCell& cell(int row, int column) const {
         return cells[static_cast<std::size_t>(row * columns + column)];

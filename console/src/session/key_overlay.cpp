@@ -118,10 +118,24 @@ const Font& fit_rows(std::vector<OverlayRow>& rows) {
 
 class Canvas {
 public:
+    // The picture's characters are the ones put here.
     Canvas(Picture& picture, const Font& font, int first_y)
-        : m_picture(picture), m_font(font), m_first_y(first_y) {}
+        : m_picture(picture), m_font(font), m_first_y(first_y) {
+        TextFrame& characters = m_picture.characters.emplace();
+        characters.columns = kWidth / 8;
+        characters.rows = kHeight / font.height;
+        characters.cell_width = 8;
+        characters.cell_height = font.height;
+        characters.top_px = first_y;
+        characters.cells.resize(static_cast<std::size_t>(characters.columns * characters.rows),
+                                TextCell{0, 0});
+    }
 
     void put(int column, int row, char ch, int colour) {
+        TextFrame& characters = *m_picture.characters;
+        if (row >= 0 && row < characters.rows && column >= 0 && column < characters.columns)
+            characters.cells[static_cast<std::size_t>(row * characters.columns + column)].ch =
+                static_cast<std::uint8_t>(ch);
         const auto glyph = m_font.glyph(static_cast<std::uint8_t>(ch));
         const std::uint32_t ink = standard_colour(colour);
         const std::uint32_t paper = standard_colour(kBoxColour);

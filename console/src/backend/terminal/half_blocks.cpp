@@ -68,7 +68,7 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> shown_glyph(const Picture
     const auto glyph = font.glyph(ch);
     std::optional<std::uint32_t> ink, paper;
     for (int y = 0; y < font.height; ++y) {
-        const int py = row * characters.cell_height + y;
+        const int py = characters.top_px + row * characters.cell_height + y;
         for (int x = 0; x < 8; ++x) {
             const int px = column * characters.cell_width + x;
             if (px >= picture.width || py >= picture.height) return std::nullopt;

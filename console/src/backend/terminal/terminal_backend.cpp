@@ -66,6 +66,15 @@ private:
     void choose_picture_way();
     // Paints the last picture: whole after `forget`.
     void paint();
+    // The half-block grid aligned with the picture's characters; nullopt when it has none or
+    // the terminal is too small for them.
+    std::optional<HalfBlockSize> text_aligned_size() const {
+        if (!m_picture->characters) return std::nullopt;
+        const HalfBlockSize size =
+            half_block_size_for_text(m_size.columns, m_size.rows, *m_picture->characters);
+        if (size.columns > m_size.columns || size.rows > m_size.rows) return std::nullopt;
+        return size;
+    }
     // The graphics modes in the terminal's own pictures; false where it has none.
     bool paint_picture();
     void take_keys(const std::vector<TerminalKey>& keys, std::vector<InputEvent>& events);
@@ -257,10 +266,9 @@ void TerminalBackend::paint() {
     CellGrid grid;
     if (m_picture->text) {
         grid = text_cells(*m_picture->text);
-    } else if (m_picture->characters) {
-        // Aligned with the mode's character cells, so that what was written reads as text.
-        grid = half_block_cells(*m_picture, half_block_size_for_text(m_size.columns, m_size.rows,
-                                                                     *m_picture->characters));
+    } else if (const auto size = text_aligned_size()) {
+        // Aligned with the picture's character cells, so that what was written reads as text.
+        grid = half_block_cells(*m_picture, *size);
         put_characters(*m_picture, grid);
     } else {
         const double cell_aspect = m_cell_width_px > 0 && m_cell_height_px > 0
