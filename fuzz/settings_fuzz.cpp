@@ -26,15 +26,11 @@ constexpr std::array<const char*, 19> kNames = {
 // clang-format on
 
 void platform_values(const std::string& text) {
-    try {
-        platform::parse_bios_data(text);
-    } catch (const platform::SettingsError&) {
-    }
-    try {
-        const platform::DosVersion version = platform::parse_dos_version(text);
-        if (platform::parse_dos_version(platform::version_text(version)) != version)
-            __builtin_trap();
-    } catch (const platform::SettingsError&) {
+    if (const auto bios = platform::parse_bios_data(text); !bios && bios.error().empty())
+        __builtin_trap();  // a refusal always says why
+    if (const auto version = platform::parse_dos_version(text)) {
+        const auto again = platform::parse_dos_version(platform::version_text(*version));
+        if (!again || *again != *version) __builtin_trap();
     }
     console::detail::parse_clock(text);
 }
@@ -46,11 +42,8 @@ void settings_map(FuzzedDataProvider& input) {
     std::string error;
     if (!console::detail::parse_settings(map, error) && error.empty()) __builtin_trap();
     console::detail::drive_options_from(map, "/tmp");
-    try {
-        platform::bios_data_from(map);
-        platform::dos_version_from(map);
-    } catch (const platform::SettingsError&) {
-    }
+    (void)platform::bios_data_from(map);
+    (void)platform::dos_version_from(map);
 }
 
 }  // namespace
@@ -59,9 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     switch (input.ConsumeIntegralInRange(0, 2)) {
     case 0: platform_values(input.ConsumeRemainingBytesAsString()); break;
-    case 1: try { platform::parse_settings_file(input.ConsumeRemainingBytesAsString(), "fuzz.conf");
-        } catch (const platform::SettingsError&) {
-        }
+    case 1:
+        (void)platform::parse_settings_file(input.ConsumeRemainingBytesAsString(), "fuzz.conf");
         break;
     default: settings_map(input);
     }

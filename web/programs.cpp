@@ -59,16 +59,14 @@ EMSCRIPTEN_KEEPALIVE int dosten_run(const char* name, const char* settings_text)
         std::fprintf(stderr, "no program is called \"%s\"\n", name);
         return 2;
     }
-    console::SettingsMap settings;
-    try {
-        settings = dosten::platform::parse_settings_file(settings_text, "the address");
-    } catch (const dosten::platform::SettingsError& error) {
-        std::fprintf(stderr, "%s\n", error.what());
+    const auto settings = dosten::platform::parse_settings_file(settings_text, "the address");
+    if (!settings) {
+        std::fprintf(stderr, "%s\n", settings.error().c_str());
         return 2;
     }
-    if (program->utility) return run_utility(*program, settings);
+    if (program->utility) return run_utility(*program, *settings);
     const suite::ConsoleInfo info(program->name, suite::page_keys());
-    return console::run_program(info.info(), program->program, settings);
+    return console::run_program(info.info(), program->program, *settings);
 }
 
 // Writes the painter's picture file as a PNG file, as painter-replay does; its status, with

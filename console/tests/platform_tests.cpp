@@ -44,11 +44,13 @@ TEST(PlatformBios, ParsesAnySubsetOfTheFields) {
     };
     for (const auto& [text, want] : cases) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(parse_bios_data(text), want);
+        const auto bios = parse_bios_data(text);
+        ASSERT_TRUE(bios) << bios.error();
+        EXPECT_EQ(*bios, want);
     }
 }
 
-TEST(PlatformBios, MalformedTextThrowsAMessageNamingTheSetting) {
+TEST(PlatformBios, MalformedTextFailsWithAMessageNamingTheSetting) {
     // clang-format off
     const struct {
         const char* text;
@@ -66,12 +68,9 @@ TEST(PlatformBios, MalformedTextThrowsAMessageNamingTheSetting) {
     // clang-format on
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);
-        try {
-            parse_bios_data(text);
-            ADD_FAILURE() << "no error";
-        } catch (const SettingsError& error) {
-            EXPECT_EQ(std::string(error.what()).substr(0, std::string(message).size()), message);
-        }
+        const auto bios = parse_bios_data(text);
+        ASSERT_FALSE(bios) << "no error";
+        EXPECT_EQ(bios.error().substr(0, std::string(message).size()), message);
     }
 }
 
@@ -89,28 +88,32 @@ TEST(PlatformDosVersion, ParsesMajorAndMinorAsPlainNumbers) {
     // clang-format on
     for (const auto& [text, want, shown] : cases) {
         SCOPED_TRACE(text);
-        const DosVersion version = parse_dos_version(text);
+        const auto parsed = parse_dos_version(text);
+        ASSERT_TRUE(parsed) << parsed.error();
+        const DosVersion version = *parsed;
         EXPECT_EQ(version, want);
         EXPECT_EQ(version_text(version), shown);
     }
 }
 
-TEST(PlatformDosVersion, MalformedTextThrows) {
+TEST(PlatformDosVersion, MalformedTextFails) {
     for (const char* text :
          {"6", "6.", ".22", "6.22.1", "256.0", "6.256", "6,22", "v6.22", "6.2a", "+6.22"}) {
         SCOPED_TRACE(text);
-        EXPECT_THROW(parse_dos_version(text), SettingsError);
+        const auto version = parse_dos_version(text);
+        ASSERT_FALSE(version);
+        EXPECT_TRUE(version.error().starts_with("DOSTEN_DOS_VERSION=")) << version.error();
     }
 }
 
 TEST(PlatformSettings, ValuesComeFromTheSettingsOrTheDefaults) {
-    EXPECT_EQ(bios_data_from({}), BiosData{});
-    EXPECT_EQ(dos_version_from({}), DosVersion{});
-    EXPECT_EQ(dos_version_from({{"DOSTEN_DOS_VERSION", ""}}), DosVersion{});
+    EXPECT_EQ(*bios_data_from({}), BiosData{});
+    EXPECT_EQ(*dos_version_from({}), DosVersion{});
+    EXPECT_EQ(*dos_version_from({{"DOSTEN_DOS_VERSION", ""}}), DosVersion{});
     const Settings settings{{"DOSTEN_BIOS", "model=FE"}, {"DOSTEN_DOS_VERSION", "3.30"}};
-    EXPECT_EQ(bios_data_from(settings), BiosData{.model = 0xFE});
-    EXPECT_EQ(dos_version_from(settings), (DosVersion{3, 30}));
-    EXPECT_THROW(bios_data_from({{"DOSTEN_BIOS", "model"}}), SettingsError);
+    EXPECT_EQ(*bios_data_from(settings), BiosData{.model = 0xFE});
+    EXPECT_EQ(*dos_version_from(settings), (DosVersion{3, 30}));
+    EXPECT_FALSE(bios_data_from({{"DOSTEN_BIOS", "model"}}));
 }
 
 TEST(PlatformPeek, AnswersTheBiosAddressesAndZeroElsewhere) {
@@ -138,7 +141,7 @@ TEST(PlatformPeek, AnswersTheBiosAddressesAndZeroElsewhere) {
 }
 
 TEST(PlatformSettingsFile, ParsesNamesAndValues) {
-    const Settings settings = parse_settings_file(
+    const auto settings = parse_settings_file(
         "# dosten settings\r\n"
         "\n"
         "  DOSTEN_VIDEO = headless  \r\n"
@@ -157,20 +160,18 @@ TEST(PlatformSettingsFile, ParsesNamesAndValues) {
                         {"DOSTEN_SPEED", "turbo"},
                         {"DOSTEN_PACE", "2"},
                         {"exported", "1"}};
-    EXPECT_EQ(settings, want);
+    ASSERT_TRUE(settings) << settings.error();
+    EXPECT_EQ(*settings, want);
 }
 
 TEST(PlatformSettingsFile, MalformedLineNamesTheFileAndLine) {
     for (const char* text : {"DOSTEN_VIDEO=headless\nDOSTEN_AUDIO off\n", "# x\n = off\n"}) {
         SCOPED_TRACE(text);
-        try {
-            parse_settings_file(text, "/home/u/.config/dosten/dosten.conf");
-            ADD_FAILURE() << "no error";
-        } catch (const SettingsError& error) {
-            EXPECT_EQ(
-                std::string(error.what()),
-                "/home/u/.config/dosten/dosten.conf line 2: expected NAME=VALUE, as in DOSTEN_VIDEO=headless");
-        }
+        const auto settings = parse_settings_file(text, "/home/u/.config/dosten/dosten.conf");
+        ASSERT_FALSE(settings) << "no error";
+        EXPECT_EQ(
+            settings.error(),
+            "/home/u/.config/dosten/dosten.conf line 2: expected NAME=VALUE, as in DOSTEN_VIDEO=headless");
     }
 }
 
@@ -246,19 +247,22 @@ TEST(UserFolders, TheVariableWhenAbsoluteElseUnderHome) {
 }
 
 TEST_F(PlatformHostSettings, MissingFileGivesNoSettings) {
-    EXPECT_EQ(read_settings_file(m_folder / "dosten" / "dosten.conf"), Settings{});
+    EXPECT_EQ(*read_settings_file(m_folder / "dosten" / "dosten.conf"), Settings{});
 }
 
-TEST_F(PlatformHostSettings, UnreadableFileThrows) {
+TEST_F(PlatformHostSettings, UnreadableFileFails) {
     fs::create_directories(m_folder / "dosten" / "dosten.conf");  // a folder, not a file
-    EXPECT_THROW(read_settings_file(m_folder / "dosten" / "dosten.conf"), SettingsError);
+    const auto settings = read_settings_file(m_folder / "dosten" / "dosten.conf");
+    ASSERT_FALSE(settings);
+    EXPECT_EQ(settings.error(),
+              (m_folder / "dosten" / "dosten.conf").string() + ": cannot be read");
 }
 
 TEST_F(PlatformHostSettings, OriginsNameTheFileLineUnlessTheEnvironmentWins) {
     write_file("# machine\nDOSTEN_DOS_VERSION=5.0\n\nDOSTEN_BIOS=model=FE\n");
     ::setenv("DOSTEN_DOS_VERSION", "3.30", 1);
     SettingOrigins origins;
-    read_host_settings(&origins);
+    ASSERT_TRUE(read_host_settings(&origins));
     const std::string file = (m_folder / "dosten" / "dosten.conf").string();
     EXPECT_EQ(origins, (SettingOrigins{{"DOSTEN_BIOS", file + " line 4"}}));
 }
@@ -266,7 +270,9 @@ TEST_F(PlatformHostSettings, OriginsNameTheFileLineUnlessTheEnvironmentWins) {
 TEST_F(PlatformHostSettings, EnvironmentOverridesTheFile) {
     write_file("DOSTEN_DOS_VERSION=5.0\nDOSTEN_BIOS=model=FE\n");
     ::setenv("DOSTEN_DOS_VERSION", "3.30", 1);
-    const Settings settings = read_host_settings();
+    const auto read = read_host_settings();
+    ASSERT_TRUE(read) << read.error();
+    const Settings& settings = *read;
     EXPECT_EQ(settings.at("DOSTEN_DOS_VERSION"), "3.30");
     EXPECT_EQ(settings.at("DOSTEN_BIOS"), "model=FE");
     EXPECT_FALSE(settings.contains("XDG_CONFIG_HOME"));  // only the DOSTEN_ variables

@@ -300,7 +300,9 @@ TEST(Settings, ProblemsNameTheFileLine) {
 // The documented file: every setting commented out at a default that is itself good.
 TEST(Settings, DocumentedFileHoldsEveryDefault) {
     const std::string text = settings_file_text();
-    EXPECT_TRUE(dosten::platform::parse_settings_file(text, "dosten.conf").empty());
+    const auto documented = dosten::platform::parse_settings_file(text, "dosten.conf");
+    ASSERT_TRUE(documented) << documented.error();
+    EXPECT_TRUE(documented->empty());
     for (const SettingInfo& setting : setting_table()) {
         const std::string line =
             "\n#" + std::string(setting.name) + "=" + std::string(setting.default_value) + "\n";
@@ -314,7 +316,7 @@ TEST(Settings, DocumentedFileHoldsEveryDefault) {
         uncommented.erase(at + 1, 1);
     dosten::platform::SettingOrigins origins;
     const SettingsMap all =
-        dosten::platform::parse_settings_file(uncommented, "dosten.conf", &origins);
+        *dosten::platform::parse_settings_file(uncommented, "dosten.conf", &origins);
     EXPECT_EQ(all.size(), setting_table().size());
     EXPECT_EQ(settings_problem(all, origins), std::nullopt);
     EXPECT_TRUE(is_setting("DOSTEN_PACE"));
@@ -334,9 +336,9 @@ TEST(Settings, UnsetSettingsAreTheTableDefaults) {
     EXPECT_EQ(unset.window.width, window.width);
     EXPECT_EQ(unset.window.height, window.height);
     EXPECT_EQ(unset.window.screenshot_folder, window.screenshot_folder);
-    EXPECT_EQ(dosten::platform::parse_bios_data(setting_default("DOSTEN_BIOS")),
+    EXPECT_EQ(*dosten::platform::parse_bios_data(setting_default("DOSTEN_BIOS")),
               dosten::platform::BiosData{});
-    EXPECT_EQ(dosten::platform::parse_dos_version(setting_default("DOSTEN_DOS_VERSION")),
+    EXPECT_EQ(*dosten::platform::parse_dos_version(setting_default("DOSTEN_DOS_VERSION")),
               dosten::platform::DosVersion{});
     EXPECT_FLOAT_EQ(Sound().volume() * 100, static_cast<float>(unset.volume_percent));
     for (const auto name : {"DOSTEN_VIDEO", "DOSTEN_PACE", "DOSTEN_AUDIO", "DOSTEN_VOLUME"})

@@ -169,15 +169,13 @@ TEST(SettingsFileEdges, BinaryOrMegabyteLinesAreRefusedNamingTheLine) {
         {"# fine\n" + std::string(kMegabyte, '\0'), "dosten.conf line 2:"},
     };
     for (const auto& [text, where] : cases) {
-        try {
-            dosten::platform::parse_settings_file(text, "dosten.conf");
+        const auto settings = dosten::platform::parse_settings_file(text, "dosten.conf");
+        if (settings) {
             ADD_FAILURE() << "accepted " << text.size() << " bytes";
-        } catch (const dosten::platform::SettingsError& error) {
-            EXPECT_TRUE(std::string(error.what()).starts_with(where))
-                << std::string(error.what()).substr(0, 200);
-            EXPECT_LT(std::string(error.what()).size(), 400u)
-                << "the message quotes the whole line";
+            continue;
         }
+        EXPECT_TRUE(settings.error().starts_with(where)) << settings.error().substr(0, 200);
+        EXPECT_LT(settings.error().size(), 400u) << "the message quotes the whole line";
     }
 }
 
@@ -186,8 +184,9 @@ TEST(SettingsFileEdges, AHugeValidFileIsRead) {
     for (int i = 0; i < 200000; ++i) text += "DOSTEN_VOLUME = " + std::to_string(i % 101) + "\n";
     text += "DOSTEN_DOS_VERSION=" + std::string(kMegabyte, '6') + "\n";
     const auto settings = dosten::platform::parse_settings_file(text, "dosten.conf");
-    EXPECT_EQ(settings.at("DOSTEN_VOLUME"), std::to_string((200000 - 1) % 101));
-    EXPECT_THROW(dosten::platform::dos_version_from(settings), dosten::platform::SettingsError);
+    ASSERT_TRUE(settings) << settings.error();
+    EXPECT_EQ(settings->at("DOSTEN_VOLUME"), std::to_string((200000 - 1) % 101));
+    EXPECT_FALSE(dosten::platform::dos_version_from(*settings));
 }
 
 // A program started with a binary settings file: one line on standard error and status 2.

@@ -27,14 +27,13 @@ struct Write {
 
 int dosver::run() {
     using namespace dosten::platform;
-    DosVersion version;
-    try {
-        version = read_checked_settings(
-            [](const Settings& settings) { return dos_version_from(settings); });
-    } catch (const SettingsError& error) {
-        std::fprintf(stderr, "dosver: %s\n", error.what());
+    const auto read =
+        read_checked_settings([](const Settings& settings) { return dos_version_from(settings); });
+    if (!read) {
+        std::fprintf(stderr, "dosver: %s\n", read.error().c_str());
         return 2;
     }
+    const DosVersion version = *read;
     RuntimeOutput output;
     const Write writes[] = {
         {std::string(kBanner), 0x0023},

@@ -40,14 +40,13 @@ constexpr std::uint16_t kLineEndWrite = 0x004E;
 
 int pctype::run() {
     using namespace dosten::platform;
-    BiosData bios;
-    try {
-        bios = read_checked_settings(
-            [](const Settings& settings) { return bios_data_from(settings); });
-    } catch (const SettingsError& error) {
-        std::fprintf(stderr, "pctype: %s\n", error.what());
+    const auto read =
+        read_checked_settings([](const Settings& settings) { return bios_data_from(settings); });
+    if (!read) {
+        std::fprintf(stderr, "pctype: %s\n", read.error().c_str());
         return 2;
     }
+    const BiosData bios = *read;
     RuntimeOutput output;
     if (!output.write(kBanner, kBannerWrite)) return kDiskWriteError;
     const std::uint8_t model = peek_byte(bios, 0xF000, 0xFFFE);

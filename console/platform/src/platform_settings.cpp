@@ -31,9 +31,8 @@ bool parse_number(std::string_view text, int base, unsigned max, unsigned& value
     return error == std::errc{} && stop == end && value <= max;
 }
 
-[[noreturn]] void bad_setting(std::string_view name, std::string_view text,
-                              const std::string& problem) {
-    throw SettingsError(std::string(name) + "=" + std::string(text) + ": " + problem);
+Failure bad_setting(std::string_view name, std::string_view text, const std::string& problem) {
+    return {std::string(name) + "=" + std::string(text) + ": " + problem};
 }
 
 // The fields of DOSTEN_BIOS, by the names the setting uses.
@@ -55,28 +54,30 @@ constexpr std::array kBiosFields{
 constexpr std::string_view kBiosForm =
     " (expected items like model=FC,ega=60,equipment=41,com1=3F8)";
 
-void parse_bios_item(std::string_view text, std::string_view item, BiosData& bios,
+Done parse_bios_item(std::string_view text, std::string_view item, BiosData& bios,
                      std::array<bool, kBiosFields.size()>& seen) {
     const auto equals = item.find('=');
     if (equals == std::string_view::npos)
-        bad_setting(kBiosSetting, text,
-                    "\"" + std::string(item) + "\" has no \"=\"" + std::string(kBiosForm));
+        return bad_setting(kBiosSetting, text,
+                           "\"" + std::string(item) + "\" has no \"=\"" + std::string(kBiosForm));
     const std::string name = lower(trim(item.substr(0, equals)));
     const std::string_view value = trim(item.substr(equals + 1));
     const auto field = std::find_if(kBiosFields.begin(), kBiosFields.end(),
                                     [&](const BiosField& f) { return f.name == name; });
     if (field == kBiosFields.end())
-        bad_setting(kBiosSetting, text, "unknown name \"" + name + "\"" + std::string(kBiosForm));
+        return bad_setting(kBiosSetting, text,
+                           "unknown name \"" + name + "\"" + std::string(kBiosForm));
     auto& field_seen = seen[static_cast<std::size_t>(field - kBiosFields.begin())];
-    if (field_seen) bad_setting(kBiosSetting, text, "\"" + name + "\" is given twice");
+    if (field_seen) return bad_setting(kBiosSetting, text, "\"" + name + "\" is given twice");
     field_seen = true;
     unsigned number = 0;
     if (!parse_number(value, 16, field->max, number))
-        bad_setting(kBiosSetting, text,
-                    "\"" + std::string(value) + "\" for " + name +
-                        " is not a hexadecimal number from 0 to " +
-                        (field->max == 0xFF ? "FF" : "FFFF"));
+        return bad_setting(kBiosSetting, text,
+                           "\"" + std::string(value) + "\" for " + name +
+                               " is not a hexadecimal number from 0 to " +
+                               (field->max == 0xFF ? "FF" : "FFFF"));
     field->store(bios, number);
+    return {};
 }
 
 std::string_view setting_value(const Settings& settings, std::string_view name) {
@@ -86,21 +87,22 @@ std::string_view setting_value(const Settings& settings, std::string_view name) 
 
 }  // namespace
 
-BiosData parse_bios_data(std::string_view text) {
+Outcome<BiosData> parse_bios_data(std::string_view text) {
     BiosData bios;
     std::array<bool, kBiosFields.size()> seen{};
     std::string_view rest = text;
     while (!trim(rest).empty()) {
         const auto comma = rest.find(',');
-        parse_bios_item(text, rest.substr(0, comma), bios, seen);
+        if (const Done item = parse_bios_item(text, rest.substr(0, comma), bios, seen); !item)
+            return item.failure();
         rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
         if (comma != std::string_view::npos && trim(rest).empty())
-            bad_setting(kBiosSetting, text, "nothing after the last \",\"");
+            return bad_setting(kBiosSetting, text, "nothing after the last \",\"");
     }
     return bios;
 }
 
-DosVersion parse_dos_version(std::string_view text) {
+Outcome<DosVersion> parse_dos_version(std::string_view text) {
     const std::string_view version = trim(text);
     const auto dot = version.find('.');
     unsigned major = 0;
@@ -108,18 +110,20 @@ DosVersion parse_dos_version(std::string_view text) {
     const unsigned max = std::numeric_limits<std::uint8_t>::max();
     if (dot == std::string_view::npos || !parse_number(version.substr(0, dot), 10, max, major) ||
         !parse_number(version.substr(dot + 1), 10, max, minor))
-        bad_setting(kDosVersionSetting, text,
-                    "expected MAJOR.MINOR, two whole numbers from 0 to 255, as in 6.22 or 3.30");
-    return {static_cast<std::uint8_t>(major), static_cast<std::uint8_t>(minor)};
+        return bad_setting(
+            kDosVersionSetting, text,
+            "expected MAJOR.MINOR, two whole numbers from 0 to 255, as in 6.22 or 3.30");
+    return DosVersion{static_cast<std::uint8_t>(major), static_cast<std::uint8_t>(minor)};
 }
 
-BiosData bios_data_from(const Settings& settings) {
+Outcome<BiosData> bios_data_from(const Settings& settings) {
     return parse_bios_data(setting_value(settings, kBiosSetting));
 }
 
-DosVersion dos_version_from(const Settings& settings) {
+Outcome<DosVersion> dos_version_from(const Settings& settings) {
     const std::string_view text = setting_value(settings, kDosVersionSetting);
-    return trim(text).empty() ? DosVersion{} : parse_dos_version(text);
+    if (trim(text).empty()) return DosVersion{};
+    return parse_dos_version(text);
 }
 
 std::string version_text(DosVersion version) {

@@ -52,8 +52,8 @@ std::optional<std::filesystem::path> settings_file_path() {
     return std::nullopt;
 }
 
-Settings parse_settings_file(std::string_view text, std::string_view file_name,
-                             SettingOrigins* origins) {
+Outcome<Settings> parse_settings_file(std::string_view text, std::string_view file_name,
+                                      SettingOrigins* origins) {
     Settings settings;
     std::istringstream lines{std::string(text)};
     std::string raw;
@@ -65,8 +65,8 @@ Settings parse_settings_file(std::string_view text, std::string_view file_name,
                                           ? std::string_view{}
                                           : without_export(trim(line.substr(0, equals)));
         if (name.empty())
-            throw SettingsError(std::string(file_name) + " line " + std::to_string(number) +
-                                ": expected NAME=VALUE, as in DOSTEN_VIDEO=headless");
+            return Failure{std::string(file_name) + " line " + std::to_string(number) +
+                           ": expected NAME=VALUE, as in DOSTEN_VIDEO=headless"};
         settings.insert_or_assign(std::string(name), std::string(trim(line.substr(equals + 1))));
         if (origins != nullptr)
             origins->insert_or_assign(std::string(name),
@@ -75,21 +75,23 @@ Settings parse_settings_file(std::string_view text, std::string_view file_name,
     return settings;
 }
 
-Settings read_settings_file(const std::filesystem::path& path, SettingOrigins* origins) {
+Outcome<Settings> read_settings_file(const std::filesystem::path& path, SettingOrigins* origins) {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) return {};
+    if (status.type() == std::filesystem::file_type::not_found) return Settings{};
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     if (std::filesystem::is_regular_file(status) && file) text << file.rdbuf();
     if (!std::filesystem::is_regular_file(status) || !file || file.bad())
-        throw SettingsError(path.string() + ": cannot be read");
+        return Failure{path.string() + ": cannot be read"};
     return parse_settings_file(text.str(), path.string(), origins);
 }
 
-Settings read_host_settings(SettingOrigins* origins) {
+Outcome<Settings> read_host_settings(SettingOrigins* origins) {
     const auto path = settings_file_path();
-    Settings settings = path ? read_settings_file(*path, origins) : Settings{};
+    auto read = path ? read_settings_file(*path, origins) : Settings{};
+    if (!read) return read;
+    Settings settings = *std::move(read);
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view variable(*entry);
         const auto equals = variable.find('=');

@@ -149,14 +149,16 @@ struct PlatformSettings {
 // starts, so that a bad value stops it at once.
 std::optional<PlatformSettings> read_platform_settings(const ProgramInfo& info,
                                                        const SettingsMap& settings) {
-    try {
-        // In this order: a bad version is named first.
-        return PlatformSettings{.dos_version = dosten::platform::dos_version_from(settings),
-                                .bios = dosten::platform::bios_data_from(settings)};
-    } catch (const dosten::platform::SettingsError& bad) {
-        write_error_line(std::string(info.name) + ": " + bad.what());
-        return std::nullopt;
-    }
+    const auto refused = [&](const std::string& error) {
+        write_error_line(std::string(info.name) + ": " + error);
+        return std::optional<PlatformSettings>();
+    };
+    // In this order: a bad version is named first.
+    const auto version = dosten::platform::dos_version_from(settings);
+    if (!version) return refused(version.error());
+    const auto bios = dosten::platform::bios_data_from(settings);
+    if (!bios) return refused(bios.error());
+    return PlatformSettings{.dos_version = *version, .bios = *bios};
 }
 
 int variant_number(Variant variant) { return variant == Variant::one ? 1 : 2; }
@@ -318,12 +320,12 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
 }  // namespace detail
 
 std::optional<SettingsMap> settings_from_environment(std::string_view program_name) {
-    try {
-        return dosten::platform::read_host_settings();
-    } catch (const dosten::platform::SettingsError& error) {
-        detail::write_error_line(std::string(program_name) + ": " + error.what());
+    auto settings = dosten::platform::read_host_settings();
+    if (!settings) {
+        detail::write_error_line(std::string(program_name) + ": " + settings.error());
         return std::nullopt;
     }
+    return *std::move(settings);
 }
 
 int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& settings) {
@@ -332,13 +334,12 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& s
 
 int run_main(const ProgramInfo& info, ProgramFn program) {
     dosten::platform::SettingOrigins origins;
-    SettingsMap settings;
-    try {
-        settings = dosten::platform::read_host_settings(&origins);
-    } catch (const dosten::platform::SettingsError& error) {
-        detail::write_error_line(std::string(info.name) + ": " + error.what());
+    const auto read = dosten::platform::read_host_settings(&origins);
+    if (!read) {
+        detail::write_error_line(std::string(info.name) + ": " + read.error());
         return 2;
     }
+    const SettingsMap& settings = *read;
     if (auto problem = detail::settings_problem(settings, origins)) {
         detail::write_error_line(std::string(info.name) + ": " + *problem);
         return 2;

@@ -77,12 +77,9 @@ SettingsMap read_window_memory(const std::filesystem::path& file) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(file, error);
     if (error || size > kLargestFileBytes) return {};
-    SettingsMap read;
-    try {
-        read = dosten::platform::read_settings_file(file);
-    } catch (const dosten::platform::SettingsError&) {
-        return {};
-    }
+    const auto file_settings = dosten::platform::read_settings_file(file);
+    if (!file_settings) return {};
+    const SettingsMap& read = *file_settings;
     SettingsMap remembered;
     for (const std::string_view name : kRememberedNames) {
         const auto found = read.find(name);

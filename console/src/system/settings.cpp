@@ -209,12 +209,9 @@ namespace {
 std::optional<std::string> bad_value(const SettingsMap& map) {
     std::string error;
     if (!parse_settings(map, error)) return error;
-    try {
-        dosten::platform::dos_version_from(map);
-        dosten::platform::bios_data_from(map);
-    } catch (const dosten::platform::SettingsError& bad) {
-        return bad.what();
-    }
+    if (const auto version = dosten::platform::dos_version_from(map); !version)
+        return version.error();
+    if (const auto bios = dosten::platform::bios_data_from(map); !bios) return bios.error();
     for (char letter = 'A'; letter <= 'F'; ++letter) {
         const std::string name = std::string("DOSTEN_DRIVE_") + letter;
         const auto it = map.find(name);

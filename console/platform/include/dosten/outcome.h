@@ -28,8 +28,10 @@ public:
     T&& operator*() && { return std::get<0>(std::move(m_state)); }
     T* operator->() { return &std::get<0>(m_state); }
     const T* operator->() const { return &std::get<0>(m_state); }
-    // The message: only of an outcome that failed.
+    // The message, or the failure itself, for an outcome of another type: only of an
+    // outcome that failed.
     const std::string& error() const { return std::get<1>(m_state).message; }
+    const Failure& failure() const { return std::get<1>(m_state); }
 
 private:
     std::variant<T, Failure> m_state;
@@ -44,6 +46,7 @@ public:
 
     explicit operator bool() const { return !m_failure; }
     const std::string& error() const { return m_failure->message; }
+    const Failure& failure() const { return *m_failure; }
 
 private:
     std::optional<Failure> m_failure;

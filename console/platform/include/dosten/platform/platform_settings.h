@@ -3,9 +3,10 @@
 // (dosver, pctype) share this one reading, so that they all see the same machine.
 #pragma once
 
+#include <dosten/outcome.h>
+
 #include <cstdint>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -14,13 +15,6 @@ namespace dosten::platform {
 // Settings by name, as in the environment or the settings file; the same type as the
 // console's SettingsMap. A missing or empty value takes the default.
 using Settings = std::map<std::string, std::string, std::less<>>;
-
-// A malformed setting. what() is one line naming the setting and what is wrong with it;
-// the caller prints it on standard error and exits with status 2.
-class SettingsError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 inline constexpr std::string_view kBiosSetting = "DOSTEN_BIOS";
 inline constexpr std::string_view kDosVersionSetting = "DOSTEN_DOS_VERSION";
@@ -56,17 +50,19 @@ struct DosVersion {
 
 // "model=FC,ega=60,equipment=41,com1=3F8": hexadecimal values, any subset in any order,
 // the rest keeping their defaults. Blanks around items and the letter case do not matter.
-// Throws SettingsError for an unknown or repeated name, a missing "=", a value that is not
-// hexadecimal or does not fit (a byte; a 16-bit word for com1).
-BiosData parse_bios_data(std::string_view text);
+// Fails for an unknown or repeated name, a missing "=", a value that is not hexadecimal or
+// does not fit (a byte; a 16-bit word for com1). A failure of a setting is one line naming
+// the setting and what is wrong with it; the caller prints it on standard error and exits
+// with status 2.
+Outcome<BiosData> parse_bios_data(std::string_view text);
 
 // "6.22" -> 6/22, "3.5" -> 3/5, "5.0" -> 5/0: decimal major "." decimal minor, each 0..255.
-// Throws SettingsError otherwise.
-DosVersion parse_dos_version(std::string_view text);
+// Fails otherwise.
+Outcome<DosVersion> parse_dos_version(std::string_view text);
 
 // From DOSTEN_BIOS and DOSTEN_DOS_VERSION in the settings, defaults when absent or empty.
-BiosData bios_data_from(const Settings& settings);
-DosVersion dos_version_from(const Settings& settings);
+Outcome<BiosData> bios_data_from(const Settings& settings);
+Outcome<DosVersion> dos_version_from(const Settings& settings);
 
 // "6.22", "5.0", "3.30", "3.5": major "." minor, neither with leading zeros.
 std::string version_text(DosVersion version);

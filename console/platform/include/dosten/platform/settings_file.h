@@ -19,20 +19,21 @@ std::optional<std::filesystem::path> settings_file_path();
 
 // Parses the text of a settings file: one NAME=VALUE a line, blanks around the name and
 // the value ignored, and an "export " before the name as a shell writes it; blank lines and
-// lines starting with "#" are skipped. A later line
-// for the same name wins. Throws SettingsError naming `file_name` and the line number
-// for a line without "=" or with an empty name.
+// lines starting with "#" are skipped. A later line for the same name wins. Fails, naming
+// `file_name` and the line number, for a line without "=" or with an empty name.
 // With `origins`, each setting's file line goes there.
-Settings parse_settings_file(std::string_view text, std::string_view file_name,
-                             SettingOrigins* origins = nullptr);
+Outcome<Settings> parse_settings_file(std::string_view text, std::string_view file_name,
+                                      SettingOrigins* origins = nullptr);
 
-// The settings file's settings; none when it does not exist. Throws SettingsError when it
-// exists but cannot be read, or is malformed.
-Settings read_settings_file(const std::filesystem::path& path, SettingOrigins* origins = nullptr);
+// The settings file's settings; none when it does not exist. Fails when it exists but
+// cannot be read, or is malformed.
+Outcome<Settings> read_settings_file(const std::filesystem::path& path,
+                                     SettingOrigins* origins = nullptr);
 
 // Every DOSTEN_* environment variable over the settings file's contents. With `origins`,
-// the file line of each setting that the environment leaves as the file has it.
-Settings read_host_settings(SettingOrigins* origins = nullptr);
+// the file line of each setting that the environment leaves as the file has it. Fails as
+// read_settings_file does.
+Outcome<Settings> read_host_settings(SettingOrigins* origins = nullptr);
 
 // The first name of the settings file that is no setting of the suite, as
 // "FILE line N: NAME: no such setting", with the setting it may mean: a misspelt name would
@@ -45,18 +46,17 @@ std::string with_origin(const SettingOrigins& origins, std::string_view message)
 
 // What a program that reads only the platform's settings (the utilities) takes from the
 // host settings, `take(settings)`, checked as the console programs check theirs: a
-// malformed settings file, an unknown name in it or a bad value (after the file
-// line it came from) throws SettingsError.
+// malformed settings file, an unknown name in it or a bad value (after the file line it
+// came from) fails. `take` gives an Outcome.
 template <typename Take>
 auto read_checked_settings(Take take) -> decltype(take(Settings{})) {
     SettingOrigins origins;
-    const Settings settings = read_host_settings(&origins);
-    if (auto unknown = unknown_setting(origins)) throw SettingsError(*unknown);
-    try {
-        return take(settings);
-    } catch (const SettingsError& error) {
-        throw SettingsError(with_origin(origins, error.what()));
-    }
+    const auto settings = read_host_settings(&origins);
+    if (!settings) return settings.failure();
+    if (auto unknown = unknown_setting(origins)) return Failure{*unknown};
+    auto taken = take(*settings);
+    if (!taken) return Failure{with_origin(origins, taken.error())};
+    return taken;
 }
 
 }  // namespace dosten::platform
