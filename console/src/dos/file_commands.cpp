@@ -39,7 +39,7 @@ int rename_in(int folder, const std::string& from, const std::string& to, bool m
 #endif
 }
 
-constexpr char kEndOfFile = 0x1A;  // Ctrl-Z ends a text file for TYPE
+constexpr char kEndOfFile = 0x1A;  // Ctrl-Z ends a text file for TYPE and a join
 constexpr std::size_t kChunkBytes = 4096;
 
 std::vector<DirEntry> plain_files(const FileSet& set) {
