@@ -362,6 +362,19 @@ TEST(TerminalPictures, KittyWhereTheTerminalSaysItHasIt) {
     expect_picture_as_dumped({640, 200, rgb}, folder.path() / "dump", 0);
 }
 
+TEST(TerminalRun, TheWindowsVolumeKeySaysWhatItDidInTheTitle) {
+    test_support::ScratchFolder folder;
+    PtyRun pty({std::string(PROGRAM_FOLDER) + "/worm"}, terminal_environment(folder.path()), 100,
+               30);
+    ASSERT_TRUE(pty.read_until_contains("\x1b]2;worm\x07", kDeadline));
+    const std::size_t from = pty.output().size();
+    pty.type("\x1b[20;5~");  // Ctrl+F9 as xterm sends it
+    EXPECT_TRUE(pty.read_until_contains("\x1b]2;worm (", kDeadline, from))
+        << pty.output().substr(from);
+    pty.type("\x03");
+    EXPECT_EQ(pty.wait_exit(kDeadline), 0);
+}
+
 // --- Sound -------------------------------------------------------------------------------
 
 TEST(TerminalSound, OffInAnSshSessionWithItsNotice) {

@@ -28,6 +28,8 @@ constexpr auto kEscapeWait = 50ms;
 // How long the terminal has to answer the queries at start (it answers at once; a terminal
 // that answers nothing gets nothing it did not say it has).
 constexpr auto kProbeWait = 1000ms;
+// How long a passing note stays in the title, as in the window's.
+constexpr auto kPassingNoteTime = 4s;
 // The text screen's size, which the terminal must have at least.
 constexpr int kScreenColumns = 80;
 constexpr int kScreenRows = 25;
@@ -181,7 +183,7 @@ void TerminalBackend::set_title(const std::string& note) {
 
 void TerminalBackend::show_note(const std::string& note, bool passing) {
     set_title(note);
-    if (passing && !note.empty()) m_note_until = Clock::now() + 4s;
+    if (passing && !note.empty()) m_note_until = Clock::now() + kPassingNoteTime;
     else m_note_until.reset();
 }
 
@@ -234,6 +236,8 @@ void TerminalBackend::take_keys(const std::vector<TerminalKey>& keys,
 
 void TerminalBackend::wait_events(Clock::time_point deadline) {
     if (m_decoder.waiting()) deadline = std::min(deadline, m_waiting_since + kEscapeWait);
+    // Awake in time to take a passing note off the title.
+    if (m_note_until) deadline = std::min(deadline, *m_note_until);
     m_device.wait(deadline);
 }
 
