@@ -327,6 +327,138 @@ async function keyboard(browser, base) {
   report('keys typed on the page are the key script\'s, and none of them reaches the browser', problems);
 }
 
+// A page as a phone shows it: its viewport, touch and no mouse or keyboard.
+async function openPhone(browser, url, { width = 390, height = 844 } = {}) {
+  const page = await browser.open('about:blank', { isolated: true, width, height });
+  const orientation = width < height ? { type: 'portraitPrimary', angle: 0 } : { type: 'landscapePrimary', angle: 90 };
+  await page.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 2, mobile: true, screenOrientation: orientation });
+  await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  await page.send('Page.navigate', { url });
+  return page;
+}
+
+// The touch keys of these names pressed at once (each a finger of its own), held, released.
+async function touchKeys(page, names, holdMs = 50) {
+  const points = await page.evaluate(`${JSON.stringify(names)}.map((name, id) => {
+    const button = [...document.querySelectorAll('#player button')].find((b) => (b.getAttribute('aria-label') || b.textContent) === name);
+    if (!button) return null;
+    const box = button.getBoundingClientRect();
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2, id };
+  })`);
+  if (points.includes(null)) throw new Error('no touch key among ' + names.join(' '));
+  await page.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: points });
+  await new Promise((r) => setTimeout(r, holdMs));
+  await page.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+// Programs played on a phone through the touch keys end as the native programs on the same
+// keys; keys touched at once reach the program as two keys; a held key repeats.
+async function touchPlay(browser, base) {
+  // [program, the touches (names pressed at once), the native script of the same keys]
+  const kTouchCases = [
+    ['crosszero', [['Enter'], ['1', 'Enter'], ['2', 'Enter'], ['5', 'Enter'], ['3', 'Enter'], ['9', 'Enter']],
+      'key enter\ntype 1\\r\ntype 2\\r\ntype 5\\r\ntype 3\\r\ntype 9\\r\n'],
+    // The turning keys touched at once while the score waits for Space: they pass.
+    ['worm', [['Space'], ['F9', '+'], ['Space']], 'key space\npolls 200\nkey f9\ntype +\nkey space\npolls 200\n'],
+  ];
+  for (const [program, touches, script] of kTouchCases) {
+    const page = await openPhone(browser, base + `/index.html?program=${program}&speed=turbo&dump=1&clock=` + encodeURIComponent(kClock));
+    const name = `${program} played through the touch keys, two at once, is the native program on the same keys`;
+    if (!await page.waitFor(`document.title === "dosten: ${program}" && document.querySelectorAll('.touch-key').length > 0`, 20000)) {
+      report(name, ['no touch keys']);
+      await page.close();
+      continue;
+    }
+    for (const names of touches) {
+      await touchKeys(page, names);
+      await new Promise((r) => setTimeout(r, 500));
+    }
+    await page.evaluate('document.getElementById("break").click(); true');
+    await page.waitFor('document.title === "dosten: done"', kRunTimeoutMs);
+    const web = await page.evaluate(`({ text: document.getElementById('final-text').textContent, png: document.getElementById('final-png').getAttribute('src') || '' })`);
+    await page.close();
+    const scriptFile = join(scratch, program + '-touch.keys');
+    writeFileSync(scriptFile, script);
+    const native = nativeRun({ program, scriptPath: scriptFile, folder: program + '-touch' });
+    const problems = [];
+    if (!native.text || web.text !== native.text.toString('utf8')) problems.push('the final screen differs from the native run\'s:\n' + web.text);
+    if (!native.png || !web.png.startsWith('data:image/png;base64,')) problems.push('no final picture');
+    else {
+      const difference = firstDifference(readPng(native.png), readPng(Buffer.from(web.png.split(',')[1], 'base64')));
+      if (difference) problems.push('the final picture differs at ' + difference);
+    }
+    report(name, problems);
+  }
+
+  // rocket's distance typed by holding 5: pressed, repeated while held, not after.
+  const page = await openPhone(browser, base + '/index.html?program=rocket&speed=turbo&dump=1');
+  const name = 'a touch key held down repeats as a PC key does, and looks pressed while held';
+  if (!await page.waitFor('document.title === "dosten: rocket" && document.querySelectorAll(".touch-key").length > 0', 20000)) {
+    report(name, ['no touch keys']);
+    await page.close();
+    return;
+  }
+  await touchKeys(page, ['Space']);
+  await touchKeys(page, ['Space']);
+  await new Promise((r) => setTimeout(r, 500));
+  const held = touchKeys(page, ['5'], 1300);
+  await new Promise((r) => setTimeout(r, 700));
+  const pressedLook = await page.evaluate('[...document.querySelectorAll(".touch-key")].find((b) => b.textContent === "5").classList.contains("pressed")');
+  await held;
+  const releasedLook = await page.evaluate('[...document.querySelectorAll(".touch-key")].find((b) => b.textContent === "5").classList.contains("pressed")');
+  await new Promise((r) => setTimeout(r, 1500));
+  await page.evaluate('document.getElementById("break").click(); true');
+  await page.waitFor('document.title === "dosten: done"', kRunTimeoutMs);
+  const text = await page.evaluate('document.getElementById("final-text").textContent');
+  await page.close();
+  const typed = (/5+/.exec(text) || [''])[0].length;
+  const problems = [];
+  // Held 1.3 s: the press, and one repeat each 0.1 s after the first half second (at most 9).
+  if (typed < 3 || typed > 10) problems.push(`holding 5 for 1.3 s typed ${typed} fives`);
+  if (!pressedLook) problems.push('the held key does not look pressed');
+  if (releasedLook) problems.push('the released key still looks pressed');
+  report(name, problems);
+}
+
+// Where the touch keys go: on a phone, upright and on its side, the picture 4:3 and as large as
+// the keys leave room for, every key on the screen and off the picture, nothing to scroll;
+// on a desktop no touch keys at all.
+async function touchLayout(browser, base) {
+  const kLayouts = [
+    ['worm', 390, 844, true], ['crosszero', 844, 390, true], ['painter', 390, 844, true], ['lister', 844, 390, true],
+    ['worm', 1024, 768, false],
+  ];
+  for (const [program, width, height, phone] of kLayouts) {
+    const url = base + `/index.html?program=${program}`;
+    const page = phone ? await openPhone(browser, url, { width, height }) : await browser.open(url, { isolated: true, width, height });
+    await page.waitFor('performance.getEntriesByName("dosten-first-frame").length > 0', 20000);
+    const layout = await page.evaluate(`(() => {
+      const box = (element) => element.getBoundingClientRect();
+      const frame = box(document.getElementById('screen'));
+      const keys = [...document.querySelectorAll('.touch-key')].filter((b) => b.offsetParent).map(box);
+      return { frame: [frame.x, frame.y, frame.width, frame.height], keys: keys.map((k) => [k.x, k.y, k.width, k.height]),
+        scroll: [document.documentElement.scrollWidth, document.documentElement.scrollHeight], view: [innerWidth, innerHeight] };
+    })()`);
+    await page.close();
+    const problems = [];
+    const [fx, fy, fw, fh] = layout.frame;
+    if (!phone) {
+      if (layout.keys.length > 0) problems.push(`${layout.keys.length} touch keys are shown`);
+    } else {
+      if (layout.keys.length === 0) problems.push('no touch keys');
+      if (layout.scroll[0] > layout.view[0] || layout.scroll[1] > layout.view[1]) problems.push('the page scrolls: ' + layout.scroll);
+      if (Math.abs(fw * 3 - fh * 4) > 8) problems.push(`the picture is ${fw}x${fh}, not 4:3`);
+      // Upright the picture takes the width; on its side the height below the bar.
+      if (width < height ? fw < width - 2 : fh < height - 60) problems.push(`the picture is only ${fw}x${fh}`);
+      for (const [x, y, w, h] of layout.keys) {
+        if (x < 0 || y < 0 || x + w > width || y + h > height) problems.push(`a key at ${x},${y} is off the screen`);
+        if (x < fx + fw && x + w > fx && y < fy + fh && y + h > fy) problems.push(`a key at ${x},${y} covers the picture`);
+      }
+    }
+    report(`${program} at ${width}x${height} ${phone ? 'on a phone' : 'on a desktop'}: the picture and the touch keys`, problems);
+  }
+}
+
 // The page once seen opens and runs a program with no network: the browser's emulation
 // off and the server gone. Then a new build served to it replaces the one it keeps.
 async function offline(browser) {
@@ -344,7 +476,7 @@ async function offline(browser) {
     await page.send('Network.enable');
     await page.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
     await page.send('Page.reload');
-    if (!await page.waitFor('document.querySelectorAll("#programs a").length === 10', 20000)) problems.push('offline, the reload shows no menu');
+    if (!await page.waitFor(`document.querySelectorAll("#programs a").length === ${kCases.length}`, 20000)) problems.push('offline, the reload shows no menu');
     const ran = await navigateRun(page, server.address + wormAddress);
     const text = ran ? await page.evaluate('document.getElementById("final-text").textContent') : '';
     if (text !== readFileSync(join(scratch, 'worm', 'native', 'final.txt'), 'utf8')) problems.push('offline, worm does not run as it does natively');
@@ -394,8 +526,10 @@ function report(name, problems) {
   }
 }
 
+// testCase: { program, script or scriptPath, settings, folder (under the scratch folder;
+// default: the program's name) }
 function nativeRun(testCase) {
-  const folder = join(scratch, testCase.program);
+  const folder = join(scratch, testCase.folder || testCase.program);
   const drives = {};
   for (const drive of ['a', 'b', 'c']) {
     drives['DOSTEN_DRIVE_' + drive.toUpperCase()] = join(folder, 'drives', drive);
@@ -482,6 +616,8 @@ try {
   await changesBeforeLeaving(browser, server.address);
   await keyboard(browser, server.address);
   await installable(browser, server.address);
+  await touchPlay(browser, server.address);
+  await touchLayout(browser, server.address);
   await offline(browser);
   for (const [what, address, pattern] of kBadInput) {
     const web = await pageRun(browser, server.address, address + '&dump=1');

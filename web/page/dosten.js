@@ -8,6 +8,7 @@ import { canvas, encodePng, fitCanvas, outputSize, present, screenshot, toggleFu
 import { applyVolume, closeAudio, openAudio, playSamples, samplesWanted, startAudio } from './audio.js';
 import { freeBytes, openStorage, storeChangesNow } from './storage.js';
 import { backToMenu, leftByHistory, openMenu, printError, printLine, runningProgram } from './menu.js';
+import { listenForTouch } from './touch.js';
 
 // The picture shown, as the running program's name (the page's own between runs).
 function screenshotShown() {
@@ -86,6 +87,7 @@ const moduleHooks = {
 };
 
 listenToControls();
+listenForTouch();
 // The page installs, and opens with no network once it has been seen (service-worker.js).
 if ('serviceWorker' in navigator) navigator.serviceWorker.register('service-worker.js');
 createDostenModule(moduleHooks).then(async (instance) => {

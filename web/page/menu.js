@@ -6,6 +6,7 @@ import { closeInput, Input, openInput, pushInput } from './input.js';
 import { awaitFirstFrame, canvas, fitCanvas } from './canvas.js';
 import { audioRunEnds, audioRunStarts } from './audio.js';
 import { driveFolder, kDriveLetters, measureRoom, storageNote, syncStorage } from './storage.js';
+import { showTouchKeys } from './touch.js';
 
 // Address parameters that are settings, and the setting each one gives.
 const kAddressSettings = {
@@ -194,7 +195,7 @@ function refuse(text, params) {
 }
 
 async function start(name, params) {
-    const known = programs().some((p) => p.name === name);
+    const known = programs().find((p) => p.name === name);
     if (!known) {
         refuse(`There is no program called "${name}"; choose one of these.`, params);
         return;
@@ -211,6 +212,8 @@ async function start(name, params) {
     $('line-output').hidden = true;
     document.title = `dosten: ${name}`;
     run.program = name;
+    canvas.setAttribute('aria-label', `${name}'s screen`);
+    showTouchKeys(known.keys);
     openInput();
     run.errorLines = [];
     run.outputLines = [];
@@ -226,6 +229,7 @@ async function start(name, params) {
     // For the benchmarks: how long the run took, and its sound's lead.
     performance.mark('dosten-run-end', { detail: audioRunEnds() });
     run.program = null;
+    showTouchKeys('');
     closeInput();
     await syncStorage(false);
     finish(name, status, params.get('dump') === '1');
