@@ -170,8 +170,8 @@ void BM_draw_path_10000_steps(benchmark::State& state) {
     Screen screen = screen_in_mode(static_cast<int>(state.range(0)));
     const std::string path = path_of_10000_steps();
     for (auto _ : state) {
-        screen.last_point = {static_cast<float>(screen.mode().width / 2),
-                             static_cast<float>(screen.mode().height / 2)};
+        screen.drawing.last_point = {static_cast<float>(screen.mode().width / 2),
+                                     static_cast<float>(screen.mode().height / 2)};
         benchmark::DoNotOptimize(run_path(screen, path));
     }
     state.counters["steps/s"] =

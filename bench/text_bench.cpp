@@ -65,9 +65,9 @@ BENCHMARK(BM_scroll_up)->Apply(each_mode);
 void BM_render(benchmark::State& state) {
     Screen screen = screen_in_mode(static_cast<int>(state.range(0)));
     TextState text;
-    text.blink = true;
+    text.colours.blink = true;
     for (int i = 0; i < screen.mode().columns * (kLastScrollRow - 1); ++i) {
-        text.foreground = 1 + i % 15;
+        text.colours.foreground = 1 + i % 15;
         write_glyph(screen, text, letter(i));
     }
     text.cursor_visible = true;

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int mode = input.PickValueInArray(kGraphicsModes);
     Screen screen(variant);
     screen.change_mode(*find_mode(mode, variant), 1);
-    screen.last_point = {input.ConsumeFloatingPoint<float>(), input.ConsumeFloatingPoint<float>()};
+    screen.drawing.last_point = {input.ConsumeFloatingPoint<float>(),
+                                 input.ConsumeFloatingPoint<float>()};
     const std::string commands = input.ConsumeRemainingBytesAsString();
     run_path(screen, commands);
     return 0;

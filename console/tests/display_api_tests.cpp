@@ -101,20 +101,20 @@ TEST(ScreenModes, ChangeResetsColoursAndCursors) {
         c.draw_path("c1 s8");
         c.plot_point({5, 5}, 3);
         auto& text = detail::state_of(c).text;
-        text.row = 5, text.column = 9, text.foreground = 14, text.background = 3,
+        text.row = 5, text.column = 9, text.colours.foreground = 14, text.colours.background = 3,
         text.cursor_visible = true;
         c.set_screen_mode(2);
         EXPECT_EQ(c.current_mode(), 2);
         EXPECT_EQ(c.pixel(5, 5), 0);
         EXPECT_EQ(c.last_point().x, 320);
         EXPECT_EQ(c.last_point().y, 100);
-        EXPECT_EQ(detail::state_of(c).screen.path_colour, 1);
-        EXPECT_EQ(detail::state_of(c).screen.graphics_text_colour, 1);
-        EXPECT_EQ(detail::state_of(c).screen.path_scale, 8);
+        EXPECT_EQ(detail::state_of(c).screen.drawing.path_colour, 1);
+        EXPECT_EQ(detail::state_of(c).screen.drawing.graphics_text_colour, 1);
+        EXPECT_EQ(detail::state_of(c).screen.drawing.path_scale, 8);
         EXPECT_EQ(text.row, 1);
         EXPECT_EQ(text.column, 1);
-        EXPECT_EQ(text.foreground, 7);
-        EXPECT_EQ(text.background, 0);
+        EXPECT_EQ(text.colours.foreground, 7);
+        EXPECT_EQ(text.colours.background, 0);
         EXPECT_TRUE(text.cursor_visible);
         c.set_screen_mode(1);
         EXPECT_EQ(detail::state_of(c).screen.palette, 1);
@@ -159,7 +159,7 @@ TEST(ModeColours, ModeOnePaletteAndBackground) {
         EXPECT_EQ(shown(c, 1, 0), detail::standard_colour(6));  // brown
         c.set_colors(0, 7, 6);
         EXPECT_EQ(detail::state_of(c).screen.palette, 1);
-        EXPECT_EQ(detail::state_of(c).screen.graphics_text_colour, 2);
+        EXPECT_EQ(detail::state_of(c).screen.drawing.graphics_text_colour, 2);
         c.set_colors(21);
         EXPECT_EQ(detail::state_of(c).screen.background, 5);
         EXPECT_EQ(shown(c, 2, 0), detail::standard_colour(5));  // magenta

@@ -81,17 +81,17 @@ TEST(Modes, ChangeClearsAndResets) {
     screen.set_pixel(5, 5, 2);
     screen.palette = 0;
     screen.background = 4;
-    screen.path_colour = 1;
-    screen.path_scale = 8;
+    screen.drawing.path_colour = 1;
+    screen.drawing.path_scale = 8;
     screen.change_mode(*find_mode(9, Variant::one), 1);
     EXPECT_TRUE(lit(screen).empty());
     EXPECT_EQ(screen.palette, 1);
     EXPECT_EQ(screen.background, 0);
-    EXPECT_EQ(screen.path_colour, 15);
-    EXPECT_EQ(screen.graphics_text_colour, 15);
-    EXPECT_EQ(screen.path_scale, 8);  // the scale belongs to the program, not the mode
-    EXPECT_EQ(screen.last_point.x, 320);
-    EXPECT_EQ(screen.last_point.y, 175);
+    EXPECT_EQ(screen.drawing.path_colour, 15);
+    EXPECT_EQ(screen.drawing.graphics_text_colour, 15);
+    EXPECT_EQ(screen.drawing.path_scale, 8);  // the scale belongs to the program, not the mode
+    EXPECT_EQ(screen.drawing.last_point.x, 320);
+    EXPECT_EQ(screen.drawing.last_point.y, 175);
 }
 
 TEST(Colours, ReductionPerVariant) {

@@ -458,6 +458,38 @@ TEST_F(DumpFolder, AudioToAWavFile) {
     EXPECT_EQ(data.substr(8, 4), "WAVE");
 }
 
+// The interpreter writes in light grey on black; the program's colours come back after it,
+// for what the program writes next.
+TEST(Headless, TheInterpretersColoursAreItsOwn) {
+    const RunResult r = run(
+        Variant::one,
+        [](Console& c) {
+            c.set_colors(14, 1);
+            c.run_command("ver");
+            c.print_text("X");
+        },
+        "");
+    const testing::Snapshot& screen = r.final_screen;
+    ASSERT_FALSE(screen.attributes.empty());
+    const std::size_t columns = screen.text.front().size();
+    bool saw_version = false;
+    bool saw_program_text = false;
+    for (std::size_t row = 0; row < screen.text.size(); ++row) {
+        const std::string& line = screen.text[row];
+        if (const std::size_t at = line.find("Version"); at != std::string::npos) {
+            EXPECT_EQ(screen.attributes[row * columns + at], 0x07) << line;
+            saw_version = true;
+        }
+        if (const std::size_t at = line.find('X');
+            at != std::string::npos && line.find_first_not_of(' ') == at) {
+            EXPECT_EQ(screen.attributes[row * columns + at], 0x1E) << line;
+            saw_program_text = true;
+        }
+    }
+    EXPECT_TRUE(saw_version);
+    EXPECT_TRUE(saw_program_text);
+}
+
 TEST(Headless, SoundThatCannotBeWrittenIsReported) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
     RunResult r = run(Variant::one, [](Console& c) { c.tone(440, 90); }, "",

@@ -32,7 +32,9 @@ protected:
         return out;
     }
 
-    std::pair<float, float> pen() const { return {screen.last_point.x, screen.last_point.y}; }
+    std::pair<float, float> pen() const {
+        return {screen.drawing.last_point.x, screen.drawing.last_point.y};
+    }
 };
 
 TEST_F(Paths, StepsAndMovesDrawFromThePen) {
@@ -80,8 +82,8 @@ TEST_F(Paths, StepsAndMovesDrawFromThePen) {
 
 TEST_F(Paths, ColourAndScaleLastBeyondThePath) {
     ASSERT_TRUE(run_path(screen, "c1 s8"));
-    EXPECT_EQ(screen.path_colour, 1);
-    EXPECT_EQ(screen.path_scale, 8);
+    EXPECT_EQ(screen.drawing.path_colour, 1);
+    EXPECT_EQ(screen.drawing.path_scale, 8);
     ASSERT_TRUE(run_path(screen, "r1"));
     EXPECT_EQ(screen.pixel(162, 100), 1);
     EXPECT_EQ(pen(), (std::pair<float, float>{162, 100}));

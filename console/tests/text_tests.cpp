@@ -130,7 +130,7 @@ TEST(TextOutput, NewLineOnRows23To25) {
 TEST(TextOutput, TextModeScrollLeavesRow25) {
     TextScreen t{0};
     t.fill_rows(25);
-    t.text.background = 1;
+    t.text.colours.background = 1;
     t.locate(24, 5);
     new_line(t.screen, t.text);
     EXPECT_EQ(t.trimmed_row(1), "B");
@@ -165,9 +165,9 @@ TEST(TextOutput, WrapOnTheLastColumnOfRow24Scrolls) {
 
 TEST(TextOutput, TextModeCellsCarryTheColours) {
     TextScreen t{0};
-    t.text.foreground = 14;
-    t.text.background = 4;
-    t.text.blink = true;
+    t.text.colours.foreground = 14;
+    t.text.colours.background = 4;
+    t.text.colours.blink = true;
     t.print("\x01");
     EXPECT_EQ(t.screen.cell(0, 0).ch, 1);
     EXPECT_EQ(t.screen.cell(0, 0).attribute, 0xCE);
@@ -186,7 +186,7 @@ TEST(TextOutput, GraphicsModesDrawTheGlyph) {
         TextScreen t{mode};
         auto& pixels = t.screen.pixels();
         std::fill(pixels.begin(), pixels.end(), std::uint8_t{1});
-        t.screen.graphics_text_colour = t.screen.mode().max_colour;
+        t.screen.drawing.graphics_text_colour = t.screen.mode().max_colour;
         t.locate(2, 3);
         t.print("A");
         EXPECT_EQ(t.screen.cell(1, 2).ch, 'A');
@@ -206,8 +206,8 @@ TEST(TextOutput, GraphicsModesDrawTheGlyph) {
 
 TEST(TextOutput, GraphicsTextColourIsReduced) {
     TextScreen t{1};
-    t.screen.graphics_text_colour = 6;  // variant 1 keeps the bits of 3: colour 2
-    t.print("\xDB");                    // the full block
+    t.screen.drawing.graphics_text_colour = 6;  // variant 1 keeps the bits of 3: colour 2
+    t.print("\xDB");                            // the full block
     EXPECT_EQ(t.screen.pixel(0, 0), 2);
     EXPECT_EQ(t.screen.pixel(7, 7), 2);
 }
@@ -289,7 +289,7 @@ TEST(TextOutput, CursorMovesStayInTheScrollingArea) {
 TEST(TextOutput, ClearScreen) {
     TextScreen text_mode{0};
     text_mode.fill_rows(25);
-    text_mode.text.background = 2;
+    text_mode.text.colours.background = 2;
     text_mode.print("\x0c");
     EXPECT_EQ(text_mode.cursor(), (std::pair{1, 1}));
     for (int r = 1; r <= 25; ++r) EXPECT_EQ(text_mode.trimmed_row(r), "");
@@ -297,11 +297,11 @@ TEST(TextOutput, ClearScreen) {
 
     TextScreen graphics{2};
     graphics.fill_rows(3);
-    graphics.screen.last_point = {3, 4};
+    graphics.screen.drawing.last_point = {3, 4};
     clear_text_screen(graphics.screen, graphics.text);
     EXPECT_EQ(graphics.trimmed_row(1), "");
-    EXPECT_EQ(graphics.screen.last_point.x, 320);
-    EXPECT_EQ(graphics.screen.last_point.y, 100);
+    EXPECT_EQ(graphics.screen.drawing.last_point.x, 320);
+    EXPECT_EQ(graphics.screen.drawing.last_point.y, 100);
     const auto& pixels = graphics.screen.pixels();
     EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](auto p) { return p == 0; }));
 }
@@ -329,8 +329,8 @@ protected:
 };
 
 TEST_F(TextRender, CellsInTheirColours) {
-    t.text.foreground = 14;
-    t.text.background = 1;
+    t.text.colours.foreground = 14;
+    t.text.colours.background = 1;
     t.locate(2, 3);
     t.print("\x02");
     render_text_screen(t.screen, t.text, true, picture);
@@ -341,8 +341,8 @@ TEST_F(TextRender, CellsInTheirColours) {
 }
 
 TEST_F(TextRender, BlinkingCharactersHideInTheOffPhase) {
-    t.text.foreground = 12;
-    t.text.blink = true;
+    t.text.colours.foreground = 12;
+    t.text.colours.blink = true;
     t.print("A");
     render_text_screen(t.screen, t.text, true, picture);
     expect_cell(1, 1, 'A', 12, 0);
@@ -351,7 +351,7 @@ TEST_F(TextRender, BlinkingCharactersHideInTheOffPhase) {
 }
 
 TEST_F(TextRender, CursorIsAnUnderlineInTheOnPhase) {
-    t.text.foreground = 10;
+    t.text.colours.foreground = 10;
     t.print("ab");
     t.locate(1, 2);
     t.text.cursor_visible = true;

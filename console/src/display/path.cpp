@@ -40,13 +40,13 @@ public:
     PathReader(Screen& screen, std::string_view text)
         : m_screen(screen),
           m_text(text),
-          m_pen{round_coordinate(screen.last_point.x).value_or(0),
-                round_coordinate(screen.last_point.y).value_or(0)} {}
+          m_pen{round_coordinate(screen.drawing.last_point.x).value_or(0),
+                round_coordinate(screen.drawing.last_point.y).value_or(0)} {}
 
     bool run() {
         bool ok = true;
         while (ok && skip_separators()) ok = command();
-        m_screen.last_point = {static_cast<float>(m_pen.x), static_cast<float>(m_pen.y)};
+        m_screen.drawing.last_point = {static_cast<float>(m_pen.x), static_cast<float>(m_pen.y)};
         return ok;
     }
 
@@ -92,7 +92,9 @@ private:
         return static_cast<int>(value);
     }
 
-    std::int64_t scaled(std::int64_t units) const { return units * m_screen.path_scale / 4; }
+    std::int64_t scaled(std::int64_t units) const {
+        return units * m_screen.drawing.path_scale / 4;
+    }
 
     bool command() {
         char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(m_text[m_pos++])));
@@ -136,14 +138,14 @@ private:
     bool colour() {
         auto c = number(0, kByteMax);
         if (!c) return false;
-        m_screen.path_colour = m_screen.reduce_colour(*c);
+        m_screen.drawing.path_colour = m_screen.reduce_colour(*c);
         return true;
     }
 
     bool scale() {
         auto s = number(1, kByteMax);
         if (!s) return false;
-        m_screen.path_scale = *s;
+        m_screen.drawing.path_scale = *s;
         return true;
     }
 
@@ -152,7 +154,8 @@ private:
     void go_to(PixelPoint target) {
         target = {clamp_coordinate(target.x), clamp_coordinate(target.y)};
         if (!m_no_draw) {
-            draw_line(m_screen, m_pen, target, static_cast<std::uint8_t>(m_screen.path_colour));
+            draw_line(m_screen, m_pen, target,
+                      static_cast<std::uint8_t>(m_screen.drawing.path_colour));
         }
         if (!m_return) m_pen = target;
         m_no_draw = false;

@@ -52,9 +52,9 @@ void Screen::change_mode(const ModeInfo& mode, int colour_switch) {
     background = 0;
     palette = 1;
     border = 0;
-    graphics_text_colour = mode.max_colour;
-    path_colour = mode.max_colour;
-    last_point = {static_cast<float>(mode.width / 2), static_cast<float>(mode.height / 2)};
+    drawing.graphics_text_colour = mode.max_colour;
+    drawing.path_colour = mode.max_colour;
+    drawing.last_point = {static_cast<float>(mode.width / 2), static_cast<float>(mode.height / 2)};
     m_changed = true;
 }
 

@@ -27,6 +27,15 @@ struct ModeInfo {
 // number not in it.
 const ModeInfo* find_mode(int number, Variant variant);
 
+// What drawing leaves for the next drawing besides the pixels: the graphics cursor, and the
+// colour of text in the graphics modes and the colour and scale of paths.
+struct DrawingState {
+    int graphics_text_colour = 0;
+    int path_colour = 0;
+    int path_scale = 4;  // 1..255, kept across mode changes
+    Point last_point{};
+};
+
 struct TextCell {
     std::uint8_t ch = ' ';
     std::uint8_t attribute = 0x07;  // PC attribute: blink, background 0..7, foreground 0..15
@@ -91,14 +100,12 @@ public:
 
     Variant variant() const { return m_variant; }
 
-    // Mode 1 colours, the border of the text screen, the graphics colours and cursor.
+    // Mode 1 colours, the border of the text screen.
     int background = 0;  // 0..15
     int palette = 1;     // 0 or 1
     int border = 0;      // 0..15
-    int graphics_text_colour = 0;
-    int path_colour = 0;
-    int path_scale = 4;  // 1..255, kept across mode changes
-    Point last_point{};
+    // Apart from the pixels: dosten::Saved keeps a copy and puts it back.
+    DrawingState drawing;
 
 private:
     std::size_t index(int x, int y) const {

@@ -70,7 +70,7 @@ int to_whole(State& state, std::optional<float> value, int lo, int hi, Operation
 }
 
 void set_last_point(Screen& screen, PixelPoint p) {
-    screen.last_point = {static_cast<float>(p.x), static_cast<float>(p.y)};
+    screen.drawing.last_point = {static_cast<float>(p.x), static_cast<float>(p.y)};
 }
 
 // set_colors in mode 1: background, palette and (variant 1: its two low bits) text colour.
@@ -82,9 +82,9 @@ void set_mode_one_colors(State& state, std::optional<float> background,
     if (palette) screen.palette = to_whole(state, palette, 0, kByteMax, Op::set_colors) & 1;
     if (text_colour) {
         int colour = to_whole(state, text_colour, 0, kByteMax, Op::set_colors);
-        screen.graphics_text_colour = state.variant == Variant::one
-                                          ? colour & screen.mode().max_colour
-                                          : screen.reduce_colour(colour);
+        screen.drawing.graphics_text_colour = state.variant == Variant::one
+                                                  ? colour & screen.mode().max_colour
+                                                  : screen.reduce_colour(colour);
     }
     screen.mark_changed();
 }
@@ -144,7 +144,7 @@ void Console::erase_point(Point p, CallSite site) {
 void Console::draw_line(Point to, std::optional<float> colour, CallSite site) {
     m->call_site = site;
     Screen& screen = graphics(*m, Op::draw_line);
-    draw_line(screen.last_point, to, colour, site);
+    draw_line(screen.drawing.last_point, to, colour, site);
 }
 
 void Console::draw_line(Point from, Point to, std::optional<float> colour, CallSite site) {
@@ -233,7 +233,7 @@ void Console::put_block(Point top_left, const ImageBlock& image, PutAction actio
     set_last_point(screen, at);
 }
 
-Point Console::last_point() const { return m->screen.last_point; }
+Point Console::last_point() const { return m->screen.drawing.last_point; }
 
 int Console::current_mode() const { return m->screen.mode().number; }
 

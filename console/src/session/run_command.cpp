@@ -7,6 +7,8 @@
 #include "system/errors.h"
 #include "system/time_of_day.h"
 
+#include <dosten/saved.h>
+
 namespace console {
 
 namespace {
@@ -18,17 +20,9 @@ using detail::State;
 class ScreenTerminal final : public detail::DosTerminal {
 public:
     explicit ScreenTerminal(Console& console)
-        : m_console(console), m_saved(detail::state_of(console).text) {
-        detail::state_of(m_console).text.use_default_colours();
+        : m_console(console), m_program_colours(detail::state_of(console).text.colours) {
+        detail::state_of(m_console).text.colours = {};
     }
-    ~ScreenTerminal() override {
-        detail::TextState& text = detail::state_of(m_console).text;
-        text.foreground = m_saved.foreground;
-        text.blink = m_saved.blink;
-        text.background = m_saved.background;
-    }
-    ScreenTerminal(const ScreenTerminal&) = delete;
-    ScreenTerminal& operator=(const ScreenTerminal&) = delete;
 
     void write(std::string_view text) override;
     void clear_screen() override { m_console.clear_screen(); }
@@ -46,7 +40,7 @@ public:
 
 private:
     Console& m_console;
-    detail::TextState m_saved;
+    dosten::Saved<detail::TextColours> m_program_colours;
 };
 
 void ScreenTerminal::write(std::string_view text) {

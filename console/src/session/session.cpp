@@ -20,7 +20,7 @@ namespace {
 
 // The report on the screen, on a row of its own in light grey on black.
 void show_report(State& state, const std::string& line) {
-    state.text.use_default_colours();
+    state.text.colours = {};
     if (state.text.column != 1) new_line(state);
     write_text(state, line);
 }

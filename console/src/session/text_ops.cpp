@@ -104,10 +104,11 @@ void set_text_colors(State& state, std::optional<float> foreground, std::optiona
     TextState& text = state.text;
     if (foreground) {
         const int f = whole_in_range(state, *foreground, 0, 31, Op::set_colors);
-        text.foreground = f % kBlinkOffset;
-        text.blink = f >= kBlinkOffset;
+        text.colours.foreground = f % kBlinkOffset;
+        text.colours.blink = f >= kBlinkOffset;
     }
-    if (background) text.background = whole_in_range(state, *background, 0, 15, Op::set_colors) % 8;
+    if (background)
+        text.colours.background = whole_in_range(state, *background, 0, 15, Op::set_colors) % 8;
     if (border) {
         state.screen.border = whole_in_range(state, *border, 0, 15, Op::set_colors);
         state.screen.mark_changed();
@@ -115,7 +116,7 @@ void set_text_colors(State& state, std::optional<float> foreground, std::optiona
 }
 
 void reset_text(State& state) {
-    state.text.use_default_colours();
+    state.text.colours = {};
     state.text.row = 1;
     state.text.column = 1;
 }

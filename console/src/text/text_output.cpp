@@ -18,7 +18,7 @@ const Font& graphics_font(const ModeInfo& mode) {
 void draw_glyph(Screen& screen, int row, int column, std::uint8_t ch) {
     const ModeInfo& mode = screen.mode();
     const auto glyph = graphics_font(mode).glyph(ch);
-    const auto ink = screen.reduce_colour(screen.graphics_text_colour);
+    const auto ink = screen.reduce_colour(screen.drawing.graphics_text_colour);
     const int left = (column - 1) * mode.cell_width;
     const int top = (row - 1) * mode.cell_height;
     for (int y = 0; y < mode.cell_height && y < static_cast<int>(glyph.size()); ++y) {
@@ -123,8 +123,8 @@ void clear_text_screen(Screen& screen, TextState& text) {
     if (!mode.text) {
         auto& pixels = screen.pixels();
         std::fill(pixels.begin(), pixels.end(), std::uint8_t{0});
-        screen.last_point = {static_cast<float>(mode.width / 2),
-                             static_cast<float>(mode.height / 2)};
+        screen.drawing.last_point = {static_cast<float>(mode.width / 2),
+                                     static_cast<float>(mode.height / 2)};
     }
     text.row = 1;
     text.column = 1;

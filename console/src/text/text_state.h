@@ -5,31 +5,27 @@
 
 namespace console::detail {
 
-struct TextState {
-    static constexpr int kDefaultForeground = 7;  // light grey
-    static constexpr int kDefaultBackground = 0;  // black
-
-    int row = 1;                          // 1..25
-    int column = 1;                       // 1..columns of the mode
-    int foreground = kDefaultForeground;  // 0..15
+// The colours of the characters written now. The defaults, light grey on black without
+// blinking, are those at the start and after a mode change, and the reports' and the
+// interpreter's own.
+struct TextColours {
+    int foreground = 7;  // 0..15
     bool blink = false;
-    int background = kDefaultBackground;  // 0..7 as shown
-    bool cursor_visible = false;          // the text screen shows a blinking cursor (line input)
+    int background = 0;  // 0..7 as shown
+};
+
+struct TextState {
+    int row = 1;                  // 1..25
+    int column = 1;               // 1..columns of the mode
+    TextColours colours;          // dosten::Saved keeps a copy and puts it back
+    bool cursor_visible = false;  // the text screen shows a blinking cursor (line input)
     // Scrolls so far: line input moves the places of its echoed characters up with them.
     unsigned scroll_count = 0;
 
-    // Light grey on black without blinking: the colours at the start, after a mode change,
-    // and of the reports and the interpreter's own text.
-    void use_default_colours() {
-        foreground = kDefaultForeground;
-        blink = false;
-        background = kDefaultBackground;
-    }
-
     // The PC attribute byte of characters written now: blink, background, foreground.
     std::uint8_t attribute() const {
-        return static_cast<std::uint8_t>((blink ? 0x80 : 0) | (background & 7) << 4 |
-                                         (foreground & 15));
+        return static_cast<std::uint8_t>((colours.blink ? 0x80 : 0) |
+                                         (colours.background & 7) << 4 | (colours.foreground & 15));
     }
 };
 
