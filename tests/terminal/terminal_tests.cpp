@@ -14,7 +14,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include <csignal>
@@ -360,6 +362,65 @@ TEST(TerminalPictures, KittyWhereTheTerminalSaysItHasIt) {
     const std::vector<std::uint8_t> rgb = from_base64(data);
     ASSERT_EQ(rgb.size(), 640u * 200u * 3u);
     expect_picture_as_dumped({640, 200, rgb}, folder.path() / "dump", 0);
+}
+
+// The state letter of a process in /proc ('T' when stopped), or 0 when it is gone.
+char process_state(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
+}
+
+// The one child of `parent`, from /proc; -1 when there is none.
+pid_t child_of(pid_t parent) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::size_t close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(text.substr(close + 2));
+        char state = 0;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent) return static_cast<pid_t>(std::stoi(name));
+    }
+    return -1;
+}
+
+TEST(TerminalRun, CtrlZStopsTheProgramUnderAShellAndFgPaintsItAgain) {
+    test_support::ScratchFolder folder;
+    std::vector<std::string> env = terminal_environment(folder.path(), {"PS1=$ "});
+    // Without line editing the shell reads its lines in the terminal's own line mode.
+    PtyRun shell({"/bin/bash", "--norc", "--noprofile", "--noediting", "-i"}, env, 100, 30);
+    ASSERT_TRUE(shell.read_until_contains("$ ", kDeadline));
+    shell.type(std::string(PROGRAM_FOLDER) + "/lister\r");
+    ASSERT_TRUE(shell.read_until_contains("Listovarix", kDeadline));
+    const pid_t lister = child_of(shell.pid());
+    ASSERT_GT(lister, 0);
+    std::size_t from = shell.output().size();
+    shell.type("\x1a");
+    ASSERT_TRUE(shell.read_until_contains("Stopped", kDeadline, from))
+        << shell.output().substr(from);
+    EXPECT_EQ(process_state(lister), 'T');
+    // The shell's own screen, and its modes, while the program is stopped.
+    const std::string stopped = shell.output().substr(from);
+    EXPECT_LT(stopped.find("\x1b[?1049l"), stopped.find("Stopped"));
+    EXPECT_TRUE(shell.in_line_mode());
+    from = shell.output().size();
+    shell.type("fg\r");
+    ASSERT_TRUE(shell.read_until_contains("Listovarix", kDeadline, from))
+        << shell.output().substr(from);
+    EXPECT_NE(shell.output().find("\x1b[?1049h", from), std::string::npos);
+    shell.type("\x03");
+    ASSERT_TRUE(shell.read_until_contains("$ ", kDeadline, shell.output().size()));
+    expect_screen_as_dumped(
+        terminal_testing::emulate(terminal_testing::before_leaving(shell.output()), 100, 30),
+        folder.path() / "dump");
+    shell.type("exit\r");
+    EXPECT_EQ(shell.wait_exit(kDeadline), 0);
 }
 
 TEST(TerminalRun, TheWindowsVolumeKeySaysWhatItDidInTheTitle) {
