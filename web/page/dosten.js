@@ -3,7 +3,7 @@
 // the module takes it (input.js), pictures drawn (canvas.js), samples played through Web
 // Audio (audio.js), the drives kept in IndexedDB (storage.js), the menu and a run (menu.js).
 import { $, core } from './page.js';
-import { Input, inputWaiting, listenForKeys, nextInput, pushInput, wait } from './input.js';
+import { Input, inputWaiting, listenForKeys, nextInput, pushInput, takeInputNumbers, wait } from './input.js';
 import { canvas, encodePng, fitCanvas, outputSize, present, screenshot, toggleFullscreen } from './canvas.js';
 import { applyVolume, closeAudio, openAudio, playSamples, samplesWanted, startAudio } from './audio.js';
 import { freeBytes, openStorage, storeChangesNow } from './storage.js';
@@ -92,6 +92,7 @@ listenForTouch();
 if ('serviceWorker' in navigator) navigator.serviceWorker.register('service-worker.js');
 createDostenModule(moduleHooks).then(async (instance) => {
     core.module = instance;
+    takeInputNumbers(instance);
     await openStorage();
     openMenu();
 });

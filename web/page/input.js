@@ -2,9 +2,16 @@
 // sleep, which input ends early.
 import { core } from './page.js';
 
-// The kinds of input the module's backend takes (web_backend.cpp's PageInput).
-export const Input = { none: 0, key: 1, breakButton: 2, close: 3, pauseButton: 4, resized: 5 };
-const Flag = { shift: 1, ctrl: 2, alt: 4, numLock: 8, repeat: 16 };
+// The kinds of input the module's backend takes and a key's flag bits, by name: the module
+// numbers them (web_backend.cpp), and they are taken from it once it has loaded.
+export const Input = {};
+const Flag = {};
+
+export function takeInputNumbers(module) {
+    const numbers = JSON.parse(module.UTF8ToString(module._dosten_input_numbers()));
+    Object.assign(Input, numbers.kinds);
+    Object.assign(Flag, numbers.flags);
+}
 
 // open: a program runs and takes input; wake: ends the module's sleep early.
 const queue = { events: [], open: false, wake: null };

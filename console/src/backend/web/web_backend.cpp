@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,15 +34,37 @@ constexpr int kLongestCatchUpMs = 100;
 constexpr auto kShortestYield = 2ms;
 constexpr auto kFramePeriod = 16ms;
 
-// The page's kinds of input, as web/page/input.js numbers them.
-enum class PageInput {
-    none = 0,
-    key = 1,
-    break_button = 2,
-    close = 3,
-    pause_button = 4,
-    resized = 5
+// The page's kinds of input and a key's flag bits. The page (web/page/input.js) takes their
+// numbers from here by name when the module has loaded: dosten_input_numbers.
+enum class PageInput { none, key, break_button, close, pause_button, resized };
+constexpr int kShift = 1, kCtrl = 2, kAlt = 4, kNumLock = 8, kRepeat = 16;
+
+struct PageNumber {
+    const char* name;  // as the page's script names it
+    int value;
 };
+// clang-format off
+constexpr PageNumber kPageInputs[] = {
+    {"none", static_cast<int>(PageInput::none)},         {"key", static_cast<int>(PageInput::key)},
+    {"breakButton", static_cast<int>(PageInput::break_button)},
+    {"close", static_cast<int>(PageInput::close)},
+    {"pauseButton", static_cast<int>(PageInput::pause_button)},
+    {"resized", static_cast<int>(PageInput::resized)},
+};
+constexpr PageNumber kKeyFlags[] = {
+    {"shift", kShift}, {"ctrl", kCtrl}, {"alt", kAlt}, {"numLock", kNumLock}, {"repeat", kRepeat},
+};
+// clang-format on
+
+// {"NAME":N,...}
+std::string json_object(std::span<const PageNumber> numbers) {
+    std::string out = "{";
+    for (const PageNumber& number : numbers) {
+        if (out.size() > 1) out += ",";
+        out += "\"" + std::string(number.name) + "\":" + std::to_string(number.value);
+    }
+    return out + "}";
+}
 
 constexpr std::size_t kCodeBytes = 32;
 constexpr std::size_t kKeyBytes = 32;
@@ -75,9 +98,6 @@ EM_JS(void, web_toggle_fullscreen, (), { Module.dostenToggleFullscreen(); });
 
 namespace console::detail {
 namespace {
-
-// Flag bits of a key, as web/page/input.js sets them.
-constexpr int kShift = 1, kCtrl = 2, kAlt = 4, kNumLock = 8, kRepeat = 16;
 
 class WebBackend : public Backend {
 public:
@@ -214,3 +234,11 @@ std::unique_ptr<Backend> make_window_backend(const WindowOptions& options, std::
 }
 
 }  // namespace console::detail
+
+// The page's kinds of input and key flags by name, as JSON: {"kinds":{...},"flags":{...}}.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* dosten_input_numbers() {
+    using namespace console::detail;
+    static const std::string numbers =
+        "{\"kinds\":" + json_object(kPageInputs) + ",\"flags\":" + json_object(kKeyFlags) + "}";
+    return numbers.c_str();
+}
