@@ -13,11 +13,13 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include <unistd.h>
 
 namespace {
 
+using namespace std::chrono_literals;
 using console::detail::parse_replay;
 using console::detail::ReplayEvent;
 using console::detail::ReplayRecord;
@@ -257,7 +259,9 @@ public:
         const auto due = m_events.find(++m_pumps);
         return due == m_events.end() ? std::vector<console::detail::InputEvent>{} : due->second;
     }
-    void wait_events(std::chrono::steady_clock::time_point) override {}
+    void wait_events(std::chrono::steady_clock::time_point until) override {
+        std::this_thread::sleep_until(std::min(until, std::chrono::steady_clock::now() + 10ms));
+    }
     void present(const console::detail::Picture&) override {}
     bool start_audio(console::detail::AudioSource&) override { return false; }
     void stop_audio() override {}
@@ -343,6 +347,33 @@ TEST_F(SavedMoments, RewindGoesBackFiveSecondsOfPlay) {
     const auto rewind = KeysAtPolls::Events{{after_b, {InputEvent::window_key(Hotkey::rewind)}}};
     const std::string rewound = final_screen(m_scratch, script, rewind);
     EXPECT_NE(rewound.find("a1 a2 b3 c4 "), std::string::npos) << rewound;
+}
+
+// In a window without a key script a program waiting for a key sleeps until one comes; while
+// a replay plays it reads on, so that the replay's next key, due at a later read, comes.
+TEST(Replay, PlaysBackInAWindowAtThePaceOfItsReads) {
+    Scratch scratch;
+    const auto file = (scratch.path / "keys.replay").string();
+    const console::ProgramInfo info{"two_keys", console::Variant::one};
+    auto two_keys = [](console::Console& c) {
+        const std::string first = c.wait_key();
+        c.print_text(first + c.wait_key());
+    };
+    std::string errors;
+    console::detail::ErrorCapture capture(errors);
+    ASSERT_EQ(console::detail::run_program(info, two_keys,
+                                           {{"DOSTEN_VIDEO", "headless"}, {"DOSTEN_RECORD", file}},
+                                           {.script_text = "polls 3\ntype x\npolls 2\ntype y\n"}),
+              0);
+    const auto dump = scratch.path / "window";
+    EXPECT_EQ(
+        console::detail::run_program(
+            info, two_keys,
+            {{"DOSTEN_VIDEO", "window"}, {"DOSTEN_REPLAY", file}, {"DOSTEN_DUMP", dump.string()}},
+            {.backend = [] { return std::make_unique<KeysAtPolls>(KeysAtPolls::Events{}); }}),
+        0)
+        << errors;
+    EXPECT_EQ(read_all(dump / "final.txt").substr(0, 2), "xy");
 }
 
 TEST(Replay, IsNotWrittenOverWhatIsNoRegularFile) {

@@ -297,7 +297,10 @@ void Session::poll() {
     take_input();
     if (paused()) sit_out_pause();
     m_state.waiter.run_due_actions();
-    if (m_signals.requested()) m_close = true;
+    if (m_signals.requested() && !m_close) {
+        take_over(m_state);  // a stop signal during a replay is the user's
+        m_close = true;
+    }
     if (m_close) {
         if (!m_ending) {
             m_state.timeline.note(ReplayEvent::Kind::close);

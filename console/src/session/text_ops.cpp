@@ -174,8 +174,9 @@ std::string read_key(State& state) {
 
 std::string wait_key(State& state) {
     // A key script's empty reads come a clock tick apart, as does every read on the virtual
-    // clock; otherwise the wait sleeps until a key comes, waking only for what the waiter
-    // itself has due (a frame, a timed action, its longest sleep).
+    // clock and while a replay plays (its next key comes at a read); otherwise the wait
+    // sleeps until a key comes, waking only for what the waiter itself has due (a frame, a
+    // timed action, its longest sleep).
     const bool reads_each_tick = state.key_source || state.clock.is_virtual();
     for (;;) {
         std::string key = read_key(state);
@@ -184,7 +185,7 @@ std::string wait_key(State& state) {
         state.waiter.wait([&]() -> std::optional<Duration> {
             if (state.keyboard.has_waiting() || state.session.break_requested())
                 return std::nullopt;
-            if (!reads_each_tick) return Duration::max();
+            if (!reads_each_tick && !state.timeline.playing()) return Duration::max();
             const Duration left = until - state.clock.now();
             if (left <= Duration::zero()) return std::nullopt;
             return left;
