@@ -9,11 +9,11 @@
 #include <suite/programs.h>
 
 #include <emscripten.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -26,6 +26,10 @@ int run_utility(const suite::ProgramRun& program, const console::SettingsMap& se
     for (const auto& [name, value] : settings) unsetenv(name.c_str());
     return status;
 }
+
+// The browser's file system starts with a umask of 0777, which it never applies to the
+// files it makes; the programs reckon with the usual one when they give a file its mode.
+void use_the_usual_umask() { ::umask(022); }
 
 }  // namespace
 
@@ -54,6 +58,7 @@ EMSCRIPTEN_KEEPALIVE const char* dosten_menu() {
 // its exit status; 2, with the reason on standard error, for an unknown name or malformed
 // settings.
 EMSCRIPTEN_KEEPALIVE int dosten_run(const char* name, const char* settings_text) {
+    use_the_usual_umask();
     const suite::ProgramRun* program = suite::find_program_run(name);
     if (!program) {
         std::fprintf(stderr, "no program is called \"%s\"\n", name);
@@ -72,15 +77,14 @@ EMSCRIPTEN_KEEPALIVE int dosten_run(const char* name, const char* settings_text)
 // Writes the painter's picture file as a PNG file, as painter-replay does; its status, with
 // the reason on standard error.
 EMSCRIPTEN_KEEPALIVE int dosten_replay(const char* picture_path, const char* png_path) {
+    use_the_usual_umask();
     std::ifstream file(picture_path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
     if (!file) {
         std::fprintf(stderr, "cannot read %s\n", picture_path);
         return 1;
     }
     std::string error;
-    const int status = painter::replay_to_png(bytes.str(), png_path, false, error);
+    const int status = painter::replay_to_png(file, png_path, false, error);
     if (status != 0) std::fprintf(stderr, "%s: %s\n", picture_path, error.c_str());
     return status;
 }

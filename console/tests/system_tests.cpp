@@ -1,10 +1,12 @@
 #include "backend/backend.h"
+#include "display/render.h"
 #include "session/console_state.h"
 #include "session/display_ops.h"
 #include "session/state.h"
 #include "session/text_ops.h"
 #include "system/errors.h"
 #include "system/files.h"
+#include "system/png.h"
 #include "system/random.h"
 #include "system/settings.h"
 #include "system/settings_table.h"
@@ -15,6 +17,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <deque>
 #include <thread>
 
@@ -479,6 +482,36 @@ TEST_F(FilesTest, HostRefusalsGiveTheirErrorNumbers) {
     auto failure = m_files.write_line(7, "never opened");
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code, kBadFileNumber);
+}
+
+// The console's PNG files (snapshots, screenshots, painter-replay) are written whole over a
+// plain file only: a link leads to the file it names, which keeps its permissions; a FIFO
+// or a read-only file is refused at once and left as it was; nothing is left beside them.
+TEST_F(FilesTest, PngFilesReplaceOnlyPlainFilesAndOnlyWhole) {
+    const Picture picture{2, 1, {0xFFFFFF, 0x000000}, std::nullopt};
+    namespace fs = std::filesystem;
+    ASSERT_EQ(::mkfifo((m_folder / "pipe.png").c_str(), 0666), 0);
+    { std::ofstream(m_folder / "ro.png") << "read-only"; }
+    fs::permissions(m_folder / "ro.png", fs::perms::owner_read);
+    { std::ofstream(m_folder / "mine.png") << "old"; }
+    fs::permissions(m_folder / "mine.png", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("mine.png", m_folder / "link.png");
+    const dosten::Done to_a_fifo = write_png_file(m_folder / "pipe.png", picture);
+    ASSERT_FALSE(to_a_fifo);
+    EXPECT_EQ(to_a_fifo.error(), (m_folder / "pipe.png").string() + ": not a plain file");
+    EXPECT_FALSE(write_png_file(m_folder / "ro.png", picture));
+    EXPECT_EQ(contents(m_folder / "ro.png"), "read-only");
+    const dosten::Done through_a_link = write_png_file(m_folder / "link.png", picture);
+    ASSERT_TRUE(through_a_link) << through_a_link.error();
+    EXPECT_TRUE(fs::is_symlink(m_folder / "link.png"));
+    EXPECT_EQ(contents(m_folder / "mine.png").substr(1, 3), "PNG");
+    EXPECT_EQ(fs::status(m_folder / "mine.png").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(m_folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"link.png", "mine.png", "pipe.png", "ro.png"}));
 }
 
 TEST(Errors, NamesOfOperationsAndMessages) {

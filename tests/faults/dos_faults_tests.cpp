@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 
 #include <deque>
@@ -432,44 +433,114 @@ INSTANTIATE_TEST_SUITE_P(
                         }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A COPY run in a child process and held at its first read of the source (a fanotify
+// permission event, so no timing is involved), its new file made and still empty, until
+// it is let go on or killed outright.
+class HeldCopy {
+public:
+    HeldCopy(const fs::path& source, const std::function<void()>& copy) : m_source(source) {
+        m_watch = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
+        if (m_watch < 0 || mark(FAN_MARK_ADD) != 0) return;
+        m_child = ::fork();
+        if (m_child == 0) {
+            copy();
+            ::_exit(0);
+        }
+        pollfd ready{m_watch, POLLIN, 0};
+        m_held = ::poll(&ready, 1, 10000) == 1 && ::read(m_watch, &m_event, sizeof m_event) > 0;
+    }
+    ~HeldCopy() {
+        let_go();
+        end();
+        if (m_watch >= 0) ::close(m_watch);
+    }
+    HeldCopy(const HeldCopy&) = delete;
+    HeldCopy& operator=(const HeldCopy&) = delete;
+
+    bool available() const { return m_watch >= 0 && m_child != -1; }
+    bool held() const { return m_held; }
+    // The copy goes on, its later reads unheld.
+    void let_go() {
+        if (!m_held) return;
+        m_held = false;
+        mark(FAN_MARK_REMOVE);
+        const fanotify_response allow{m_event.fd, FAN_ALLOW};
+        ::write(m_watch, &allow, sizeof allow);
+        ::close(m_event.fd);
+    }
+    void kill() const { ::kill(m_child, SIGKILL); }
+    // Waits for the child's end and reaps it: its process is gone.
+    void end() {
+        if (m_child > 0) ::waitpid(m_child, nullptr, 0);
+        m_child = 0;
+    }
+
+private:
+    int mark(unsigned how) const {
+        return ::fanotify_mark(m_watch, how, FAN_ACCESS_PERM, AT_FDCWD, m_source.c_str());
+    }
+
+    fs::path m_source;
+    int m_watch = -1;
+    pid_t m_child = -1;
+    bool m_held = false;
+    fanotify_event_metadata m_event{};
+};
+
+std::vector<std::string> hidden_names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().front() == '.')
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
 // While COPY fills its new file nobody else may read it: the file is the copier's alone
-// until its data is whole and it takes its final mode. The copy, in a child, is held at its
-// first read of the source (a fanotify permission event) while the target folder is seen.
+// until its data is whole and it takes its final mode.
 TEST_F(DosFaults, CopyFillsAFileOnlyItsOwnerMayRead) {
     const mode_t saved_umask = ::umask(022);
     write_file(c() / "open.txt", "for everyone\r\n");
     fs::permissions(c() / "open.txt", static_cast<fs::perms>(0644));
-    const int watch = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
-    const auto mark = [&](unsigned how) {
-        return ::fanotify_mark(watch, how, FAN_ACCESS_PERM, AT_FDCWD, (c() / "open.txt").c_str());
-    };
-    if (watch < 0 || mark(FAN_MARK_ADD) != 0) GTEST_SKIP() << "no fanotify permission events here";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        run("copy open.txt a:");
-        ::_exit(0);
-    }
-    pollfd ready{watch, POLLIN, 0};
-    fanotify_event_metadata event{};
-    const bool held = ::poll(&ready, 1, 10000) == 1 && ::read(watch, &event, sizeof event) > 0;
     std::string while_filling;
-    for (const auto& entry : fs::directory_iterator(a()))
-        while_filling += std::to_string(static_cast<int>(entry.status().permissions())) + " ";
-    if (held) {
-        mark(FAN_MARK_REMOVE);  // the copy's later reads go on unheld
-        const fanotify_response allow{event.fd, FAN_ALLOW};
-        EXPECT_EQ(::write(watch, &allow, sizeof allow), static_cast<ssize_t>(sizeof allow));
-        ::close(event.fd);
+    {
+        HeldCopy copy(c() / "open.txt", [&] { run("copy open.txt a:"); });
+        if (!copy.available()) GTEST_SKIP() << "no fanotify permission events here";
+        ASSERT_TRUE(copy.held());
+        for (const auto& entry : fs::directory_iterator(a()))
+            while_filling += std::to_string(static_cast<int>(entry.status().permissions())) + " ";
     }
-    ::close(watch);
-    int status = 0;
-    ::waitpid(child, &status, 0);
     ::umask(saved_umask);
-    ASSERT_TRUE(held);
     EXPECT_EQ(while_filling, std::to_string(0600) + " ");
     EXPECT_EQ(test_support::read_file(a() / "open.txt"), "for everyone\r\n");
     EXPECT_EQ(fs::status(a() / "open.txt").permissions(), static_cast<fs::perms>(0644));
+    EXPECT_EQ(hidden_names(a()), std::vector<std::string>{});
+}
+
+// A COPY killed outright leaves its hidden temporary file behind. The interpreter leaves it
+// alone while its maker runs, and removes it the next time it meets it (any listing of
+// that folder: DIR, COPY, DEL) once the maker is gone. One that names another machine is
+// never taken for abandoned.
+TEST_F(DosFaults, ACopyKilledOutrightLeavesNothingOnceMet) {
+    write_file(c() / "data.bin", std::string(1 << 16, 'd'));
+    HeldCopy copy(c() / "data.bin", [&] { run("copy data.bin a:"); });
+    if (!copy.available()) GTEST_SKIP() << "no fanotify permission events here";
+    ASSERT_TRUE(copy.held());
+    const std::vector<std::string> left = hidden_names(a());
+    ASSERT_EQ(left.size(), 1u);
+    // The same maker on another machine: the name's first field after ".dosten-part-",
+    // the machine's, differs.
+    std::string elsewhere = left.front();
+    ASSERT_TRUE(elsewhere.starts_with(".dosten-part-")) << elsewhere;
+    elsewhere[std::string_view(".dosten-part-").size()] = 'z';
+    write_file(a() / elsewhere, "another machine's");
+    EXPECT_EQ(run("dir a:").find(".dosten"), std::string::npos) << terminal.output;
+    EXPECT_EQ(hidden_names(a()).size(), 2u) << "a live copy's file was taken";
+    copy.kill();
+    copy.end();
+    EXPECT_EQ(hidden_names(a()).size(), 2u);  // what SIGKILL leaves
+    run("dir a:");
+    EXPECT_EQ(hidden_names(a()), std::vector<std::string>{elsewhere});
+    EXPECT_FALSE(fs::exists(a() / "data.bin"));
 }
 
 // Root may enter any folder, so the user who may not is played by an unprivileged one.

@@ -3,6 +3,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -506,6 +508,55 @@ TEST_F(PainterSession, ReplayToolWritesThePictureAsAMonitorShowedIt) {
     }
     EXPECT_EQ(differences, 0);
     EXPECT_GT(blended, 0);  // the seams between rows
+}
+
+std::string entries_here() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names) text += name + " ";
+    return text;
+}
+
+// A PNG that cannot be written whole (here past a file size limit; a full disk is the same
+// to it) is not written at all: painter-replay says why, exits with 1, and the old PNG is
+// as it was, with nothing of the new one beside it.
+TEST_F(PainterSession, ReplayToolThatCannotWriteThePngKeepsTheOldOne) {
+    session(kDrawing);
+    int status = 0;
+    std::string errors = command_output(std::string(PAINTER_REPLAY) + " pic.pcx whole.png", status);
+    ASSERT_EQ(status, 0) << errors;
+    ASSERT_GT(fs::file_size("whole.png"), 512u);  // more than the limit below allows
+    std::ofstream("out.png", std::ios::binary) << "the old picture";
+    const std::string before = entries_here();
+    // The shell's ulimit -f counts blocks of 512 bytes.
+    errors =
+        command_output("ulimit -f 1; " + std::string(PAINTER_REPLAY) + " pic.pcx out.png", status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(errors, "painter-replay: cannot write out.png: File too large\n");
+    EXPECT_EQ(test_support::read_file("out.png"), "the old picture");
+    EXPECT_EQ(entries_here(), before);
+}
+
+// A long picture is drawn as it is read: painter-replay's memory does not grow with it
+// (3 million lines, 12 MB).
+TEST_F(PainterSession, ReplayToolDrawsALongPictureInBoundedMemory) {
+    constexpr int kLines = 3000000;
+    constexpr long kGrowthLimitKb = 16 * 1024;
+    std::ofstream("short.pcx", std::ios::binary) << "r1\r\nl1\r\n";
+    std::ofstream("long.pcx", std::ios::binary) << repeated("r1\r\nl1\r\n", kLines / 2);
+    const auto peak_kb = [](const char* picture) {
+        const auto result =
+            test_support::run_child({.argv = {PAINTER_REPLAY, picture, "out.png"},
+                                     .environment = test_support::environment_with({}),
+                                     .stderr_path = ""},
+                                    std::chrono::seconds(120));
+        EXPECT_EQ(result.exit_status, 0) << picture << ": " << result.errors;
+        return result.max_rss_kb;
+    };
+    const long short_kb = peak_kb("short.pcx");
+    EXPECT_LT(peak_kb("long.pcx") - short_kb, kGrowthLimitKb);
 }
 
 TEST_F(PainterSession, ReplayToolReportsTheFaultsLineAndExitsWith2) {

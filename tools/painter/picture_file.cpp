@@ -88,11 +88,11 @@ std::string move_line(float x, float y) {
     return " bm" + console::number_text(x) + "," + console::number_text(y) + " ";
 }
 
-std::variant<std::vector<std::string>, PictureFault> read_picture(std::istream& in) {
+std::optional<PictureFault> read_picture(std::istream& in,
+                                         const std::function<void(const std::string&)>& each) {
     // No line of the editor is longer than a full stroke line and its CR LF; a file is read
     // no further than such a line, so that junk is refused without being read whole.
     constexpr std::size_t kLongestLineBytes = kLongestStrokeLine + kLineEnd.size();
-    std::vector<std::string> lines;
     Pen pen{static_cast<int>(kStartPoint.x), static_cast<int>(kStartPoint.y)};
     std::string line;
     int number = 1;
@@ -109,20 +109,27 @@ std::variant<std::vector<std::string>, PictureFault> read_picture(std::istream& 
         }
         line.resize(line.size() - kLineEnd.size());
         if (auto problem = check_line(line, pen)) return PictureFault{number, *problem};
-        lines.push_back(line);
+        each(line);
     }
     if (in.bad()) return PictureFault{number, "the file cannot be read"};
-    return lines;
+    return std::nullopt;
 }
 
 std::variant<std::vector<std::string>, PictureFault> read_picture(std::string_view bytes) {
     std::istringstream in{std::string(bytes)};
-    return read_picture(in);
+    std::vector<std::string> lines;
+    if (auto fault = read_picture(in, [&](const std::string& line) { lines.push_back(line); }))
+        return *fault;
+    return lines;
+}
+
+void start_replay(console::Console& c) {
+    c.set_screen_mode(2);
+    c.draw_path(move_line(kStartPoint.x, kStartPoint.y));
 }
 
 void replay(console::Console& c, std::span<const std::string> lines) {
-    c.set_screen_mode(2);
-    c.draw_path(move_line(kStartPoint.x, kStartPoint.y));
+    start_replay(c);
     for (const std::string& line : lines) c.draw_path(line);
 }
 

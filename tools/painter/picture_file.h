@@ -8,7 +8,9 @@
 #include <console/keys.h>
 
 #include <array>
+#include <functional>
 #include <iosfwd>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,16 +55,21 @@ struct PictureFault {
     std::string message;
 };
 
-// The lines of a picture file without their CR LF, or its first fault: a line that is
-// neither a move line nor a stroke line, a missing CR LF, or a pen position outside the
-// editor's drawing area.
+// Reads a picture file from a stream one line at a time and hands each line, without its
+// CR LF, to `line` as soon as it is checked, holding no more of the file than that line;
+// it stops at the first fault and returns it: a line that is neither a move line nor a
+// stroke line, a missing CR LF, or a pen position outside the editor's drawing area. A line
+// longer than any the editor writes is a fault as soon as that is clear, so a huge file of
+// junk is not read whole.
+std::optional<PictureFault> read_picture(std::istream& in,
+                                         const std::function<void(const std::string&)>& line);
+// The lines of a picture file, or its first fault.
 std::variant<std::vector<std::string>, PictureFault> read_picture(std::string_view bytes);
-// The same, read from a stream no further than its first fault; a line longer than any the
-// editor writes is a fault as soon as that is clear, so a huge file of junk is not read whole.
-std::variant<std::vector<std::string>, PictureFault> read_picture(std::istream& in);
 
-// Sets the 640x200 two-colour mode, puts the pen at the editor's start point and draws
-// the lines in order.
+// Sets the 640x200 two-colour mode and puts the pen at the editor's start point: the
+// picture's lines are drawn from there.
+void start_replay(console::Console& c);
+// start_replay, then the lines drawn in order.
 void replay(console::Console& c, std::span<const std::string> lines);
 
 }  // namespace painter

@@ -1,8 +1,10 @@
 #include <console/testing.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <istream>
+#include <limits>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -107,34 +109,61 @@ INSTANTIATE_TEST_SUITE_P(
                   "the step at column 201 leaves the drawing area at (160, -1)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A stream of junk that never ends, counting what is read of it.
-class EndlessJunk : public std::streambuf {
+// A stream that repeats a text, made as it is read, up to a length (for ever by default);
+// it counts what is read of it.
+class RepeatedText : public std::streambuf {
 public:
-    std::size_t bytes_read() const { return m_chunks * sizeof m_chunk; }
+    explicit RepeatedText(std::string_view unit,
+                          std::size_t length = std::numeric_limits<std::size_t>::max())
+        : m_unit(unit), m_length(length) {}
+    std::size_t bytes_read() const { return m_made; }
 
 protected:
     int_type underflow() override {
-        m_chunk.fill('x');
-        setg(m_chunk.data(), m_chunk.data(), m_chunk.data() + m_chunk.size());
-        ++m_chunks;
+        if (m_made >= m_length) return traits_type::eof();
+        const std::size_t size = std::min(m_chunk.size(), m_length - m_made);
+        for (std::size_t i = 0; i < size; ++i) m_chunk[i] = m_unit[(m_made + i) % m_unit.size()];
+        setg(m_chunk.data(), m_chunk.data(), m_chunk.data() + size);
+        m_made += size;
         return traits_type::to_int_type(m_chunk[0]);
     }
 
 private:
+    std::string m_unit;
+    std::size_t m_length;
     std::array<char, 64> m_chunk{};
-    std::size_t m_chunks = 0;
+    std::size_t m_made = 0;
 };
 
 // Junk is refused at its first line, however long the file: it is not read whole.
 TEST(PictureFile, JunkIsRefusedWithoutBeingReadWhole) {
-    EndlessJunk junk;
+    RepeatedText junk("x");
     std::istream in(&junk);
-    auto picture = painter::read_picture(in);
-    const auto* fault = std::get_if<painter::PictureFault>(&picture);
-    ASSERT_NE(fault, nullptr);
+    const auto fault = painter::read_picture(in, [](const std::string&) {});
+    ASSERT_TRUE(fault);
     EXPECT_EQ(fault->line, 1);
     EXPECT_EQ(fault->message, "a line of more than 242 characters (a stroke line has at most 242)");
     EXPECT_LE(junk.bytes_read(), 244u + 64u);
+}
+
+// Each line is handed on as soon as it is read: a long picture is never held whole, and
+// what is read is never more than one chunk of the stream ahead of what was handed on.
+TEST(PictureFile, EachLineIsHandedOnAsItIsRead) {
+    constexpr std::size_t kLines = 1000000;
+    RepeatedText picture("r1\r\nl1\r\n", kLines * 4);
+    std::istream in(&picture);
+    std::size_t lines = 0;
+    std::size_t most_ahead = 0;
+    std::size_t wrong = 0;
+    const auto fault = painter::read_picture(in, [&](const std::string& line) {
+        wrong += line != (lines % 2 == 0 ? "r1" : "l1");
+        ++lines;
+        most_ahead = std::max(most_ahead, picture.bytes_read() - lines * 4);
+    });
+    EXPECT_FALSE(fault) << fault->message;
+    EXPECT_EQ(lines, kLines);
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_LE(most_ahead, 64u);
 }
 
 std::vector<std::string> g_lines;

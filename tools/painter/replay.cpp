@@ -4,9 +4,7 @@
 
 #include <console/program.h>
 
-#include <sstream>
-#include <variant>
-#include <vector>
+#include <optional>
 
 namespace painter {
 namespace {
@@ -17,35 +15,36 @@ constexpr int kMonitorHeight = 480;
 
 }  // namespace
 
-int replay_to_png(std::string_view picture_bytes, const std::filesystem::path& png,
-                  bool monitor_aspect, std::string& error) {
-    std::istringstream picture{std::string(picture_bytes)};
-    return replay_to_png(picture, png, monitor_aspect, error);
-}
-
 int replay_to_png(std::istream& in, const std::filesystem::path& png, bool monitor_aspect,
                   std::string& error) {
-    auto picture = read_picture(in);
-    if (const auto* fault = std::get_if<PictureFault>(&picture)) {
-        error = "line " + std::to_string(fault->line) + ": " + fault->message;
-        return 2;
-    }
-    const auto& lines = std::get<std::vector<std::string>>(picture);
+    std::optional<PictureFault> fault;
     std::string failure;
+    // Each line is drawn as it is read, so the picture file is never held whole; a faulty
+    // one writes no PNG.
     const auto draw_and_save = [&](console::Console& c) {
-        replay(c, lines);
-        const dosten::Done written =
-            monitor_aspect ? c.write_png(png, kMonitorWidth, kMonitorHeight) : c.write_png(png);
-        if (!written) failure = written.error();
+        start_replay(c);
+        fault = read_picture(in, [&c](const std::string& line) { c.draw_path(line); });
+        if (!fault) {
+            const dosten::Done written =
+                monitor_aspect ? c.write_png(png, kMonitorWidth, kMonitorHeight) : c.write_png(png);
+            if (!written) failure = written.error();
+        }
         c.end_program();
     };
-    const console::SettingsMap settings = {
-        {"DOSTEN_VIDEO", "headless"}, {"DOSTEN_SPEED", "turbo"}, {"DOSTEN_AUDIO", "off"}};
+    // An empty key script: the replay reads no keys, and says nothing of them.
+    const console::SettingsMap settings = {{"DOSTEN_VIDEO", "headless"},
+                                           {"DOSTEN_SPEED", "turbo"},
+                                           {"DOSTEN_AUDIO", "off"},
+                                           {"DOSTEN_SCRIPT", "/dev/null"}};
     const int status =
         console::run_program({"painter-replay", console::Variant::one}, draw_and_save, settings);
     if (status != 0) return status;
+    if (fault) {
+        error = "line " + std::to_string(fault->line) + ": " + fault->message;
+        return 2;
+    }
     if (!failure.empty()) {
-        error = "cannot write " + png.string() + ": " + failure;
+        error = "cannot write " + failure;  // the file's name and the reason
         return 1;
     }
     return 0;

@@ -5,17 +5,15 @@
 #include <filesystem>
 #include <iosfwd>
 #include <string>
-#include <string_view>
 
 namespace painter {
 
-// Draws the picture file (its bytes) on a headless 640x200 two-colour screen and writes the
-// picture to `png`: the 640x200 pixels as they are, or with `monitor_aspect` as a 4:3
-// monitor showed them, 640x480. The status: 0 done; 1 the PNG cannot be written; 2 a
-// malformed picture file; with the reason in `error` ("line 3: ..." for a fault).
-int replay_to_png(std::string_view picture_bytes, const std::filesystem::path& png,
-                  bool monitor_aspect, std::string& error);
-// The same for a picture file read from a stream, no further than its first fault.
+// Draws the picture file read from the stream, each line as it is read, on a headless
+// 640x200 two-colour screen and writes the picture to `png` as Console::write_png does
+// (whole or not at all): the 640x200 pixels as they are, or with
+// `monitor_aspect` as a 4:3 monitor showed them, 640x480. The status: 0 done; 1 the PNG
+// cannot be written; 2 a malformed picture file, read no further than its first fault; with
+// the reason in `error` ("line 3: ..." for a fault).
 int replay_to_png(std::istream& picture, const std::filesystem::path& png, bool monitor_aspect,
                   std::string& error);
 

@@ -181,8 +181,9 @@ public:
     Point last_point() const;
     int current_mode() const;
     int pixel(int x, int y) const;  // colour number; -1 off the screen or in text mode
-    // Writes the screen as shown (one image pixel per screen pixel) as a PNG; fails, with
-    // the file and the reason, when it cannot be written.
+    // Writes the screen as shown (one image pixel per screen pixel) as a PNG, whole or not
+    // at all: a file already there is replaced only by a complete one. Fails, with the file
+    // and the reason, when it cannot be written.
     dosten::Done write_png(const std::filesystem::path& path) const;
     // The same in a width x height frame, enlarged as the window enlarges it: by whole
     // factors per axis, then smoothly to the frame (640x480 shows 640x200 as a monitor did).

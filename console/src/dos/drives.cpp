@@ -1,6 +1,7 @@
 #include "dos/drives.h"
 
 #include "dos/dos_names.h"
+#include "system/whole_file.h"
 
 #include <dosten/platform/user_folders.h>
 
@@ -159,6 +160,11 @@ std::optional<std::vector<DirEntry>> Drives::listing(const Location& folder) con
         const std::string_view name = item->d_name;
         if (name == "." || name == "..") continue;
         const std::optional<struct stat> own = open->own_status(name);
+        // What a copy killed outright left behind is taken away when its maker is gone.
+        if (own && S_ISREG(own->st_mode) && abandoned_temporary(name)) {
+            ::unlinkat(open->fd(), item->d_name, 0);
+            continue;
+        }
         // A link counts as what it leads to, when that lies in the drive; a dangling one
         // or one that leads out is not there.
         const std::optional<struct stat> info =

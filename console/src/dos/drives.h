@@ -85,8 +85,9 @@ public:
     std::string dos_path(const Location& location) const;  // "C:\DOS\GAMES"
 
     // Sorted, folders first. Entries that are neither folders nor plain files, and links
-    // that lead out of the drive's folder, are left out. None when the folder cannot be
-    // read (errno set).
+    // that lead out of the drive's folder, are left out; a temporary file whose maker is
+    // gone (a COPY killed outright) is removed. None when the folder cannot be read (errno
+    // set).
     std::optional<std::vector<DirEntry>> listing(const Location& folder) const;
     // The listing, or no entries where the folder cannot be read.
     std::vector<DirEntry> list(const Location& folder) const;

@@ -5,6 +5,7 @@
 #include "dos/dos_names.h"
 #include "dos/host_text.h"
 #include "system/files.h"
+#include "system/whole_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -67,24 +68,13 @@ bool confirm_all(DosTerminal& terminal) {
     }
 }
 
-bool write_all(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 bool copy_bytes(int from, int to) {
     char buffer[kChunkBytes];
     for (;;) {
         const ssize_t got = ::read(from, buffer, sizeof buffer);
         if (got == 0) return true;
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0 || !write_all(to, buffer, static_cast<std::size_t>(got))) return false;
+        if (got < 0 || !write_all(to, {buffer, static_cast<std::size_t>(got)})) return false;
     }
 }
 
@@ -93,18 +83,6 @@ bool same_file(const struct stat& a, const struct stat& b) {
 }
 
 enum class CopyResult { copied, onto_itself, no_space, failed };
-
-// A new hidden entry of the folder for the copy to fill, made only where no entry is.
-FileDescriptor make_temporary(const OpenFolder& folder, std::string& name) {
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = ".dosten-copy-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-        // Private while it fills: no one else reads the data before it has its final mode.
-        FileDescriptor file = folder.open_for_writing(name, {Existing::refuse, S_IRUSR | S_IWUSR});
-        if (file.valid() || errno != EEXIST) return file;
-    }
-    return FileDescriptor();
-}
 
 // Copies `from` into `to` up to its first Ctrl-Z, as a text file is joined.
 bool copy_text(int from, int to) {
@@ -116,7 +94,7 @@ bool copy_text(int from, int to) {
         if (got < 0) return false;
         const std::string_view chunk(buffer, static_cast<std::size_t>(got));
         const std::size_t end = std::min(chunk.find(kEndOfFile), chunk.size());
-        if (!write_all(to, buffer, end)) return false;
+        if (!write_all(to, chunk.substr(0, end))) return false;
         if (end < chunk.size()) return true;
     }
 }
@@ -127,31 +105,21 @@ struct NewFile {
     std::array<timespec, 2> times;  // last access, last change
 };
 
-// Fills a new file beside the target and renames it over the target, so that a failed
-// write (a full disk, the file size limit) leaves the old target as it was and no part of
-// the new file behind. `fill` writes the data into the descriptor; false (errno set) when
-// it fails.
+// Fills a new file beside the target that is renamed over it when complete, so that a
+// failed write (a full disk, the file size limit) leaves the old target as it was and no
+// part of the new file behind. `fill` writes the data into the descriptor; false (errno
+// set) when it fails.
 CopyResult write_safely(const OpenFolder& folder, const std::string& target, const NewFile& file,
                         const std::function<bool(int)>& fill) {
-    let_file_size_limit_fail_writes();
-    std::string temporary;
-    FileDescriptor out = make_temporary(folder, temporary);
-    if (!out.valid()) return is_out_of_space(errno) ? CopyResult::no_space : CopyResult::failed;
     // The data is written, not privileges: no set-user-ID, set-group-ID or sticky bit, and
     // the umask holds, as for any file the user makes.
-    bool ok = fill(out.get()) && ::fchmod(out.get(), file.mode & 0777 & ~current_umask()) == 0;
-    int error = ok ? 0 : errno;
-    ::futimens(out.get(), file.times.data());  // the file's date; not worth failing for
-    if (!out.close() && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && ::renameat(folder.fd(), temporary.c_str(), folder.fd(), target.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (ok) return CopyResult::copied;
-    ::unlinkat(folder.fd(), temporary.c_str(), 0);
+    const mode_t mode = file.mode & 0777 & ~current_umask();
+    const int error = replace_whole(folder.fd(), target, mode, [&](int out) {
+        if (!fill(out)) return false;
+        ::futimens(out, file.times.data());  // the file's date; not worth failing for
+        return true;
+    });
+    if (error == 0) return CopyResult::copied;
     return is_out_of_space(error) ? CopyResult::no_space : CopyResult::failed;
 }
 
@@ -376,7 +344,7 @@ void join_files(CommandContext& context, const std::vector<std::string>& sources
                 first_source = false;
             }
         }
-        return !as_text || write_all(to, &kEndOfFile, 1);
+        return !as_text || write_all(to, std::string_view(&kEndOfFile, 1));
     };
     const std::optional<struct stat> first_info =
         joined.empty() ? std::nullopt : joined.front().folder.status(first);

@@ -78,7 +78,6 @@ std::unique_ptr<RedirectedOutput> RedirectedOutput::open(Drives& drives,
         valid_new_name(name) && device_named(name) == Device::none
             ? drives.open_folder(split->folder)
             : std::nullopt;
-    let_file_size_limit_fail_writes();
     // A FIFO, a device or a read-only file is refused before anything is written to it.
     const WriteRule rule{redirection.append ? Existing::append : Existing::empty};
     FileDescriptor file = folder ? folder->open_for_writing(name, rule) : FileDescriptor();
@@ -98,16 +97,7 @@ void RedirectedOutput::write(std::string_view text) {
         bytes.push_back(c);
         m_after_cr = c == '\r';
     }
-    std::string_view rest = bytes;
-    while (!rest.empty()) {
-        const ssize_t written = ::write(m_file.get(), rest.data(), rest.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            m_error = written < 0 ? errno : ENOSPC;
-            return;
-        }
-        rest.remove_prefix(static_cast<std::size_t>(written));
-    }
+    if (!write_all(m_file.get(), bytes)) m_error = errno;
 }
 
 void RedirectedOutput::finish(const std::array<timespec, 2>& times) {

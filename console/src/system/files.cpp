@@ -62,6 +62,7 @@ mode_t current_umask() {
 FileDescriptor open_for_writing(const WriteRule& rule,
                                 const std::function<int(int flags, mode_t mode)>& open) {
     constexpr int kFlags = O_WRONLY | O_NONBLOCK | O_CLOEXEC;
+    std::signal(SIGXFSZ, SIG_IGN);
     FileDescriptor file(open(kFlags | O_CREAT | O_EXCL, rule.new_mode));
     const bool made = file.valid();
     if (!made && errno == EEXIST && rule.existing != Existing::refuse) {
@@ -83,7 +84,18 @@ FileDescriptor open_for_writing(const WriteRule& rule,
     return file;
 }
 
-void let_file_size_limit_fail_writes() { std::signal(SIGXFSZ, SIG_IGN); }
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = ENOSPC;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
 
 bool is_out_of_space(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
@@ -104,7 +116,6 @@ std::optional<FileFailure> Files::open_output(const std::filesystem::path& path,
 }
 
 std::FILE* Files::open_on_host(const std::filesystem::path& path) {
-    let_file_size_limit_fail_writes();  // a failed write gives the report
     // Locked while open: a second program writing the same picture cannot open it.
     FileDescriptor opened = open_for_writing(
         {.lock = true}, [&](int flags, mode_t mode) { return ::open(path.c_str(), flags, mode); });

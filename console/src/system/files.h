@@ -68,7 +68,8 @@ struct WriteRule {
 // the opened descriptor, before anything empties or writes it: a FIFO, a socket or a
 // device is refused (ENXIO), and so is a read-only file (EACCES); then the lock is taken.
 // A new file is the writer's whatever mode the umask leaves it. The descriptor returned
-// blocks as usual.
+// blocks as usual, and a write past the file size limit (ulimit -f) fails with EFBIG, as
+// on a full disk, instead of SIGXFSZ ending the program.
 FileDescriptor open_for_writing(const WriteRule& rule,
                                 const std::function<int(int flags, mode_t mode)>& open);
 
@@ -78,9 +79,9 @@ struct FileFailure {
     std::string message;
 };
 
-// Makes a write past the file size limit (ulimit -f) fail with EFBIG, as on a full disk,
-// instead of SIGXFSZ ending the program. Called before every file the console writes.
-void let_file_size_limit_fail_writes();
+// Writes all the bytes, going on after a partial write; false with errno set when a
+// write fails (ENOSPC when one writes nothing).
+bool write_all(int fd, std::string_view bytes);
 // True for the errors of a write that found no room: a full disk, a quota, the size limit.
 bool is_out_of_space(int error);
 

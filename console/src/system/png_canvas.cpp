@@ -3,13 +3,13 @@
 #include "system/png.h"
 
 #include "display/render.h"
+#include "system/files.h"
+#include "system/whole_file.h"
 
 #include <emscripten.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
+#include <string_view>
 
 // The PNG file's bytes in a buffer made with malloc (the caller frees it), its size in *size.
 EM_JS(unsigned char*, web_encode_png,
@@ -27,13 +27,9 @@ dosten::Done write_png_file(const std::filesystem::path& path, const Picture& pi
     std::unique_ptr<unsigned char, decltype(&std::free)> bytes{
         web_encode_png(picture.pixels.data(), picture.width, picture.height, &size), &std::free};
     if (!bytes) return dosten::Failure{path.string() + ": the browser cannot encode a PNG"};
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return dosten::Failure{path.string() + ": " + std::strerror(errno)};
-    const bool written = std::fwrite(bytes.get(), 1, static_cast<std::size_t>(size), file) ==
-                         static_cast<std::size_t>(size);
-    if (std::fclose(file) != 0 || !written)
-        return dosten::Failure{path.string() + ": " + std::strerror(errno)};
-    return {};
+    const std::string_view encoded(reinterpret_cast<const char*>(bytes.get()),
+                                   static_cast<std::size_t>(size));
+    return replace_file(path, [&](int fd) { return write_all(fd, encoded); });
 }
 
 }  // namespace console::detail
