@@ -1,6 +1,6 @@
 // What an operation that can fail gives back: its value, or the words of what went wrong.
-// Every failure of the project but a program's run-time error (which ends the program
-// through its report) comes back as one of these; none is thrown.
+// A program's run-time error ends the program through its report instead; the settings,
+// the PNG files and the key scripts fail with one of these, and none is thrown.
 #pragma once
 
 #include <optional>
