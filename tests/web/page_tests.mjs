@@ -459,6 +459,35 @@ async function touchLayout(browser, base) {
   }
 }
 
+// The text screen is in the page as text for screen readers, its changed lines in a live
+// region; a graphics mode has none.
+async function screenAsText(browser, base) {
+  const page = await browser.open(base + '/index.html?program=lister', { isolated: true });
+  await page.waitFor('document.getElementById("screen-text").textContent.includes("Directory of C:")', 20000);
+  await page.evaluate('document.getElementById("screen").focus(); true');
+  await press(page, 'KeyV', 'v');
+  const changed = await page.waitFor('document.getElementById("screen-changes").textContent.includes("MS-DOS Version 6.22")', 20000);
+  const shown = await page.evaluate(`({
+    text: document.getElementById('screen-text').textContent,
+    changes: document.getElementById('screen-changes').textContent,
+    live: document.getElementById('screen-changes').getAttribute('aria-live'),
+    describedBy: document.getElementById('screen').getAttribute('aria-describedby'),
+    label: document.getElementById('screen').getAttribute('aria-label'),
+  })`);
+  await page.close();
+  const problems = [];
+  if (!changed) problems.push('the live region says ' + JSON.stringify(shown.changes));
+  if (!/press <SPACE> to continue/.test(shown.text)) problems.push('the screen as text is ' + JSON.stringify(shown.text.slice(0, 200)));
+  if (shown.changes.includes('Directory of C:')) problems.push('the live region repeats a line that did not change');
+  if (shown.live !== 'polite' || shown.describedBy !== 'screen-text' || shown.label !== 'lister\'s screen') problems.push('the canvas is not labelled and described: ' + JSON.stringify(shown));
+  const painter = await browser.open(base + '/index.html?program=painter', { isolated: true });
+  await painter.waitFor('performance.getEntriesByName("dosten-first-frame").length > 0', 20000);
+  const graphicsText = await painter.evaluate('document.getElementById("screen-text").textContent');
+  await painter.close();
+  if (graphicsText !== '') problems.push('painter\'s graphics screen has the text ' + JSON.stringify(graphicsText.slice(0, 80)));
+  report('the text screen is text for screen readers, what changed in a live region', problems);
+}
+
 // The page once seen opens and runs a program with no network: the browser's emulation
 // off and the server gone. Then a new build served to it replaces the one it keeps.
 async function offline(browser) {
@@ -618,6 +647,7 @@ try {
   await installable(browser, server.address);
   await touchPlay(browser, server.address);
   await touchLayout(browser, server.address);
+  await screenAsText(browser, server.address);
   await offline(browser);
   for (const [what, address, pattern] of kBadInput) {
     const web = await pageRun(browser, server.address, address + '&dump=1');

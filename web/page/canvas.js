@@ -21,6 +21,7 @@ export function fitCanvas() {
     if (canvas.width !== width || canvas.height !== height) {
         canvas.width = width;
         canvas.height = height;
+        frame.rect = null;
         pushInput({ kind: Input.resized });
     }
 }
@@ -58,20 +59,29 @@ export function present(
         frame.shown = true;
         performance.mark('dosten-first-frame');
     }
-    native.width = width;
-    native.height = height;
+    resize(native, width, height);
     native.getContext('2d').putImageData(imageData(pointer, width, height), 0, 0);
-    scaled.width = scaledWidth;
-    scaled.height = scaledHeight;
+    resize(scaled, scaledWidth, scaledHeight);
     const scaledContext = scaled.getContext('2d');
     scaledContext.imageSmoothingEnabled = false;
     scaledContext.drawImage(native, 0, 0, scaledWidth, scaledHeight);
-    context.fillStyle = '#000';
-    context.fillRect(0, 0, canvas.width, canvas.height);
+    // The bars around the frame are painted when the frame moves; the picture covers the rest.
+    const rect = [frameX, frameY, frameWidth, frameHeight];
+    if (!frame.rect || rect.some((value, i) => value !== frame.rect[i])) {
+        context.fillStyle = '#000';
+        context.fillRect(0, 0, canvas.width, canvas.height);
+    }
+    // Bilinear, as the window's last step is.
     context.imageSmoothingEnabled = scaledWidth !== frameWidth || scaledHeight !== frameHeight;
-    context.imageSmoothingQuality = 'high';
+    context.imageSmoothingQuality = 'low';
     context.drawImage(scaled, frameX, frameY, frameWidth, frameHeight);
-    frame.rect = [frameX, frameY, frameWidth, frameHeight];
+    frame.rect = rect;
+}
+
+// A canvas keeps its pixels (and saves a new store) while its size stays.
+function resize(element, width, height) {
+    if (element.width !== width) element.width = width;
+    if (element.height !== height) element.height = height;
 }
 
 export function encodePng(pointer, width, height, sizePointer) {
@@ -108,3 +118,15 @@ export function toggleFullscreen() {
     }
     canvas.focus();
 }
+
+// The text screen as text, for screen readers: the whole of it described with the canvas,
+// and the lines that changed read out as they change.
+const screenText = { lines: [] };
+
+export function showScreenText(text) {
+    const lines = text === '' ? [] : text.replace(/\n$/, '').split('\n');
+    $('screen-text').textContent = lines.join('\n');
+    $('screen-changes').textContent = lines.filter((line, i) => line.trim() && line !== screenText.lines[i]).join('\n');
+    screenText.lines = lines;
+}
+

@@ -4,7 +4,9 @@
 // Audio (audio.js), the drives kept in IndexedDB (storage.js), the menu and a run (menu.js).
 import { $, core } from './page.js';
 import { Input, inputWaiting, listenForKeys, nextInput, pushInput, takeInputNumbers, wait } from './input.js';
-import { canvas, encodePng, fitCanvas, outputSize, present, screenshot, toggleFullscreen } from './canvas.js';
+import {
+    canvas, encodePng, fitCanvas, outputSize, present, screenshot, showScreenText, toggleFullscreen,
+} from './canvas.js';
 import { applyVolume, closeAudio, openAudio, playSamples, samplesWanted, startAudio } from './audio.js';
 import { freeBytes, openStorage, storeChangesNow } from './storage.js';
 import { backToMenu, leftByHistory, openMenu, printError, printLine, runningProgram } from './menu.js';
@@ -76,6 +78,7 @@ const moduleHooks = {
     dostenNextInput: nextInput,
     dostenOutputSize: outputSize,
     dostenPresent: present,
+    dostenScreenText: showScreenText,
     dostenEncodePng: encodePng,
     dostenAudioOpen: openAudio,
     dostenAudioWanted: samplesWanted,

@@ -201,6 +201,13 @@ export function listenForTouch() {
         shown.touched = false;
         showOrHide();
     });
+    // In full screen the picture is largest on its side, with the keys beside it: where the
+    // browser lets a page turn the screen, it does.
+    document.addEventListener('fullscreenchange', () => {
+        if (document.fullscreenElement && shown.program && shown.touched && screen.orientation?.lock) {
+            screen.orientation.lock('landscape').catch(() => {});
+        }
+    });
     kTouchScreen.addEventListener('change', () => {
         shown.touched = kTouchScreen.matches;
         showOrHide();

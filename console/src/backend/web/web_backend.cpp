@@ -9,6 +9,7 @@
 #include "backend/web/web_keys.h"
 #include "display/render.h"
 
+#include <console/cp866.h>
 #include <emscripten.h>
 
 #include <algorithm>
@@ -87,6 +88,7 @@ EM_JS(void, web_present,
           Module.dostenPresent(pixels, width, height, frame_x, frame_y, frame_width, frame_height,
                                scaled_width, scaled_height);
       });
+EM_JS(void, web_screen_text, (const char* text), { Module.dostenScreenText(UTF8ToString(text)); });
 EM_JS(int, web_audio_open, (), { return Module.dostenAudioOpen(); });
 EM_JS(int, web_audio_wanted, (), { return Module.dostenAudioWanted(); });
 EM_JS(void, web_audio_play, (const float* samples, int count, int silent),
@@ -147,6 +149,7 @@ public:
     void present(const Picture& picture) override {
         m_last = picture;
         show_last();
+        show_text(picture);
     }
 
     bool start_audio(AudioSource& source) override {
@@ -206,6 +209,25 @@ private:
                     layout.scaled_height);
     }
 
+    // The text screen's characters, a line a row without its trailing blanks, for the page's
+    // screen readers whenever they change (empty in a graphics mode).
+    void show_text(const Picture& picture) {
+        std::string text;
+        if (picture.text) {
+            const TextFrame& frame = *picture.text;
+            for (int row = 0; row < frame.rows; ++row) {
+                std::string line;
+                for (int column = 0; column < frame.columns; ++column)
+                    line += static_cast<char>(frame.cell(row, column).ch);
+                line.erase(line.find_last_not_of(' ') + 1);
+                text += cp866_to_utf8(line) + "\n";
+            }
+        }
+        if (text == m_text) return;
+        m_text = text;
+        web_screen_text(m_text.c_str());
+    }
+
     // The samples the page wants now; of silence the page only counts the length.
     void make_samples() {
         if (!m_audio_source) return;
@@ -220,6 +242,7 @@ private:
 
     WindowOptions m_options;
     Picture m_last;
+    std::string m_text;  // the text screen as last given to the page
     Clock::time_point m_last_yield = Clock::now();
 
     AudioSource* m_audio_source = nullptr;
