@@ -5,7 +5,7 @@ import { core } from './page.js';
 // The kinds of input the module's backend takes and a key's flag bits, by name: the module
 // numbers them (web_backend.cpp), and they are taken from it once it has loaded.
 export const Input = {};
-const Flag = {};
+export const Flag = {};
 
 export function takeInputNumbers(module) {
     const numbers = JSON.parse(module.UTF8ToString(module._dosten_input_numbers()));

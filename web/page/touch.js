@@ -4,13 +4,12 @@
 // down repeats as a PC key does. A touch screen is what the pointer media queries say; a key
 // of a real keyboard puts the touch keys away until the screen is touched again.
 import { $ } from './page.js';
-import { Input, pushInput } from './input.js';
+import { Flag, Input, pushInput } from './input.js';
 
 const kTouchScreen = matchMedia('(pointer: coarse) and (hover: none)');
 // The PC keyboard's repeat: the first after half a second, then ten a second.
 const kRepeatDelayMs = 500;
 const kRepeatPeriodMs = 100;
-const kRepeatFlag = 16; // input.js's Flag.repeat
 
 // The keys the table's words name: the browser's code and key for each (web_keys.cpp reads
 // them), and what the button shows where that is not its name.
@@ -83,7 +82,7 @@ export function keyGroups(keysText) {
 
 // A key pressed for the program: once, then repeated while held.
 function press(key, repeat) {
-    pushInput({ kind: Input.key, code: key.code, key: key.key, flags: repeat ? kRepeatFlag : 0 });
+    pushInput({ kind: Input.key, code: key.code, key: key.key, flags: repeat ? Flag.repeat : 0 });
 }
 
 function keyButton(name) {
