@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/fanotify.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -29,6 +30,7 @@
 #include <deque>
 #include <fstream>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -224,15 +226,54 @@ INSTANTIATE_TEST_SUITE_P(
     // clang-format on
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every file under a folder (links and folders aside) watched for being closed after it was
+// opened for writing: a writer that opens a file and only then refuses it shows here, though
+// it wrote nothing (a watcher takes such a close as a change; a FIFO's reader, as its end).
+class OpenedForWriting {
+public:
+    explicit OpenedForWriting(const fs::path& root)
+        : m_inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            if (entry.is_symlink() || entry.is_directory()) continue;
+            const int watch = ::inotify_add_watch(m_inotify, entry.path().c_str(), IN_CLOSE_WRITE);
+            m_names[watch] = fs::relative(entry.path(), root).string();
+        }
+    }
+    ~OpenedForWriting() { ::close(m_inotify); }
+
+    // The files opened for writing since the watch began.
+    std::set<std::string> files() const {
+        std::set<std::string> opened;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read(m_inotify, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                opened.insert(m_names.at(event->wd));
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return opened;
+    }
+
+private:
+    int m_inotify;
+    std::map<int, std::string> m_names;
+};
+
 // What no write may open: a FIFO (nobody reading it), the same through a link in the
 // drive, a socket, a device (where this user may make one) and a read-only file, which
-// root could write. Every writer refuses each at once, before it empties or writes it.
+// root could write; and through links leading out of the drive, a FIFO with a reader and a
+// plain file. Every writer refuses each at once, without opening it for writing.
 class WriteTargets : public DosFaults, public testing::WithParamInterface<HostileCase> {
 protected:
     void SetUp() override {
         DosFaults::SetUp();
         ASSERT_EQ(::mkfifo((c() / "pipe").c_str(), 0666), 0);
         fs::create_symlink("pipe", c() / "pipelink");
+        ASSERT_EQ(::mkfifo((outside() / "pipe").c_str(), 0666), 0);
+        m_outside_reader = ::open((outside() / "pipe").c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(m_outside_reader, 0);
+        fs::create_symlink(outside() / "pipe", c() / "outpipe");
         m_socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -246,9 +287,13 @@ protected:
                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         fs::create_symlink("ro.txt", c() / "rolink.txt");
     }
-    void TearDown() override { ::close(m_socket); }
+    void TearDown() override {
+        ::close(m_socket);
+        ::close(m_outside_reader);
+    }
 
     int m_socket = -1;
+    int m_outside_reader = -1;
     bool m_device = false;
 };
 
@@ -256,9 +301,11 @@ TEST_P(WriteTargets, AreRefusedAtOnceAndLeftAsTheyWere) {
     if (std::string_view(GetParam().name).find("device") != std::string_view::npos && !m_device)
         GTEST_SKIP() << "this user may not make a device";
     const Tree before = tree_of(m_scratch.path());
+    const OpenedForWriting watch(m_scratch.path());
     const std::string shown = run(GetParam().command);
     EXPECT_NE(shown.find(GetParam().message), std::string::npos) << shown;
     EXPECT_EQ(tree_of(m_scratch.path()), before) << shown;
+    EXPECT_EQ(watch.files(), std::set<std::string>()) << shown;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -280,7 +327,11 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"append_to_a_read_only_file", "dir >> ro.txt", "File creation error"},
         HostileCase{"type_nul_to_a_read_only_file", "type nul > RO.TXT", "File creation error"},
         HostileCase{"redirect_to_a_read_only_file_link", "echo x > rolink.txt", "File creation error"},
-        HostileCase{"copy_to_a_read_only_file_link", "copy data.txt rolink.txt", "Access denied"}),
+        HostileCase{"copy_to_a_read_only_file_link", "copy data.txt rolink.txt", "Access denied"},
+        HostileCase{"redirect_to_a_fifo_outside", "ver > outpipe", "File creation error"},
+        HostileCase{"append_to_a_fifo_outside", "ver >> outpipe", "File creation error"},
+        HostileCase{"redirect_to_a_file_outside", "ver > secret.txt", "File creation error"},
+        HostileCase{"append_to_a_file_outside", "dir >> secret.txt", "File creation error"}),
     // clang-format on
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -90,15 +90,14 @@ FileDescriptor OpenFolder::open_for_writing(std::string_view name, const WriteRu
     }
     const std::string entry(name);
     return detail::open_for_writing(rule, [&](int flags, mode_t mode) {
-        const int opened = ::openat(fd(), entry.c_str(), flags | O_NOFOLLOW, mode);
-        if (opened >= 0 || errno != ELOOP || (flags & O_CREAT)) return opened;
-        // A link to a file that is there: followed, and kept only when it leads inside.
-        FileDescriptor linked(::openat(fd(), entry.c_str(), flags));
-        if (linked.valid() && !descriptor_inside(linked.get(), m_root)) {
+        if (flags & O_CREAT) return ::openat(fd(), entry.c_str(), flags | O_NOFOLLOW, mode);
+        // A file that is there, a link followed: kept only when it lies inside.
+        FileDescriptor found(::openat(fd(), entry.c_str(), flags));
+        if (found.valid() && !descriptor_inside(found.get(), m_root)) {
             errno = EXDEV;
             return -1;
         }
-        return linked.release();
+        return found.release();
     });
 }
 

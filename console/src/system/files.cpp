@@ -59,6 +59,21 @@ mode_t current_umask() {
     return mask;
 }
 
+namespace {
+
+// False (errno set) when the open file is no plain file (ENXIO) or is read-only (EACCES).
+bool writable(const FileDescriptor& file) {
+    struct stat info {};
+    if (!file.valid() || ::fstat(file.get(), &info) != 0) return false;
+    if (!S_ISREG(info.st_mode) || read_only(info)) {
+        errno = S_ISREG(info.st_mode) ? EACCES : ENXIO;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 FileDescriptor open_for_writing(const WriteRule& rule,
                                 const std::function<int(int flags, mode_t mode)>& open) {
     constexpr int kFlags = O_WRONLY | O_NONBLOCK | O_CLOEXEC;
@@ -66,13 +81,11 @@ FileDescriptor open_for_writing(const WriteRule& rule,
     FileDescriptor file(open(kFlags | O_CREAT | O_EXCL, rule.new_mode));
     const bool made = file.valid();
     if (!made && errno == EEXIST && rule.existing != Existing::refuse) {
+        // Looked at first without being opened for any use (O_PATH), so that a FIFO, a
+        // device or a file the caller's rule refuses is never opened for writing.
+        if (!writable(FileDescriptor(open(O_PATH | O_CLOEXEC, 0)))) return FileDescriptor();
         file = FileDescriptor(open(kFlags | (rule.existing == Existing::append ? O_APPEND : 0), 0));
-        struct stat info {};
-        if (!file.valid() || ::fstat(file.get(), &info) != 0) return FileDescriptor();
-        if (!S_ISREG(info.st_mode) || read_only(info)) {
-            errno = S_ISREG(info.st_mode) ? EACCES : ENXIO;
-            return FileDescriptor();
-        }
+        if (!writable(file)) return FileDescriptor();
     }
     if (!file.valid()) return file;
     if (rule.lock && ::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return FileDescriptor();

@@ -64,9 +64,10 @@ struct WriteRule {
 // Opens a file for writing, the one way every writer of a user's file does. `open` opens
 // it with the open(2) flags and mode it is given, by the caller's own rule for paths and
 // links, and returns the descriptor (-1, errno set, on failure). That open never waits: a
-// FIFO without a reader fails at once. A file that was there already is then looked at on
-// the opened descriptor, before anything empties or writes it: a FIFO, a socket or a
-// device is refused (ENXIO), and so is a read-only file (EACCES); then the lock is taken.
+// FIFO without a reader fails at once. A file that was there already is looked at before it
+// is opened for writing (`open` is asked for O_PATH first) and again on the opened
+// descriptor, before anything empties or writes it: a FIFO, a socket or a device is refused
+// (ENXIO), and so is a read-only file (EACCES); then the lock is taken.
 // A new file is the writer's whatever mode the umask leaves it. The descriptor returned
 // blocks as usual, and a write past the file size limit (ulimit -f) fails with EFBIG, as
 // on a full disk, instead of SIGXFSZ ending the program.
