@@ -1,6 +1,7 @@
 // The terminal backend: the text screen as text in the terminal's own characters and
-// colours, the graphics modes in half blocks, the keys from the terminal's sequences, and
-// the terminal put back as it was on every way out.
+// colours, the graphics modes as the terminal's own pictures (kitty, sixel) or in half
+// blocks, the keys from the terminal's sequences, and the terminal put back as it was on
+// every way out.
 #include "backend/backend.h"
 #include "backend/key_map.h"
 #include "backend/terminal/cell_grid.h"

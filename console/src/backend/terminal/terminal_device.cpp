@@ -116,7 +116,7 @@ bool TerminalDevice::open(std::string leave, std::string& error) {
 }
 
 void TerminalDevice::set_leave(std::string_view leave) {
-    // Not while a suspend writes it: the handler runs on this thread or not at all.
+    // Not half changed under a suspend handler that this thread runs meanwhile.
     sigset_t suspend, previous;
     sigemptyset(&suspend);
     sigaddset(&suspend, SIGTSTP);
