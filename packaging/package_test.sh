@@ -17,26 +17,29 @@ deb=$("$here/scripts/package" --from "$build" --out "$scratch")
 version=$("$build/bin/dosten" --version | cut -d' ' -f2)
 [ "$(basename "$deb")" = "dosten_${version}_$(dpkg --print-architecture).deb" ] || problem "named $(basename "$deb")"
 
-# Every program with its manual page, the windowed ones with a desktop entry and an icon,
-# the metainfo, the copyright file and the changelog.
+# The menu dosten alone on the search path, the programs it runs in /usr/libexec/dosten, each
+# with its manual page named as the user types it (dosten worm: dosten-worm), the windowed
+# ones with a desktop entry and an icon, the metainfo, the copyright file and the changelog.
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 want=(./usr/share/metainfo/org.dosten.dosten.metainfo.xml ./usr/share/doc/dosten/copyright
       ./usr/share/doc/dosten/changelog.gz ./usr/share/applications/dosten.desktop
       ./usr/share/icons/hicolor/scalable/apps/dosten.svg ./usr/share/man/man6/dosten.6.gz ./usr/bin/dosten)
 for game in crosszero rocket tennis roulette levels worm; do
-    want+=(./usr/bin/$game ./usr/share/man/man6/$game.6.gz ./usr/share/applications/dosten-$game.desktop
-           ./usr/share/icons/hicolor/scalable/apps/dosten-$game.svg)
+    want+=(./usr/libexec/dosten/$game ./usr/share/man/man6/dosten-$game.6.gz
+           ./usr/share/applications/dosten-$game.desktop ./usr/share/icons/hicolor/scalable/apps/dosten-$game.svg)
 done
 for tool in lister painter; do
-    want+=(./usr/bin/$tool ./usr/share/man/man1/$tool.1.gz ./usr/share/applications/dosten-$tool.desktop
-           ./usr/share/icons/hicolor/scalable/apps/dosten-$tool.svg)
+    want+=(./usr/libexec/dosten/$tool ./usr/share/man/man1/dosten-$tool.1.gz
+           ./usr/share/applications/dosten-$tool.desktop ./usr/share/icons/hicolor/scalable/apps/dosten-$tool.svg)
 done
 for utility in dosver pctype painter-replay; do
-    want+=(./usr/bin/$utility ./usr/share/man/man1/$utility.1.gz)
+    want+=(./usr/libexec/dosten/$utility ./usr/share/man/man1/dosten-$utility.1.gz)
 done
 for file in "${want[@]}"; do
     grep -qxF "$file" <<<"$contents" || problem "the package lacks $file"
 done
+on_path=$(grep '^\./usr/bin/.' <<<"$contents" || true)
+[ "$on_path" = ./usr/bin/dosten ] || problem "on the search path: $on_path"
 
 [ "$(dpkg-deb -f "$deb" Package)" = dosten ] || problem "Package: $(dpkg-deb -f "$deb" Package)"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || problem "Version: $(dpkg-deb -f "$deb" Version), not $version"
@@ -50,11 +53,11 @@ unpacked=$scratch/unpacked
 dpkg-deb -x "$deb" "$unpacked"
 home=$scratch/home
 mkdir -p "$home"
-said=$(env HOME="$home" XDG_CONFIG_HOME="$home/config" "$unpacked/usr/bin/dosver") || problem "dosver failed"
-grep -q "Version MSDOS" <<<"$said" || problem "the unpacked dosver said: $said"
+said=$(env HOME="$home" XDG_CONFIG_HOME="$home/config" "$unpacked/usr/bin/dosten" dosver) || problem "dosten dosver failed"
+grep -q "Version MSDOS" <<<"$said" || problem "the unpacked dosten dosver said: $said"
 printf 'snap title\nkey space\npolls 5\nsnap field\n' > "$scratch/worm.keys"
 env HOME="$home" XDG_CONFIG_HOME="$home/config" DOSTEN_SCRIPT="$scratch/worm.keys" DOSTEN_DUMP="$scratch/dump" \
-    "$unpacked/usr/bin/worm" || problem "the unpacked worm ended with $?"
+    "$unpacked/usr/bin/dosten" worm || problem "the unpacked dosten worm ended with $?"
 [ -s "$scratch/dump/field.txt" ] && [ -s "$scratch/dump/final.png" ] || problem "the unpacked worm left no snapshots"
 
 # The licence: MIT, as the copyright file and the metainfo say it.

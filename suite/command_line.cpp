@@ -60,7 +60,7 @@ void append_items(std::string& out, std::string_view heading, std::span<const It
 // "NAME [--list | --config | --help | --version]", "NAME FILE OUT.png | --help | --version".
 std::string synopsis(const Program& program) {
     const std::string_view own = program.arguments;
-    std::string out = std::string(program.name) + " ";
+    std::string out = command(program) + " ";
     if (own.empty()) return out + "[--help | --version]";
     if (own.starts_with('[') && own.ends_with(']'))
         return out + std::string(own.substr(0, own.size() - 1)) + " | --help | --version]";
@@ -100,8 +100,8 @@ std::string help_text(const Program& program) {
         "~/.config/dosten/dosten.conf); dosten --config writes that file with every "
         "setting. dosten(6) lists them all.",
         0, 0);
-    out += "Manual: man " + std::to_string(manual_section(program)) + " " +
-           std::string(program.name) + "\n";
+    out +=
+        "Manual: man " + std::to_string(manual_section(program)) + " " + suite_name(program) + "\n";
     return out;
 }
 

@@ -143,6 +143,8 @@ constexpr Item kWindowStateFile = {
     "win over it"};
 
 constexpr auto kMenuOptions = std::to_array<Item>({
+    {"NAME [ARGS]",
+     "runs the program NAME of the suite with its arguments, without the menu (--list names them)"},
     {"--list", "lists the programs of the menu and their descriptions on standard output"},
     {"--config",
      "writes the settings file with every setting commented out at its default, "
@@ -163,69 +165,69 @@ constexpr auto kPrograms = std::to_array<Program>({
      "Cross-and-zero (noughts and crosses) for two players at one keyboard, on a board of text "
      "characters with the figures drawn in graphics.",
      kPlayBackArguments, kPlayBackOptions, Kind::game, Variant::one, "Game;BoardGame;", kCrosszeroKeys, {}, kWindowExits,
-     {"crosszero", "plays a game in a window"}},
+     {"dosten crosszero", "plays a game in a window"}},
     {"rocket", "Artillery game", "Rocket shooting: start distance, launch angle, the chase",
      "Rocket shooting: the start distance of a rocket and the launch angle of a flying apparatus, "
      "then the flight and the chase; +50 a hit, -50 a miss, the finale at 500. The last screen "
      "stays three seconds after the end, or until a key.",
      kPlayBackArguments, kPlayBackOptions, Kind::game, Variant::two, "Game;ArcadeGame;", kRocketKeys, {}, kWindowExits,
-     {"DOSTEN_PACE=2 rocket", "plays with every pause halved"}},
+     {"DOSTEN_PACE=2 dosten rocket", "plays with every pause halved"}},
     {"tennis", "Wall tennis", "Wall tennis for one player: the bat moves with u and d",
      "Wall tennis for one player; every fifth return speeds the ball up. After a miss the game "
      "asks \"like to play again?\" until the answer is n: after any other answer it asks again, "
      "once for every 5 pixels from the ball's last height down to row 190, and "
      "then a new game starts. The last screen stays three seconds after the end, or until a key.",
      kPlayBackArguments, kPlayBackOptions, Kind::game, Variant::two, "Game;SportsGame;", kTennisKeys, {}, kWindowExits,
-     {"DOSTEN_SCALE=integer tennis", "plays with square, whole-factor pixels"}},
+     {"DOSTEN_SCALE=integer dosten tennis", "plays with square, whole-factor pixels"}},
     {"painter", "Line-drawing editor", "Line drawing with the cursor keys, kept as a picture file",
      "A keyboard-only line-drawing editor on the 640x200 screen; the drawing is kept as a text "
      "file of path commands, NAME.pcx, in the current folder.",
      kPlayBackArguments, kPlayBackOptions, Kind::tool, Variant::one, "Graphics;2DGraphics;", kPainterKeys, kPainterFiles, kWindowExits,
-     {"cd ~/Pictures && painter", "draws, and leaves the picture file in ~/Pictures"}},
+     {"cd ~/Pictures && dosten painter", "draws, and leaves the picture file in ~/Pictures"}},
     {"roulette", "Russian roulette", "Russian roulette for two players with a six-chamber drum",
      "Russian roulette for two players with a six-chamber drum spun anew each turn (Russian texts).",
      kPlayBackArguments, kPlayBackOptions, Kind::game, Variant::one, "Game;", kRouletteKeys, {}, kWindowExits,
-     {"DOSTEN_FULLSCREEN=1 roulette", "plays in full screen"}},
+     {"DOSTEN_FULLSCREEN=1 dosten roulette", "plays in full screen"}},
     {"levels", "Shooting gallery", "Shooting gallery through levels: the gun moves on the arrows",
      "A shooting gallery through levels: 30 hits finish a level, 90 shots a life, 3 lives, won "
      "at 980 points.",
      kPlayBackArguments, kPlayBackOptions, Kind::game, Variant::one, "Game;ArcadeGame;", kLevelsKeys, {}, kWindowExits,
-     {"DOSTEN_VOLUME=20 levels", "plays quietly"}},
+     {"DOSTEN_VOLUME=20 dosten levels", "plays quietly"}},
     {"lister", "Directory shell", "Listovarix, a menu shell over DOS: list, copy, delete, run",
      "Listovarix, a menu shell over DOS: the listing of the current folder, copying, deleting, "
      "running a command, changing drive, the DOS version and the system information. The one "
      "program without a title screen.",
      "", {}, Kind::tool, Variant::one, "System;FileTools;FileManager;", kListerKeys, kListerFiles, kWindowExits,
-     {"DOSTEN_DRIVE_D=~/games lister", "a shell with the folder ~/games as drive D:"}},
+     {"DOSTEN_DRIVE_D=~/games dosten lister", "a shell with the folder ~/games as drive D:"}},
     {"worm", "Two-player worm game", "Two worms for two players: every crash counts against you",
      "Two worms on the text screen, steered by two players; every crash is a point against its "
      "player, 30 points lose (Russian texts).",
      kPlayBackArguments, kPlayBackOptions, Kind::game, Variant::one, "Game;ArcadeGame;", kWormKeys, {}, kWindowExits,
-     {"DOSTEN_SCRIPT=worm.keys DOSTEN_DUMP=out worm",
+     {"DOSTEN_SCRIPT=worm.keys DOSTEN_DUMP=out dosten worm",
       "runs headless with a key script and leaves snapshots in out/"}},
     {"dosver", "DOS version", "One line: the DOS version",
      "Writes one line on standard output: the banner and the DOS version (DOSTEN_DOS_VERSION, "
      "6.22 unless set).",
      "", {}, Kind::utility, Variant::one, "", {}, {}, kLineExits,
-     {"DOSTEN_DOS_VERSION=3.30 dosver", "writes the line with version 3.30"}},
+     {"DOSTEN_DOS_VERSION=3.30 dosten dosver", "writes the line with version 3.30"}},
     {"pctype", "Computer type", "One line: the computer type from the BIOS model byte",
      "Writes one line on standard output: the banner and the computer type that the BIOS model "
      "byte names (DOSTEN_BIOS, an AT unless set).",
      "", {}, Kind::utility, Variant::one, "", {}, {}, kLineExits,
-     {"DOSTEN_BIOS=model=FE pctype", "writes the line of an XT"}},
+     {"DOSTEN_BIOS=model=FE dosten pctype", "writes the line of an XT"}},
     {"painter-replay", "Picture replay", "Draws a painter picture file as a PNG",
      "Draws a picture file of painter on the 640x200 two-colour screen, without a window, and "
      "writes the picture as a PNG: the raw 640x200 pixels, or with --aspect 4:3 the 640x480 "
      "picture a monitor showed.",
      "[--aspect 4:3] FILE OUT.png", kReplayArguments, Kind::helper, Variant::one, "", {}, kReplayFiles, kReplayExits,
-     {"painter-replay house.pcx house.png", "draws house.pcx into house.png"}},
+     {"dosten painter-replay house.pcx house.png", "draws house.pcx into house.png"}},
     {"dosten", "Program menu", "The dosten programs in one menu",
      "The menu of the suite: ten small DOS programs of the early nineties, six games (crosszero, "
      "rocket, tennis, roulette, levels, worm), a keyboard paint program (painter), a menu-driven "
      "directory shell (lister) and two one-line system-information utilities (dosver, pctype), "
      "each in a window of its own with the PC's text screen in code page 866, its CGA and EGA "
      "graphics shown at the monitor's 4:3, its keyboard and the sound of its speaker.",
-     "[--list | --config]", kMenuOptions, Kind::menu, Variant::one, "Game;", kMenuKeys, {}, kWindowExits,
+     "[NAME [ARGS] | --list | --config]", kMenuOptions, Kind::menu, Variant::one, "Game;", kMenuKeys, {}, kWindowExits,
      {"dosten --config", "writes the settings file with every setting at its default"}},
 });
 // clang-format on
@@ -280,6 +282,16 @@ const Program* find_program(std::string_view name) {
 }
 
 std::span<const Program> menu_programs() { return std::span(kPrograms).first(kMenuCount); }
+
+std::string command(const Program& program) {
+    if (program.kind == Kind::menu) return std::string(program.name);
+    return std::string(kSuiteName) + " " + std::string(program.name);
+}
+
+std::string suite_name(const Program& program) {
+    if (program.kind == Kind::menu) return std::string(program.name);
+    return std::string(kSuiteName) + "-" + std::string(program.name);
+}
 
 bool has_window(const Program& program) {
     return program.kind == Kind::game || program.kind == Kind::tool || program.kind == Kind::menu;

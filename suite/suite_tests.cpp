@@ -61,7 +61,7 @@ TEST(CommandLine, EveryBinaryAnswersHelpVersionAndBadArguments) {
                                          std::string(program.summary) + "\n"))
             << help.out;
         const std::string manual = "man " + std::to_string(suite::manual_section(program)) + " " +
-                                   std::string(program.name);
+                                   suite::suite_name(program) + "\n";
         EXPECT_NE(help.out.find(manual), std::string::npos) << help.out;
         EXPECT_NE(help.out.find("dosten.conf"), std::string::npos);
         for (const suite::Item& key : program.keys)
@@ -112,11 +112,11 @@ TEST(CommandLine, BadArgumentIsShownPrintableAndShort) {
     const Program& worm = *suite::find_program("worm");
     EXPECT_EQ(
         suite::usage_line(worm, "\x1b[2Jx"),
-        "worm: unknown argument '?[2Jx' (usage: worm [--replay FILE | --help | --version])\n");
+        "worm: unknown argument '?[2Jx' (usage: dosten worm [--replay FILE | --help | --version])\n");
     // The argument is cut to 32 characters and "...": the line stays short whatever it is.
     EXPECT_EQ(suite::usage_line(worm, std::string(1000, 'a')),
               "worm: unknown argument '" + std::string(32, 'a') +
-                  "...' (usage: worm [--replay FILE | --help | --version])\n");
+                  "...' (usage: dosten worm [--replay FILE | --help | --version])\n");
 }
 
 TEST(CommandLine, HelpFitsEightyColumns) {
@@ -189,7 +189,11 @@ TEST(Documents, ManualPagesEscapeRoffAndName) {
         SCOPED_TRACE(program.name);
         const std::string page = suite::docs::manual_page(program);
         EXPECT_TRUE(page.starts_with(".TH "));
-        EXPECT_NE(page.find(".SH NAME\n" + std::string(program.name) + " \\- "), std::string::npos);
+        // Named as the command the user types: dosten-worm for dosten worm.
+        EXPECT_NE(page.find(".SH NAME\n" + suite::suite_name(program) + " \\- "),
+                  std::string::npos);
+        EXPECT_NE(page.find(".SH SYNOPSIS\n.B " + suite::command(program) + "\n"),
+                  std::string::npos);
         for (const char* part :
              {".SH SYNOPSIS", ".SH DESCRIPTION", ".SH EXIT STATUS", ".SH EXAMPLE", ".SH SEE ALSO"})
             EXPECT_NE(page.find(part), std::string::npos) << part;
@@ -201,8 +205,10 @@ TEST(Documents, ManualPagesEscapeRoffAndName) {
     EXPECT_NE(menu.find(".B $XDG_STATE_HOME/dosten/window\n"), std::string::npos);
     EXPECT_NE(menu.find(".B $XDG_CONFIG_HOME/dosten/dosten.conf\n"), std::string::npos);
     EXPECT_NE(menu.find(".B DOSTEN_SCALE\n"), std::string::npos);
-    EXPECT_NE(menu.find(".BR worm (6)"), std::string::npos);
-    EXPECT_NE(menu.find(".BR dosver (1)"), std::string::npos);
+    EXPECT_NE(menu.find(".BR dosten-worm (6)"), std::string::npos);
+    EXPECT_NE(menu.find(".BR dosten-dosver (1)"), std::string::npos);
+    EXPECT_EQ(suite::command(*suite::find_program("worm")), "dosten worm");
+    EXPECT_EQ(suite::command(*suite::find_program("dosten")), "dosten");
 }
 
 }  // namespace

@@ -47,15 +47,14 @@ void tagged_list(std::string& out, std::span<const Item> items) {
 }
 
 std::string page_reference(const Program& program) {
-    return ".BR " + std::string(program.name) + " (" + std::to_string(manual_section(program)) +
-           ")";
+    return ".BR " + suite_name(program) + " (" + std::to_string(manual_section(program)) + ")";
 }
 
 void synopsis(std::string& out, const Program& program) {
     section(out, "SYNOPSIS");
-    out += ".B " + std::string(program.name) + '\n';
+    out += ".B " + command(program) + '\n';
     if (!program.arguments.empty()) out += roff_escaped(program.arguments) + '\n';
-    out += ".br\n.B " + std::string(program.name) + "\n\\-\\-help | \\-\\-version\n";
+    out += ".br\n.B " + command(program) + "\n\\-\\-help | \\-\\-version\n";
 }
 
 void options(std::string& out, const Program& program) {
@@ -130,16 +129,16 @@ void see_also(std::string& out, const Program& program) {
 }  // namespace
 
 std::string manual_page_name(const Program& program) {
-    return std::string(program.name) + "." + std::to_string(manual_section(program));
+    return suite_name(program) + "." + std::to_string(manual_section(program));
 }
 
 std::string manual_page(const Program& program) {
     const int page_section = manual_section(program);
-    std::string out = ".TH " + upper(program.name) + " " + std::to_string(page_section) +
+    std::string out = ".TH " + upper(suite_name(program)) + " " + std::to_string(page_section) +
                       " \"\" \"" + std::string(kSuiteName) + " " + std::string(version()) +
                       "\" \"" + (page_section == 6 ? "Games" : "User Commands") + "\"\n";
     section(out, "NAME");
-    out += std::string(program.name) + " \\- " + roff_escaped(lower_first(program.summary)) + '\n';
+    out += suite_name(program) + " \\- " + roff_escaped(lower_first(program.summary)) + '\n';
     synopsis(out, program);
     section(out, "DESCRIPTION");
     out += roff_escaped(program.about) + '\n';
@@ -165,10 +164,7 @@ std::string manual_page(const Program& program) {
 
 std::string desktop_entry_name(const Program& program) { return icon_name(program) + ".desktop"; }
 
-std::string icon_name(const Program& program) {
-    return program.kind == Kind::menu ? std::string(kSuiteName)
-                                      : std::string(kSuiteName) + "-" + std::string(program.name);
-}
+std::string icon_name(const Program& program) { return suite_name(program); }
 
 std::string desktop_entry(const Program& program) {
     const std::string name = program.kind == Kind::menu
@@ -181,7 +177,7 @@ std::string desktop_entry(const Program& program) {
            "Name=" + name + "\n"
            "GenericName=" + std::string(program.title) + "\n"
            "Comment=" + std::string(program.summary) + "\n"
-           "Exec=" + std::string(program.name) + "\n"
+           "Exec=" + command(program) + "\n"
            "Icon=" + icon_name(program) + "\n"
            "Terminal=false\n"
            // The window's class is the program's name, which docks match the entry by.
@@ -280,7 +276,7 @@ std::string metainfo(std::string_view gallery_url, const Release& release) {
            "  </description>\n"
            "  <launchable type=\"desktop-id\">" + desktop_entry_name(menu) + "</launchable>\n"
            "  <provides>\n";
-    for (const Program& program : programs()) out += "    <binary>" + std::string(program.name) + "</binary>\n";
+    out += "    <binary>" + std::string(kSuiteName) + "</binary>\n";
     out += "  </provides>\n"
            "  <categories>\n    <category>Game</category>\n  </categories>\n"
            "  <screenshots>\n";

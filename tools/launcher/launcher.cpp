@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -119,7 +120,17 @@ void run(Console& c, MenuState& state) {
 std::filesystem::path program_folder() {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path(".") : self.parent_path();
+    if (error) return ".";
+    const std::filesystem::path installed = self.parent_path() / INSTALLED_PROGRAMS;
+    if (std::filesystem::is_directory(installed, error)) return installed.lexically_normal();
+    return self.parent_path();
+}
+
+int run_in_place(const std::filesystem::path& folder, char** argv) {
+    const std::string path = (folder / argv[0]).string();
+    execv(path.c_str(), argv);
+    std::cerr << "dosten: cannot start " << path << ": " << std::strerror(errno) << '\n';
+    return 1;
 }
 
 namespace {

@@ -34,8 +34,14 @@ struct MenuState {
 // Shows the menu as `state` has it and leaves the choice there.
 void run(console::Console& c, MenuState& state);
 
-// The programs sit in one folder: the launcher's own (build/bin, or the installed bin/).
+// The programs sit in one folder: the launcher's own in the build (build/bin); installed,
+// LIBEXECDIR/dosten beside the launcher's bin/.
 std::filesystem::path program_folder();
+
+// dosten NAME [ARGS]: runs the program `argv[0]` of the folder in this process's place, with
+// the arguments after it. Returns only when it cannot be started: 1, with the reason on
+// standard error.
+int run_in_place(const std::filesystem::path& folder, char** argv);
 
 // Runs the program in the folder and waits for it. A program that prints a line has its
 // output (its first line) put in `output`. The exit status, or nullopt (with the reason in

@@ -1,5 +1,6 @@
-// dosten: the menu; dosten --config: writes the documented settings file if missing;
-// dosten --list: the programs and their descriptions on standard output. Headless, the
+// dosten: the menu; dosten NAME [ARGS]: runs program NAME; dosten --config: writes the
+// documented settings file if missing; dosten --list: the programs and their descriptions on
+// standard output. Headless, the
 // menu writes the chosen name on standard output instead of running it.
 #include "launcher.h"
 
@@ -44,6 +45,11 @@ int show_menu() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2) {
+        const suite::Program* program = suite::find_program(argv[1]);
+        if (program != nullptr && program->kind != suite::Kind::menu)
+            return launcher::run_in_place(launcher::program_folder(), argv + 1);
+    }
     if (const auto answered = suite::answer_arguments("dosten", argc, argv, true)) return *answered;
     if (argc == 1) return show_menu();
     const std::string_view option = argv[1];

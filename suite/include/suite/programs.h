@@ -7,6 +7,7 @@
 #include <console/console.h>
 
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace suite {
@@ -57,6 +58,14 @@ const Program* find_program(std::string_view name);
 
 // The programs the menu offers, in its order: the games, tools and utilities.
 std::span<const Program> menu_programs();
+
+// What the user types to start it: "dosten worm"; the menu is "dosten". Only the menu is on
+// the search path; the programs are installed beside each other in a folder of their own.
+std::string command(const Program& program);
+
+// The suite's own name for it, which no other software takes: "dosten-worm", the menu's
+// "dosten". Its manual page, desktop entry and icon are named so.
+std::string suite_name(const Program& program);
 
 // Whether the program opens a window (and so has a desktop entry and an icon).
 bool has_window(const Program& program);
