@@ -423,6 +423,18 @@ TEST(TerminalRun, CtrlZStopsTheProgramUnderAShellAndFgPaintsItAgain) {
     EXPECT_EQ(shell.wait_exit(kDeadline), 0);
 }
 
+TEST(TerminalRun, ChosenByItselfWhereThereIsNoDisplay) {
+    test_support::ScratchFolder folder;
+    std::vector<std::string> env = terminal_environment(folder.path());
+    std::erase(env, "DOSTEN_VIDEO=terminal");
+    PtyRun pty({std::string(PROGRAM_FOLDER) + "/lister"}, env, 100, 30);
+    ASSERT_TRUE(pty.read_until_contains("Listovarix", kDeadline)) << pty.output();
+    pty.type("\x03");
+    EXPECT_EQ(pty.wait_exit(kDeadline), 0);
+    EXPECT_NE(pty.output().find("\x1b[?1049h"), std::string::npos);
+    EXPECT_EQ(pty.output().find("cannot open a window"), std::string::npos) << pty.output();
+}
+
 TEST(TerminalRun, TheWindowsVolumeKeySaysWhatItDidInTheTitle) {
     test_support::ScratchFolder folder;
     PtyRun pty({std::string(PROGRAM_FOLDER) + "/worm"}, terminal_environment(folder.path()), 100,
