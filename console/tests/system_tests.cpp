@@ -433,6 +433,11 @@ TEST_F(FilesTest, AFileAnotherProgramHasOpenIsInUse) {
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->code, kPermissionDenied);
     EXPECT_EQ(refused->message, "in use by another program");
+    // Nor is it replaced by a new file: the first would write on into a file no name has.
+    const dosten::Done replaced =
+        write_png_file(path, Picture{2, 1, {0xFFFFFF, 0x000000}, std::nullopt});
+    ASSERT_FALSE(replaced);
+    EXPECT_EQ(replaced.error(), path.string() + ": in use by another program");
     ASSERT_FALSE(m_files.write_line(first, "d1"));
     EXPECT_FALSE(m_files.close_all());
     EXPECT_EQ(contents(path), "r1r1\r\nd1\r\n");

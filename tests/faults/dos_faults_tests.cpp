@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/fanotify.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -334,6 +335,33 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"append_to_a_file_outside", "dir >> secret.txt", "File creation error"}),
     // clang-format on
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file another program has in use (its lock held, as painter holds its picture) is
+// neither written into nor replaced, so that program's file stays whole and keeps its name.
+TEST_F(DosFaults, AFileInUseIsNeitherWrittenNorReplaced) {
+    write_file(c() / "pic.pcx", "r1\r\n");
+    const int held = ::open((c() / "pic.pcx").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    struct stat held_file {};
+    ASSERT_EQ(::fstat(held, &held_file), 0);
+    const Tree before = tree_of(m_scratch.path());
+    const std::pair<const char*, const char*> cases[] = {
+        {"ver > pic.pcx", "File creation error"},
+        {"dir >> pic.pcx", "File creation error"},
+        {"type nul > pic.pcx", "File creation error"},
+        {"copy data.txt pic.pcx", "Access denied"},
+        {"copy data.txt+notes.txt pic.pcx", "Access denied"},
+    };
+    for (const auto& [command, message] : cases) {
+        EXPECT_NE(run(command).find(message), std::string::npos) << command << "\n"
+                                                                 << terminal.output;
+        EXPECT_EQ(tree_of(m_scratch.path()), before) << command;
+        struct stat named {};
+        ASSERT_EQ(::stat((c() / "pic.pcx").c_str(), &named), 0);
+        EXPECT_EQ(named.st_ino, held_file.st_ino) << command;
+    }
+    ::close(held);
+}
 
 // ".." stops at the drive's root whatever the separators: what such a path makes lies in
 // the drive, and nothing outside changes.

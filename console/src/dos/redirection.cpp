@@ -78,8 +78,10 @@ std::unique_ptr<RedirectedOutput> RedirectedOutput::open(Drives& drives,
         valid_new_name(name) && device_named(name) == Device::none
             ? drives.open_folder(split->folder)
             : std::nullopt;
-    // A FIFO, a device or a read-only file is refused before anything is written to it.
-    const WriteRule rule{redirection.append ? Existing::append : Existing::empty};
+    // A FIFO, a device, a read-only file or one another program has in use is refused
+    // before anything is written to it.
+    const WriteRule rule{.existing = redirection.append ? Existing::append : Existing::empty,
+                         .lock = true};
     FileDescriptor file = folder ? folder->open_for_writing(name, rule) : FileDescriptor();
     if (!file.valid()) {
         screen.write("File creation error\n");

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,6 +107,12 @@ bool abandoned_temporary(std::string_view name) {
 
 int replace_whole(int folder, const std::string& name, mode_t mode,
                   const std::function<bool(int fd)>& fill) {
+    // The file there is held locked until it is replaced; one another program has in use
+    // (its lock held, as painter holds its picture) is kept, as that program would go on
+    // writing into a file no name leads to.
+    const FileDescriptor old(
+        ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (old.valid() && ::flock(old.get(), LOCK_EX | LOCK_NB) != 0) return errno;
     const std::string temporary = temporary_name();
     FileDescriptor file =
         open_for_writing({Existing::refuse, S_IRUSR | S_IWUSR}, [&](int flags, mode_t new_mode) {
@@ -130,7 +137,9 @@ int replace_whole(int folder, const std::string& name, mode_t mode,
 dosten::Done replace_file(const fs::path& path, const std::function<bool(int fd)>& fill) {
     const auto failed = [&](int error) {
         return dosten::Failure{path.string() + ": " +
-                               (error == ENXIO ? "not a plain file" : std::strerror(error))};
+                               (error == ENXIO         ? "not a plain file"
+                                : error == EWOULDBLOCK ? "in use by another program"
+                                                       : std::strerror(error))};
     };
     std::error_code ec;
     fs::path target = path;

@@ -25,8 +25,9 @@ bool abandoned_temporary(std::string_view name);
 // Replaces the entry `name` of the open folder `folder` with a file written whole: `fill`
 // writes the contents into a new file beside it, readable by its owner alone while it
 // fills (0600), which takes `mode` and is renamed over the entry once it is complete and
-// closed. 0 when done; else the errno of what failed (`fill` sets errno when it fails),
-// with the old entry as it was and nothing of the new file left.
+// closed. An entry another program holds locked (WriteRule::lock) is not replaced
+// (EWOULDBLOCK). 0 when done; else the errno of what failed (`fill` sets errno when it
+// fails), with the old entry as it was and nothing of the new file left.
 int replace_whole(int folder, const std::string& name, mode_t mode,
                   const std::function<bool(int fd)>& fill);
 
