@@ -19,6 +19,9 @@
 
 namespace {
 
+// In the page's storage beside the drives (page/storage.js keeps /dosten in IndexedDB).
+constexpr const char* kStateFolder = "/dosten/state";
+
 // The utilities read their settings where a program on the host finds them: the environment.
 int run_utility(const suite::ProgramRun& program, const console::SettingsMap& settings) {
     for (const auto& [name, value] : settings) setenv(name.c_str(), value.c_str(), 1);
@@ -70,6 +73,8 @@ EMSCRIPTEN_KEEPALIVE int dosten_run(const char* name, const char* settings_text)
         return 2;
     }
     if (program->utility) return run_utility(*program, *settings);
+    // The saved moments (Ctrl+F2) go where the drives are kept: they outlive the visit.
+    setenv("XDG_STATE_HOME", kStateFolder, 1);
     const suite::ConsoleInfo info(program->name, suite::page_keys());
     return console::run_program(info.info(), program->program, *settings);
 }

@@ -94,6 +94,38 @@ async function pageBehaviour(browser, base) {
     await page.close();
   }
   {
+    // Every run's replay downloads as a file; dropped on a page of its own (no key script
+    // there) it plays the run again, to the same last screen.
+    const script = 'key space\npolls 30\nkey f9\npolls 20\nkey f10\npolls 10\n';
+    const recordedPage = await browser.open(base + '/index.html?program=worm&speed=turbo&dump=1&script=' + encodeURIComponent(script), { isolated: true });
+    await recordedPage.waitFor('document.title === "dosten: done"', kRunTimeoutMs);
+    const recorded = await recordedPage.evaluate('document.getElementById("final-text").textContent');
+    const downloads = join(scratch, 'replays');
+    mkdirSync(downloads, { recursive: true });
+    await browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, browserContextId: recordedPage.browserContextId });
+    await recordedPage.evaluate('[...document.querySelectorAll("#replay-list li")].find((l) => l.textContent.startsWith("the last run of worm")).querySelector("button").click(); true');
+    const downloaded = join(downloads, 'worm.replay');
+    for (let i = 0; i < 100 && !existsSync(downloaded); ++i) await new Promise((r) => setTimeout(r, 100));
+    await recordedPage.close();
+    const problems = [];
+    const text = existsSync(downloaded) ? readFileSync(downloaded, 'utf8') : '';
+    if (!text.startsWith('dosten-replay 1\nprogram worm 1\n')) problems.push('no replay of worm was downloaded: ' + JSON.stringify(text.slice(0, 40)));
+    const page = await browser.open(base + '/index.html?dump=1', { isolated: true });
+    await page.waitFor('!document.getElementById("menu").hidden', 20000);
+    await page.evaluate(`(() => {
+      const data = new DataTransfer();
+      data.items.add(new File([${JSON.stringify(text)}], 'worm.replay'));
+      document.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+      return true;
+    })()`);
+    if (!await page.waitFor('document.title === "dosten: done"', kRunTimeoutMs)) problems.push('the dropped replay did not play to its end');
+    const played = await page.evaluate('document.getElementById("final-text").textContent');
+    if (!recorded.includes('\u2592') && !recorded.includes('\u2591') && !recorded.includes('\u2593')) problems.push('the recorded run shows no field: ' + JSON.stringify(recorded.slice(0, 80)));
+    if (played !== recorded) problems.push('the dropped replay ends on another screen than the recorded run');
+    report('a run\'s replay downloads, and the file dropped on the page plays it again', problems);
+    await page.close();
+  }
+  {
     // Reloaded while drawing: the pen's pending steps are written first.
     const script = 'type pic\\r\nkey right right right\ntype -\nkey space\nkey down down\npolls 2000000000\n';
     const page = await browser.open(base + '/index.html?program=painter&speed=turbo&script=' + encodeURIComponent(script), { isolated: true });
@@ -325,6 +357,33 @@ async function keyboard(browser, base) {
   if (reached.length > 0) problems.push('these reached the browser: ' + reached.join(' '));
   if (prevented.length !== browserKeys.length) problems.push('not every key was seen: ' + prevented.join(' '));
   report('keys typed on the page are the key script\'s, and none of them reaches the browser', problems);
+}
+
+// Ctrl+F2 saves the moment in the page's storage, where it outlives the run and the menu
+// offers it; Ctrl+F3 brings it back.
+async function pageSaves(browser, base) {
+  const page = await browser.open(base + '/index.html?program=crosszero&speed=turbo&clock=' + encodeURIComponent(kClock), { isolated: true });
+  await page.waitFor('document.title === "dosten: crosszero"', 20000);
+  await page.evaluate('document.getElementById("screen").focus(); true');
+  await press(page, 'Space', ' ');
+  await press(page, 'F2', 'F2', { ctrl: true, virtualKey: 113 });
+  await press(page, 'Digit1', '1');
+  const saved = await page.waitFor('document.getElementById("note").textContent === "(saved in slot 1)"', 20000);
+  await press(page, 'Digit5', '5');
+  await press(page, 'Enter', 'Enter', { virtualKey: 13 });
+  await press(page, 'F3', 'F3', { ctrl: true, virtualKey: 114 });
+  await press(page, 'Digit1', '1');
+  const loaded = await page.waitFor('document.getElementById("note").textContent === "(slot 1)"', 20000);
+  await page.evaluate('document.getElementById("break").click(); true');
+  const listed = await page.waitFor('document.getElementById("replay-list").textContent.includes("crosszero, saved in slot 1")', 20000);
+  const stored = await storedFile(page, '/dosten/state/dosten/saves/crosszero/1.replay');
+  await page.close();
+  const problems = [];
+  if (!saved) problems.push('Ctrl+F2 1 did not say "(saved in slot 1)"');
+  if (!loaded) problems.push('Ctrl+F3 1 did not say "(slot 1)"');
+  if (!listed) problems.push('the menu does not offer the save');
+  if (!stored || !stored.startsWith('dosten-replay 1\nprogram crosszero 1\n')) problems.push('IndexedDB does not hold the save: ' + JSON.stringify(stored && stored.slice(0, 40)));
+  report('a moment saved in the page is kept in its storage, offered by the menu and brought back', problems);
 }
 
 // A page as a phone shows it: its viewport, touch and no mouse or keyboard.
@@ -644,6 +703,7 @@ try {
   await storageDenied(browser, server.address);
   await changesBeforeLeaving(browser, server.address);
   await keyboard(browser, server.address);
+  await pageSaves(browser, server.address);
   await installable(browser, server.address);
   await touchPlay(browser, server.address);
   await touchLayout(browser, server.address);

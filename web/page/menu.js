@@ -24,10 +24,16 @@ const kOtherParameters = ['program', 'script', 'dump'];
 const kRunFolder = '/run';
 const kScriptFile = `${kRunFolder}/script.keys`;
 const kDumpFolder = `${kRunFolder}/dump`;
+// Every run's replay, written as it ends; a dropped replay file.
+const kLastReplay = `${kRunFolder}/last.replay`;
+const kDroppedReplay = `${kRunFolder}/dropped.replay`;
+// The saved moments, where the module keeps them (web/programs.cpp): NAME/SLOT.replay.
+const kSavesFolder = '/dosten/state/dosten/saves';
 
 // program: the name of the running program; fromMenu: it was opened from the menu (Back
 // returns there); the lines it wrote to its output and its error output.
-const run = { program: null, fromMenu: false, outputLines: [], errorLines: [] };
+// lastReplay: the program whose run wrote kLastReplay.
+const run = { program: null, fromMenu: false, outputLines: [], errorLines: [], lastReplay: null };
 
 export function runningProgram() {
     return run.program;
@@ -71,6 +77,57 @@ function showMenu() {
     $('menu').hidden = false;
     document.title = 'dosten';
     listPictures();
+    listReplays();
+}
+
+// The last run's replay and the saved moments, each downloadable as a file.
+function listReplays() {
+    const { FS } = core.module;
+    const list = $('replay-list');
+    list.textContent = '';
+    const offer = (text, path, name) => {
+        const item = document.createElement('li');
+        item.textContent = `${text} `;
+        const button = document.createElement('button');
+        button.textContent = 'download';
+        button.onclick = () => download(name, new Blob([FS.readFile(path)], { type: 'text/plain' }));
+        item.append(button);
+        list.appendChild(item);
+    };
+    if (run.lastReplay && FS.analyzePath(kLastReplay).exists) {
+        offer(`the last run of ${run.lastReplay}`, kLastReplay, `${run.lastReplay}.replay`);
+    }
+    if (FS.analyzePath(kSavesFolder).exists) {
+        for (const program of FS.readdir(kSavesFolder).filter((n) => !n.startsWith('.')).sort()) {
+            const folder = `${kSavesFolder}/${program}`;
+            for (const file of FS.readdir(folder).filter((n) => /^[1-9]\.replay$/.test(n)).sort()) {
+                offer(`${program}, saved in slot ${file[0]}`, `${folder}/${file}`, `${program}-${file}`);
+            }
+        }
+    }
+    $('replays').hidden = list.childElementCount === 0;
+}
+
+// A replay file dropped on the page plays, in the program its second line names.
+function listenForDrops() {
+    document.addEventListener('dragover', (event) => event.preventDefault());
+    document.addEventListener('drop', async (event) => {
+        event.preventDefault();
+        const file = event.dataTransfer.files[0];
+        if (!file) return;
+        if (run.program) {
+            message('End the program first; then drop the replay on the page.');
+            return;
+        }
+        const text = await file.text();
+        const named = /^dosten-replay \d+\nprogram (\S+) [12]\n/.exec(text);
+        if (!named || !programs().some((p) => p.name === named[1])) {
+            message(`${file.name} is no replay of a program of the page.`);
+            return;
+        }
+        core.module.FS.writeFile(kDroppedReplay, text);
+        start(named[1], new URLSearchParams(location.search), kDroppedReplay);
+    });
 }
 
 function buildMenu() {
@@ -104,6 +161,7 @@ function buildMenu() {
 export function openMenu() {
     core.module.FS.mkdir(kRunFolder);
     buildMenu();
+    listenForDrops();
     const params = new URLSearchParams(location.search);
     if (params.has('program')) {
         start(params.get('program'), params);
@@ -149,9 +207,11 @@ async function downloadPicturePng(path, name) {
     download(name, new Blob([core.module.FS.readFile(out)], { type: 'image/png' }));
 }
 
-// The settings lines for the run, or a message naming what the address got wrong.
-function runSettings(params) {
-    const lines = ['DOSTEN_VIDEO=window'];
+// The settings lines for the run (with the replay it plays, if any), or a message naming what
+// the address got wrong.
+function runSettings(params, replay) {
+    const lines = ['DOSTEN_VIDEO=window', `DOSTEN_RECORD=${kLastReplay}`];
+    if (replay) lines.push(`DOSTEN_REPLAY=${replay}`);
     for (const drive of kDriveLetters) lines.push(`DOSTEN_DRIVE_${drive}=${driveFolder(drive)}`);
     for (const [name, value] of params) {
         if (kAddressSettings[name]) {
@@ -194,13 +254,13 @@ function refuse(text, params) {
     if (params.get('dump') === '1') document.title = 'dosten: done';
 }
 
-async function start(name, params) {
+async function start(name, params, replay = null) {
     const known = programs().find((p) => p.name === name);
     if (!known) {
         refuse(`There is no program called "${name}"; choose one of these.`, params);
         return;
     }
-    const settings = runSettings(params);
+    const settings = runSettings(params, replay);
     if (settings.problem) {
         refuse(`The address: ${settings.problem}.`, params);
         return;
@@ -217,6 +277,7 @@ async function start(name, params) {
     openInput();
     run.errorLines = [];
     run.outputLines = [];
+    if (core.module.FS.analyzePath(kLastReplay).exists) core.module.FS.unlink(kLastReplay);
     fitCanvas();
     canvas.focus();
     audioRunStarts();
@@ -230,6 +291,7 @@ async function start(name, params) {
     performance.mark('dosten-run-end', { detail: audioRunEnds() });
     run.program = null;
     showTouchKeys('');
+    run.lastReplay = name;
     closeInput();
     await syncStorage(false);
     finish(name, status, params.get('dump') === '1');
