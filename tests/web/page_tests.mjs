@@ -479,6 +479,30 @@ async function touchPlay(browser, base) {
   report(name, problems);
 }
 
+// The keyboard key brings up the device's keyboard, and what it types reaches the program:
+// lister's command line typed on it (ver > v.txt, and the listing then has V.TXT).
+async function touchTyping(browser, base) {
+  const page = await openPhone(browser, base + '/index.html?program=lister');
+  const problems = [];
+  if (!await page.waitFor('document.getElementById("screen-text").textContent.includes("Directory of C:")', 20000)) problems.push('lister did not start');
+  else {
+    await touchKeys(page, ['r']);
+    await touchKeys(page, ['Keyboard']);
+    const focused = await page.waitFor('document.activeElement === document.getElementById("typing")', 5000);
+    if (!focused) problems.push('the keyboard key does not bring up the typing field');
+    await page.send('Input.insertText', { text: 'ver > v.txt' });
+    await page.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', code: 'Enter', key: 'Enter', windowsVirtualKeyCode: 13 });
+    await page.send('Input.dispatchKeyEvent', { type: 'keyUp', code: 'Enter', key: 'Enter', windowsVirtualKeyCode: 13 });
+    // The listing lister shows after the command has the file it wrote.
+    if (!await page.waitFor('document.getElementById("screen-text").textContent.includes("V.TXT")', 20000)) {
+      problems.push('the command typed on the device\'s keyboard did not run: ' + JSON.stringify(await page.evaluate('document.getElementById("screen-text").textContent')));
+    }
+    if (!await page.evaluate('document.body.classList.contains("touch-keys")')) problems.push('typing on the device\'s keyboard put the touch keys away');
+  }
+  await page.close();
+  report('the keyboard key types on the device\'s own keyboard into the program', problems);
+}
+
 // Where the touch keys go: on a phone, upright and on its side, the picture 4:3 and as large as
 // the keys leave room for, every key on the screen and off the picture, nothing to scroll;
 // on a desktop no touch keys at all.
@@ -707,6 +731,7 @@ try {
   await installable(browser, server.address);
   await touchPlay(browser, server.address);
   await touchLayout(browser, server.address);
+  await touchTyping(browser, server.address);
   await screenAsText(browser, server.address);
   await offline(browser);
   for (const [what, address, pattern] of kBadInput) {
