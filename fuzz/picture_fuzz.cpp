@@ -21,9 +21,8 @@ void replay_lines(console::Console& c) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto picture = painter::read_picture({reinterpret_cast<const char*>(data), size});
-    auto* lines = std::get_if<std::vector<std::string>>(&picture);
-    if (!lines) return 0;
-    g_lines = std::move(*lines);
+    if (!picture) return 0;
+    g_lines = *std::move(picture);
     const console::SettingsMap settings = {
         {"DOSTEN_VIDEO", "headless"}, {"DOSTEN_SPEED", "turbo"}, {"DOSTEN_AUDIO", "off"}};
     if (console::run_program({"painter-replay", console::Variant::one}, replay_lines, settings) !=

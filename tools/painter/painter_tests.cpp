@@ -400,11 +400,11 @@ void replay_lines(console::Console& c) { painter::replay(c, g_replay_lines); }
 
 std::vector<std::string> picture_lines(const std::string& bytes) {
     auto picture = painter::read_picture(bytes);
-    if (const auto* fault = std::get_if<painter::PictureFault>(&picture)) {
-        ADD_FAILURE() << "line " << fault->line << ": " << fault->message;
+    if (!picture) {
+        ADD_FAILURE() << picture.error();
         return {};
     }
-    return std::get<std::vector<std::string>>(picture);
+    return *std::move(picture);
 }
 
 // A drawing of 860 pen-down steps in every direction with lifts, moves, long lines, two

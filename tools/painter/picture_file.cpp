@@ -82,14 +82,17 @@ std::optional<std::string> check_line(std::string_view line, Pen& pen) {
     return check_stroke_line(line, pen);
 }
 
+dosten::Failure fault(int line, const std::string& what) {
+    return {"line " + std::to_string(line) + ": " + what};
+}
+
 }  // namespace
 
 std::string move_line(float x, float y) {
     return " bm" + console::number_text(x) + "," + console::number_text(y) + " ";
 }
 
-std::optional<PictureFault> read_picture(std::istream& in,
-                                         const std::function<void(const std::string&)>& each) {
+dosten::Done read_picture(std::istream& in, const std::function<void(const std::string&)>& each) {
     // No line of the editor is longer than a full stroke line and its CR LF; a file is read
     // no further than such a line, so that junk is refused without being read whole.
     constexpr std::size_t kLongestLineBytes = kLongestStrokeLine + kLineEnd.size();
@@ -102,24 +105,24 @@ std::optional<PictureFault> read_picture(std::istream& in,
         while (!line.ends_with(kLineEnd) && line.size() < kLongestLineBytes && in.get(c)) line += c;
         if (!line.ends_with(kLineEnd)) {
             if (line.size() < kLongestLineBytes)
-                return PictureFault{number, "no CR LF at the end of the line"};
-            return PictureFault{number, "a line of more than " +
-                                            std::to_string(kLongestStrokeLine) +
-                                            " characters (a stroke line has at most 242)"};
+                return fault(number, "no CR LF at the end of the line");
+            return fault(number, "a line of more than " + std::to_string(kLongestStrokeLine) +
+                                     " characters (a stroke line has at most 242)");
         }
         line.resize(line.size() - kLineEnd.size());
-        if (auto problem = check_line(line, pen)) return PictureFault{number, *problem};
+        if (auto problem = check_line(line, pen)) return fault(number, *problem);
         each(line);
     }
-    if (in.bad()) return PictureFault{number, "the file cannot be read"};
-    return std::nullopt;
+    if (in.bad()) return fault(number, "the file cannot be read");
+    return {};
 }
 
-std::variant<std::vector<std::string>, PictureFault> read_picture(std::string_view bytes) {
+dosten::Outcome<std::vector<std::string>> read_picture(std::string_view bytes) {
     std::istringstream in{std::string(bytes)};
     std::vector<std::string> lines;
-    if (auto fault = read_picture(in, [&](const std::string& line) { lines.push_back(line); }))
-        return *fault;
+    const dosten::Done read =
+        read_picture(in, [&](const std::string& line) { lines.push_back(line); });
+    if (!read) return read.failure();
     return lines;
 }
 

@@ -6,15 +6,14 @@
 
 #include <console/console.h>
 #include <console/keys.h>
+#include <dosten/outcome.h>
 
 #include <array>
 #include <functional>
 #include <iosfwd>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 namespace painter {
@@ -50,21 +49,15 @@ inline constexpr auto kSteps = std::to_array<StepCommand>({
 // " bm" and the two coordinates in the standard number format: " bm 160, 100 ".
 std::string move_line(float x, float y);
 
-struct PictureFault {
-    int line;  // from 1
-    std::string message;
-};
-
 // Reads a picture file from a stream one line at a time and hands each line, without its
 // CR LF, to `line` as soon as it is checked, holding no more of the file than that line;
-// it stops at the first fault and returns it: a line that is neither a move line nor a
-// stroke line, a missing CR LF, or a pen position outside the editor's drawing area. A line
-// longer than any the editor writes is a fault as soon as that is clear, so a huge file of
-// junk is not read whole.
-std::optional<PictureFault> read_picture(std::istream& in,
-                                         const std::function<void(const std::string&)>& line);
+// it stops at the first fault and fails with it as "line N: what": a line that is neither a
+// move line nor a stroke line, a missing CR LF, or a pen position outside the editor's
+// drawing area. A line longer than any the editor writes is a fault as soon as that is
+// clear, so a huge file of junk is not read whole.
+dosten::Done read_picture(std::istream& in, const std::function<void(const std::string&)>& line);
 // The lines of a picture file, or its first fault.
-std::variant<std::vector<std::string>, PictureFault> read_picture(std::string_view bytes);
+dosten::Outcome<std::vector<std::string>> read_picture(std::string_view bytes);
 
 // Sets the 640x200 two-colour mode and puts the pen at the editor's start point: the
 // picture's lines are drawn from there.

@@ -27,11 +27,11 @@ TEST(PictureFile, MoveLineHasABlankInEachNumbersSignPlace) {
 
 std::vector<std::string> lines_of(std::string_view bytes) {
     auto picture = painter::read_picture(bytes);
-    if (const auto* fault = std::get_if<painter::PictureFault>(&picture)) {
-        ADD_FAILURE() << "line " << fault->line << ": " << fault->message;
+    if (!picture) {
+        ADD_FAILURE() << picture.error();
         return {};
     }
-    return std::get<std::vector<std::string>>(picture);
+    return *std::move(picture);
 }
 
 TEST(PictureFile, ReadsTheLinesTheEditorWrites) {
@@ -58,11 +58,9 @@ class PictureFaults : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(PictureFaults, FirstFaultIsNamedWithItsLine) {
     const FaultCase& f = GetParam();
-    auto picture = painter::read_picture(f.bytes);
-    const auto* fault = std::get_if<painter::PictureFault>(&picture);
-    ASSERT_NE(fault, nullptr);
-    EXPECT_EQ(fault->line, f.line);
-    EXPECT_EQ(fault->message, f.message);
+    const auto picture = painter::read_picture(f.bytes);
+    ASSERT_FALSE(picture);
+    EXPECT_EQ(picture.error(), "line " + std::to_string(f.line) + ": " + f.message);
 }
 
 std::string steps(std::string_view command, int count) {
@@ -139,10 +137,10 @@ private:
 TEST(PictureFile, JunkIsRefusedWithoutBeingReadWhole) {
     RepeatedText junk("x");
     std::istream in(&junk);
-    const auto fault = painter::read_picture(in, [](const std::string&) {});
-    ASSERT_TRUE(fault);
-    EXPECT_EQ(fault->line, 1);
-    EXPECT_EQ(fault->message, "a line of more than 242 characters (a stroke line has at most 242)");
+    const dosten::Done read = painter::read_picture(in, [](const std::string&) {});
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(),
+              "line 1: a line of more than 242 characters (a stroke line has at most 242)");
     EXPECT_LE(junk.bytes_read(), 244u + 64u);
 }
 
@@ -155,12 +153,12 @@ TEST(PictureFile, EachLineIsHandedOnAsItIsRead) {
     std::size_t lines = 0;
     std::size_t most_ahead = 0;
     std::size_t wrong = 0;
-    const auto fault = painter::read_picture(in, [&](const std::string& line) {
+    const dosten::Done read = painter::read_picture(in, [&](const std::string& line) {
         wrong += line != (lines % 2 == 0 ? "r1" : "l1");
         ++lines;
         most_ahead = std::max(most_ahead, picture.bytes_read() - lines * 4);
     });
-    EXPECT_FALSE(fault) << fault->message;
+    EXPECT_TRUE(read) << read.error();
     EXPECT_EQ(lines, kLines);
     EXPECT_EQ(wrong, 0u);
     EXPECT_LE(most_ahead, 64u);

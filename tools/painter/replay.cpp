@@ -4,8 +4,6 @@
 
 #include <console/program.h>
 
-#include <optional>
-
 namespace painter {
 namespace {
 
@@ -17,14 +15,14 @@ constexpr int kMonitorHeight = 480;
 
 int replay_to_png(std::istream& in, const std::filesystem::path& png, bool monitor_aspect,
                   std::string& error) {
-    std::optional<PictureFault> fault;
+    dosten::Done read;
     std::string failure;
     // Each line is drawn as it is read, so the picture file is never held whole; a faulty
     // one writes no PNG.
     const auto draw_and_save = [&](console::Console& c) {
         start_replay(c);
-        fault = read_picture(in, [&c](const std::string& line) { c.draw_path(line); });
-        if (!fault) {
+        read = read_picture(in, [&c](const std::string& line) { c.draw_path(line); });
+        if (read) {
             const dosten::Done written =
                 monitor_aspect ? c.write_png(png, kMonitorWidth, kMonitorHeight) : c.write_png(png);
             if (!written) failure = written.error();
@@ -39,8 +37,8 @@ int replay_to_png(std::istream& in, const std::filesystem::path& png, bool monit
     const int status =
         console::run_program({"painter-replay", console::Variant::one}, draw_and_save, settings);
     if (status != 0) return status;
-    if (fault) {
-        error = "line " + std::to_string(fault->line) + ": " + fault->message;
+    if (!read) {
+        error = read.error();
         return 2;
     }
     if (!failure.empty()) {
