@@ -37,41 +37,19 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
-struct Cursor {
-    VTermPos pos{};
-    bool visible = true;
-};
-
-int on_move_cursor(VTermPos pos, VTermPos, int visible, void* user) {
-    auto* cursor = static_cast<Cursor*>(user);
-    cursor->pos = pos;
-    (void)visible;
-    return 1;
-}
-
-int on_term_prop(VTermProp prop, VTermValue* value, void* user) {
-    if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Cursor*>(user)->visible = value->boolean != 0;
-    return 1;
-}
-
 void on_output(const char* bytes, std::size_t length, void* user) {
     static_cast<std::string*>(user)->append(bytes, length);
 }
 
-// A libvterm terminal with the alternate screen, its cursor followed.
+// A libvterm terminal with the alternate screen.
 struct Vterm {
     VTerm* vt;
     VTermScreen* screen;
-    Cursor cursor;
-    VTermScreenCallbacks callbacks{};
     std::string answers;
 
     Vterm(int columns, int rows) : vt(vterm_new(rows, columns)) {
         vterm_set_utf8(vt, 1);
         screen = vterm_obtain_screen(vt);
-        callbacks.movecursor = on_move_cursor;
-        callbacks.settermprop = on_term_prop;
-        vterm_screen_set_callbacks(screen, &callbacks, &cursor);
         vterm_screen_enable_altscreen(screen, 1);
         vterm_screen_reset(screen, 1);
         vterm_output_set_callback(vt, on_output, &answers);
@@ -99,7 +77,7 @@ std::string Screen::text(int row) const {
 Screen emulate(const std::string& output, int columns, int rows, std::string* answers) {
     Vterm term(columns, rows);
     term.take(output);
-    Screen out{columns, rows, {}, term.cursor.pos.row, term.cursor.pos.col, term.cursor.visible};
+    Screen out{columns, rows, {}};
     out.cells.resize(static_cast<std::size_t>(columns * rows));
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
@@ -120,7 +98,7 @@ Screen emulate(const std::string& output, int columns, int rows, std::string* an
 PtyRun::PtyRun(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                int columns, int rows, const std::string& folder,
                unsigned long file_size_limit_bytes)
-    : m_columns(columns), m_rows(rows), m_emulator(new Emulator(columns, rows)) {
+    : m_emulator(new Emulator(columns, rows)) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
@@ -169,8 +147,6 @@ void PtyRun::resize(int columns, int rows) {
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
     ::ioctl(m_master, TIOCSWINSZ, &size);
-    m_columns = columns;
-    m_rows = rows;
 }
 
 void PtyRun::read_some(int timeout_ms) {

@@ -23,9 +23,6 @@ struct Screen {
     int columns = 0;
     int rows = 0;
     std::vector<ScreenCell> cells;
-    int cursor_row = 0;
-    int cursor_column = 0;
-    bool cursor_visible = false;
     const ScreenCell& at(int row, int column) const {
         return cells[static_cast<std::size_t>(row * columns + column)];
     }
@@ -71,16 +68,12 @@ public:
     bool in_line_mode() const;
 
     const std::string& output() const { return m_output; }
-    int columns() const { return m_columns; }
-    int rows() const { return m_rows; }
 
 private:
     void read_some(int timeout_ms);
 
     pid_t m_pid = -1;
     int m_master = -1;
-    int m_columns;
-    int m_rows;
     std::string m_output;
     std::string m_attributes;
     struct Emulator;
