@@ -2,14 +2,18 @@
 // no package beyond Node itself. One browser, pages opened in it, expressions evaluated in
 // them.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 export class Browser {
-  // extraArguments: more Chromium switches.
-  static async launch(extraArguments = []) {
+  // extraArguments: more Chromium switches; preferences: the profile's settings at the start.
+  static async launch(extraArguments = [], { preferences = null } = {}) {
     const profile = mkdtempSync(join(tmpdir(), 'dosten-chromium-'));
+    if (preferences) {
+      mkdirSync(join(profile, 'Default'));
+      writeFileSync(join(profile, 'Default', 'Preferences'), JSON.stringify(preferences));
+    }
     const child = spawn('chromium', [
       '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--no-default-browser-check',
       '--autoplay-policy=no-user-gesture-required', '--remote-debugging-pipe',
@@ -59,10 +63,11 @@ export class Browser {
   }
 
   // A new page (tab) showing the address; `isolated`: in a browser context of its own, with
-  // storage of its own.
-  async open(url, { width = 1024, height = 768, isolated = false } = {}) {
+  // storage of its own; `beside`: in the context of that page, sharing its storage.
+  async open(url, { width = 1024, height = 768, isolated = false, beside = null } = {}) {
     const target = { url: 'about:blank' };
     if (isolated) target.browserContextId = (await this.send('Target.createBrowserContext')).browserContextId;
+    if (beside) target.browserContextId = beside.browserContextId;
     const { targetId } = await this.send('Target.createTarget', target);
     const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
     const page = new Page(this, targetId, sessionId);

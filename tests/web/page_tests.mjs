@@ -40,6 +40,7 @@ const kBadInput = [
   ['a malformed key script', 'program=worm&script=' + encodeURIComponent('jump 3\n'), /script:1: unknown command "jump"/],
   ['a malformed setting', 'program=worm&pace=fast', /pace: bad value "fast"/],
   ['an unknown address parameter', 'program=worm&colour=red', /unknown address parameter "colour"/],
+  ...['constructor', 'toString', '__proto__'].map((name) => [`"${name}" as a parameter`, `program=worm&${name}=1`, new RegExp(`unknown address parameter "${name}"`)]),
 ];
 
 // A file of the page's drives as IndexedDB holds it (the drives' store), or null.
@@ -57,19 +58,28 @@ function storedFile(page, path) {
   })`).then((bytes) => (bytes ? Buffer.from(bytes).toString('latin1') : null));
 }
 
+// A painter drawing: its picture file's name, then the pen down through `steps` steps
+// around a square, and Enter, which writes the file and leaves.
+function drawing(name, steps) {
+  const side = Math.ceil(steps / 4);
+  const moves = ['right', 'down', 'left', 'up'].flatMap((direction) => Array(side).fill(direction)).slice(0, steps);
+  return `type ${name}\\r\nkey ${moves.join(' ')}\nkey enter\n`;
+}
+
 // The page's own behaviour: files kept across a reload, what a reload does to a drawing in
 // progress, the missing host shell, and a painter picture downloaded as PNG.
 async function pageBehaviour(browser, base) {
-  const painterScript = readFileSync(join(source, 'docs/keys/painter.keys'), 'utf8');
   {
-    const page = await browser.open(base + '/index.html?program=painter&speed=turbo&dump=1&script=' + encodeURIComponent(painterScript), { isolated: true });
-    await page.waitFor('document.title === "dosten: done"', kRunTimeoutMs);
+    const page = await browser.open(base + '/index.html', { isolated: true });
+    await page.waitFor('!document.getElementById("menu").hidden', 20000);
+    const drawn = await typedRun(page, base + '/index.html?program=painter&speed=turbo', drawing('house', 40));
     await page.send('Page.reload');
     const listed = await page.waitFor('document.getElementById("pictures").textContent.includes("house.pcx")', 20000);
     const stored = await storedFile(page, '/dosten/c/house.pcx');
     const problems = [];
+    if (!drawn) problems.push('painter did not end on its keys');
     if (!listed) problems.push('after the reload the menu does not list house.pcx');
-    if (!stored || !stored.startsWith(' bm ')) problems.push('IndexedDB does not hold the picture: ' + JSON.stringify(stored && stored.slice(0, 40)));
+    if (!stored || !stored.startsWith('r1r1')) problems.push('IndexedDB does not hold the picture: ' + JSON.stringify(stored && stored.slice(0, 40)));
     report('painter\'s picture outlives a reload of the page', problems);
 
     // The PNG download is painter-replay's picture of the file.
@@ -127,9 +137,10 @@ async function pageBehaviour(browser, base) {
   }
   {
     // Reloaded while drawing: the pen's pending steps are written first.
-    const script = 'type pic\\r\nkey right right right\ntype -\nkey space\nkey down down\npolls 2000000000\n';
-    const page = await browser.open(base + '/index.html?program=painter&speed=turbo&script=' + encodeURIComponent(script), { isolated: true });
+    const script = 'type pic\\r\nkey right right right\ntype -\nkey space\nkey down down\n';
+    const page = await browser.open(base + '/index.html?program=painter&speed=turbo', { isolated: true });
     await page.waitFor('document.title === "dosten: painter"', 20000);
+    await typeKeys(page, script);
     await new Promise((r) => setTimeout(r, 1000));
     await page.send('Page.navigate', { url: base + '/index.html' });
     await page.waitFor('!document.getElementById("menu").hidden', 20000);
@@ -217,14 +228,14 @@ async function navigateRun(page, address) {
   return page.waitFor('document.title === "dosten: done"', kRunTimeoutMs);
 }
 
-// A file put into the page's drives as IndexedDB holds them, for the next load.
-function storeFile(page, path, bytes) {
+// A record put into the page's drives as IndexedDB holds them, for the next load; `record`
+// is its JavaScript source.
+function storeRecord(page, path, record) {
   return page.evaluate(`new Promise((resolve) => {
     const opened = indexedDB.open('/dosten');
     opened.onsuccess = () => {
       const transaction = opened.result.transaction('FILE_DATA', 'readwrite');
-      const entry = { timestamp: new Date(), mode: 0o100644, contents: new Uint8Array(${JSON.stringify([...bytes])}) };
-      transaction.objectStore('FILE_DATA').put(entry, ${JSON.stringify(path)});
+      transaction.objectStore('FILE_DATA').put(${record}, ${JSON.stringify(path)});
       transaction.oncomplete = () => { opened.result.close(); resolve(true); };
       transaction.onabort = () => { opened.result.close(); resolve(false); };
     };
@@ -232,18 +243,231 @@ function storeFile(page, path, bytes) {
   })`);
 }
 
+function storeFile(page, path, bytes) {
+  return storeRecord(page, path, `{ timestamp: new Date(), mode: 0o100644, contents: new Uint8Array(${JSON.stringify([...bytes])}) }`);
+}
+
+// The keys of a key script's lines ("type TEXT" with \r for Enter, "key NAME ..."), as a
+// US keyboard sends them.
+const kNamedKeys = {
+  right: ['ArrowRight', 39], left: ['ArrowLeft', 37], up: ['ArrowUp', 38], down: ['ArrowDown', 40],
+  space: ['Space', 32, ' '], enter: ['Enter', 13], esc: ['Escape', 27],
+};
+const kTypedKeys = { ' ': ['Space', 32], '.': ['Period', 190], '>': ['Period', 190, true], ':': ['Semicolon', 186, true], '-': ['Minus', 189] };
+
+function scriptKeys(script) {
+  const keys = [];
+  for (const line of script.split('\n')) {
+    const [command, ...words] = line.split(' ');
+    if (command === 'key') {
+      for (const name of words) {
+        const [code, virtualKey, key = code] = kNamedKeys[name];
+        keys.push({ code, key, virtualKey });
+      }
+    } else if (command === 'type') {
+      for (const character of words.join(' ').replace(/\\r/g, '\r')) keys.push(typedKey(character));
+    } else if (line.trim() && !line.startsWith('#')) {
+      throw new Error('no keys for the line ' + JSON.stringify(line));
+    }
+  }
+  return keys;
+}
+
+function typedKey(character) {
+  if (character === '\r') return { code: 'Enter', key: 'Enter', virtualKey: 13 };
+  if (/[0-9]/.test(character)) return { code: 'Digit' + character, key: character, virtualKey: character.charCodeAt(0) };
+  if (/[a-z]/i.test(character)) {
+    return { code: 'Key' + character.toUpperCase(), key: character, virtualKey: character.toUpperCase().charCodeAt(0), shift: character !== character.toLowerCase() };
+  }
+  const [code, virtualKey, shift = false] = kTypedKeys[character];
+  return { code, key: character, virtualKey, shift };
+}
+
+// The script's keys pressed on the page's canvas one after the other, as a user types them:
+// each after the page has drawn a frame since the last, so that the program has had the
+// time to take it. The page is brought to the front first, as a user's typing would be.
+async function typeKeys(page, script) {
+  await page.send('Page.bringToFront');
+  await page.evaluate('document.getElementById("screen").focus(); true');
+  for (const { code, key, virtualKey, shift } of scriptKeys(script)) {
+    await press(page, code, key, { virtualKey, shift });
+    await page.evaluate('new Promise((resolve) => requestAnimationFrame(() => resolve(true)))');
+  }
+}
+
+// The page navigated to the address (a program on the stored drives), the script's keys
+// typed once the program runs; true when the program has ended and the menu is back.
+async function typedRun(page, address, script) {
+  const program = new URL(address).searchParams.get('program');
+  await page.send('Page.navigate', { url: address });
+  if (!await page.waitFor(`document.title === "dosten: ${program}"`, 20000)) return false;
+  await typeKeys(page, script);
+  return page.waitFor('!document.getElementById("menu").hidden', kRunTimeoutMs);
+}
+
+// The program started from the menu's link, the page not loaded again, its keys typed; true
+// when it has ended and the menu is back.
+async function menuRun(page, program, script) {
+  const link = `document.querySelector("#programs a[href='?program=${program}']")`;
+  if (!await page.evaluate(`${link} !== null && (${link}.click(), true)`)) return false;
+  if (!await page.waitFor(`document.title === "dosten: ${program}"`, 20000)) return false;
+  await typeKeys(page, script);
+  return page.waitFor('!document.getElementById("menu").hidden', kRunTimeoutMs);
+}
+
+const kMenuShown = 'document.querySelectorAll("#programs a").length === 10 && !document.getElementById("menu").hidden';
+
+// A link cannot touch the user's files: a run whose address carries a key script or asks
+// for a dump runs on empty drives of its own, and nothing of it is kept.
+async function linkRuns(browser, base) {
+  const deleteAll = 'type d\ntype y\\r\nkey esc\n';
+  const cases = [
+    ['a key script', 'program=lister&speed=turbo&script=' + encodeURIComponent(deleteAll), ''],
+    ['dump=1', 'program=lister&speed=turbo&dump=1', deleteAll],
+  ];
+  for (const [what, address, typed] of cases) {
+    const page = await browser.open(base + '/index.html', { isolated: true });
+    await page.waitFor(kMenuShown, 20000);
+    const problems = [];
+    if (!await storeFile(page, '/dosten/c/keep.txt', Buffer.from('mine'))) problems.push('keep.txt could not be stored');
+    await page.send('Page.navigate', { url: `${base}/index.html?${address}` });
+    if (typed) {
+      await page.waitFor('document.title === "dosten: lister"', 20000);
+      await typeKeys(page, typed);
+    }
+    if (!await page.waitFor('!document.getElementById("menu").hidden', kRunTimeoutMs)) problems.push('lister did not end');
+    await page.send('Page.navigate', { url: base + '/index.html' });
+    await page.waitFor(kMenuShown, 20000);
+    const kept = await storedFile(page, '/dosten/c/keep.txt');
+    if (kept !== 'mine') problems.push('C:\\KEEP.TXT holds ' + JSON.stringify(kept));
+    report(`a run with ${what} in its address leaves the user's files as they are`, problems);
+    await page.close();
+  }
+}
+
+// Two tabs of the page in one browser: each keeps the other's files and hears of them, and a
+// file both write at once ends as one whole version, which both then see. The first tab's
+// runs start from its menu, so that it never loads the page, and the drives, again.
+async function twoTabs(browser, base) {
+  const first = await browser.open(base + '/index.html', { isolated: true });
+  await first.waitFor(kMenuShown, 20000);
+  const second = await browser.open(base + '/index.html', { beside: first });
+  await second.waitFor(kMenuShown, 20000);
+  const problems = [];
+  if (!await typedRun(second, base + '/index.html?program=painter&speed=turbo', drawing('second', 8))) problems.push('painter did not end in the second tab');
+  if (!await first.waitFor('document.getElementById("pictures").textContent.includes("second.pcx")', 20000)) problems.push('the first tab does not list the second\'s picture');
+  if (!await menuRun(first, 'lister', 'type r\ntype echo first>first.txt\\r\nkey space\nkey esc\n')) problems.push('lister did not end in the first tab');
+  if (await storedFile(first, '/dosten/c/second.pcx') === null) problems.push('the first tab\'s run deleted the second\'s picture');
+  const written = await storedFile(first, '/dosten/c/first.txt');
+  if (written !== 'first\r\n') problems.push('first.txt holds ' + JSON.stringify(written));
+  report('two tabs keep each other\'s files, and one hears of the other\'s', problems);
+
+  const bothProblems = [];
+  for (const [page, text] of [[first, 'aaaa'], [second, 'bbbb']]) {
+    await page.evaluate('document.querySelector("#programs a[href=\'?program=lister\']").click(); true');
+    if (!await page.waitFor('document.title === "dosten: lister"', 20000)) bothProblems.push('lister did not start');
+    await typeKeys(page, `type r\ntype echo ${text}>x.txt\\r\n`);
+  }
+  for (const page of [first, second]) {
+    await typeKeys(page, 'key space\nkey esc\n');
+    if (!await page.waitFor('!document.getElementById("menu").hidden', kRunTimeoutMs)) bothProblems.push('lister did not end');
+  }
+  const both = await storedFile(first, '/dosten/c/x.txt');
+  if (both !== 'aaaa\r\n' && both !== 'bbbb\r\n') bothProblems.push('x.txt holds ' + JSON.stringify(both));
+  if (!await menuRun(first, 'lister', 'type r\ntype copy x.txt y.txt\\r\nkey space\nkey esc\n')) bothProblems.push('lister did not end');
+  const seen = await storedFile(first, '/dosten/c/y.txt');
+  if (seen !== both) bothProblems.push(`the first tab's next run saw x.txt as ${JSON.stringify(seen)}, the storage holds ${JSON.stringify(both)}`);
+  report('a file both tabs write at once ends as one whole version, which the next run sees', bothProblems);
+  await second.close();
+  await first.close();
+}
+
+// Stored records damaged in each way: [what, path, the record as JavaScript, the page's name
+// for it].
+const kDamagedRecords = [
+  ['a file without its mode', '/dosten/c/nomode.txt', '{ timestamp: new Date(), contents: new Uint8Array([104, 105]) }', 'C:\\nomode.txt'],
+  ['a file without its contents', '/dosten/c/nothing.txt', '{ timestamp: new Date(), mode: 0o100644 }', 'C:\\nothing.txt'],
+  ['C:\'s folder stored as a file', '/dosten/c', '{ timestamp: new Date(), mode: 0o100644, contents: new Uint8Array([104, 105]) }', 'C:\\'],
+  ['a record that is no file or folder', '/dosten/a/junk', '"junk"', 'A:\\junk'],
+];
+
+// Damaged storage is survived: the bad record skipped and named, the others loaded, and
+// storage on; then the menu's reset empties the drives, the pictures offered first.
+async function damagedStorage(browser, base) {
+  let page = null;
+  for (const [what, path, record, name] of kDamagedRecords) {
+    if (page) await page.close();
+    page = await browser.open(base + '/index.html', { isolated: true });
+    await page.waitFor(kMenuShown, 20000);
+    const problems = [];
+    if (!await storeFile(page, '/dosten/c/good.pcx', Buffer.from('r1r1\r\n'))) problems.push('good.pcx could not be stored');
+    if (!await storeRecord(page, path, record)) problems.push('the damaged record could not be stored');
+    await page.send('Page.reload');
+    if (!await page.waitFor(kMenuShown, 20000)) problems.push('no menu');
+    const shown = await page.evaluate(`({
+      message: document.getElementById('message').textContent,
+      pictures: document.getElementById('pictures').textContent,
+      kept: document.getElementById('files-kept') ? document.getElementById('files-kept').textContent : '',
+    })`);
+    if (!shown.message.includes(name)) problems.push('the page says ' + JSON.stringify(shown.message));
+    if (!shown.pictures.includes('good.pcx')) problems.push('good.pcx is not listed');
+    if (!shown.kept.includes('stay in this browser')) problems.push('the menu says ' + JSON.stringify(shown.kept));
+    if (!await menuRun(page, 'lister', 'type r\ntype echo yes>on.txt\\r\nkey space\nkey esc\n')) problems.push('lister did not end');
+    const on = await storedFile(page, '/dosten/c/on.txt');
+    if (on !== 'yes\r\n') problems.push('on.txt, written after, holds ' + JSON.stringify(on));
+    report(`storage with ${what} loads the rest, names it and stays on`, problems);
+  }
+
+  const problems = [];
+  await page.evaluate('document.getElementById("reset")?.click(); true');
+  const offered = await page.evaluate(`document.getElementById('reset-question')?.hidden === false &&
+    document.getElementById('reset-picture-list').textContent.includes('good.pcx')`);
+  if (!offered) problems.push('the question does not offer good.pcx for download');
+  if (await storedFile(page, '/dosten/c/good.pcx') === null) problems.push('the question alone deleted good.pcx');
+  await page.evaluate('document.getElementById("reset-yes")?.click(); true');
+  if (!await page.waitFor('document.getElementById("message").textContent.startsWith("The drives are empty")', 20000)) problems.push('the page does not say the drives are empty');
+  for (const gone of ['/dosten/c/good.pcx', '/dosten/c/on.txt']) {
+    if (await storedFile(page, gone) !== null) problems.push(gone + ' is still stored');
+  }
+  await page.send('Page.reload');
+  await page.waitFor(kMenuShown, 20000);
+  const after = await page.evaluate('document.getElementById("message").textContent + document.getElementById("pictures").textContent');
+  if (after !== '') problems.push('after a reload the page shows ' + JSON.stringify(after));
+  report('the menu\'s reset asks first, offers the pictures, and empties the drives', problems);
+  await page.close();
+}
+
+// Storage the browser refuses (site data blocked): a sentence, the menu, and the menu's
+// line says the files last until the page is closed.
+async function storageRefused(base) {
+  const blocked = await Browser.launch([], { preferences: { profile: { default_content_setting_values: { cookies: 2 } } } });
+  try {
+    const page = await blocked.open(base + '/index.html');
+    const problems = [];
+    if (!await page.waitFor(kMenuShown, 20000)) problems.push('no menu');
+    const shown = await page.evaluate(`({
+      message: document.getElementById('message').textContent,
+      kept: document.getElementById('files-kept') ? document.getElementById('files-kept').textContent : '',
+    })`);
+    if (!/^Storage: the browser keeps no files for this page \(.*\); files last until it is closed\.$/.test(shown.message)) problems.push('the page says ' + JSON.stringify(shown.message));
+    if (!shown.kept.includes('last until the page is closed')) problems.push('the menu says ' + JSON.stringify(shown.kept));
+    report('storage the browser refuses gives a sentence, and the menu says the files last the visit', problems);
+  } finally {
+    await blocked.close();
+  }
+}
+
 // Storage that runs out: COPY says so as on a full disk, painter ends with its report and
 // what it wrote before is there after a reload.
 async function storageFull(browser, base) {
-  const painterScript = readFileSync(join(source, 'docs/keys/painter.keys'), 'utf8');
-  const wholePicture = readFileSync(join(scratch, 'painter', 'drives', 'c', 'house.pcx'), 'latin1');
+  const lister = base + '/index.html?program=lister&speed=turbo';
   const page = await browser.open(base + '/index.html', { isolated: true });
   await page.waitFor(`document.querySelectorAll("#programs a").length === ${kCases.length}`, 20000);
   const problems = [];
   if (!await storeFile(page, '/dosten/c/big.dat', Buffer.alloc(64 << 10, 'b'))) problems.push('big.dat could not be stored');
   await setStorageRoom(page, 16 << 10);
-  const copy = 'type r\ntype copy big.dat a: > copy.txt\\r\ntype r\ntype dir > dir.txt\\r\n';
-  if (!await navigateRun(page, base + '/index.html?program=lister&speed=turbo&dump=1&script=' + encodeURIComponent(copy))) problems.push('lister did not finish');
+  const copy = 'type r\ntype copy big.dat a: > copy.txt\\r\nkey space\ntype r\ntype dir > dir.txt\\r\nkey space\nkey esc\n';
+  if (!await typedRun(page, lister, copy)) problems.push('lister did not end');
   const said = await storedFile(page, '/dosten/c/copy.txt');
   if (!/^Insufficient disk space\r?\n\s*0 file\(s\) copied/.test(said || '')) problems.push('COPY says ' + JSON.stringify(said));
   if (await storedFile(page, '/dosten/a/big.dat') !== null) problems.push('A: holds a big.dat');
@@ -252,14 +476,20 @@ async function storageFull(browser, base) {
   if (!free || Number(free[1].replace(/,/g, '')) >= 16 << 10) problems.push('DIR says ' + JSON.stringify(free ? free[0] : listing));
   report('a COPY past the storage\'s room says "Insufficient disk space" and copies nothing, and DIR shows the room', problems);
 
-  // painter with no room for its file, and with room for its first lines.
+  // painter with no room for its file, and with room for its first lines: the drawing as
+  // the native painter writes it for the same keys.
+  const steps = 450;
+  const scriptPath = join(scratch, 'room-drawing.keys');
+  writeFileSync(scriptPath, drawing('whole', steps));
+  nativeRun({ program: 'painter', folder: 'room-drawing', scriptPath });
+  const wholePicture = readFileSync(join(scratch, 'room-drawing', 'drives', 'c', 'whole.pcx'), 'latin1');
   const painterCases = [
     { room: 0, name: 'none', keeps: (kept) => kept === null, what: 'no picture' },
     { room: 1024, name: 'home', keeps: (kept) => kept && kept.endsWith('\r\n') && kept.length < wholePicture.length && wholePicture.startsWith(kept), what: 'whole lines of the drawing' },
   ];
   for (const { room, name, keeps, what } of painterCases) {
     await setStorageRoom(page, room);
-    const drawn = await navigateRun(page, base + '/index.html?program=painter&speed=turbo&dump=1&script=' + encodeURIComponent(painterScript.replace('type house', 'type ' + name)));
+    const drawn = await typedRun(page, base + '/index.html?program=painter&speed=turbo', drawing(name, steps));
     const shown = drawn ? await page.evaluate('document.getElementById("message").textContent') : '';
     await page.send('Page.navigate', { url: base + '/index.html' });
     await page.waitFor('!document.getElementById("menu").hidden', 20000);
@@ -278,10 +508,9 @@ async function storageFull(browser, base) {
 // A browser that keeps nothing for the page: it says so, and painter draws and its
 // picture is there to download until the tab closes.
 async function storageDenied(browser, base) {
-  const painterScript = readFileSync(join(source, 'docs/keys/painter.keys'), 'utf8');
   const page = await browser.open('about:blank', { isolated: true });
   await page.send('Page.addScriptToEvaluateOnNewDocument', { source: 'Object.defineProperty(window, "indexedDB", { value: undefined });' });
-  const drawn = await navigateRun(page, base + '/index.html?program=painter&speed=turbo&dump=1&script=' + encodeURIComponent(painterScript));
+  const drawn = await typedRun(page, base + '/index.html?program=painter&speed=turbo', drawing('house', 40));
   const result = await page.evaluate(`({
     message: document.getElementById('message').textContent,
     listed: document.getElementById('pictures').textContent.includes('house.pcx'),
@@ -296,14 +525,15 @@ async function storageDenied(browser, base) {
 
 // Files deleted and renamed just before the page goes away stay so.
 async function changesBeforeLeaving(browser, base) {
-  const lister = (script, dump) => base + '/index.html?program=lister&speed=turbo' + (dump ? '&dump=1' : '') + '&script=' + encodeURIComponent(script);
+  const lister = base + '/index.html?program=lister&speed=turbo';
   const page = await browser.open(base + '/index.html', { isolated: true });
   await page.waitFor(`document.querySelectorAll("#programs a").length === ${kCases.length}`, 20000);
   const problems = [];
-  if (!await navigateRun(page, lister('type r\ntype echo note > note.txt\\r\nkey space\ntype r\ntype echo old > old.txt\\r\n', true))) problems.push('lister did not write the files');
+  if (!await typedRun(page, lister, 'type r\ntype echo note > note.txt\\r\nkey space\ntype r\ntype echo old > old.txt\\r\nkey space\nkey esc\n')) problems.push('lister did not write the files');
   const old = await storedFile(page, '/dosten/c/old.txt');
-  await page.send('Page.navigate', { url: lister('type r\ntype del note.txt\\r\nkey space\ntype r\ntype ren old.txt new.txt\\r\npolls 2000000000\n', false) });
+  await page.send('Page.navigate', { url: lister });
   await page.waitFor('document.title === "dosten: lister"', 20000);
+  await typeKeys(page, 'type r\ntype del note.txt\\r\nkey space\ntype r\ntype ren old.txt new.txt\\r\n');
   await new Promise((r) => setTimeout(r, 1000));
   await page.send('Page.navigate', { url: base + '/index.html' });
   await page.waitFor('!document.getElementById("menu").hidden', 20000);
@@ -318,9 +548,9 @@ async function changesBeforeLeaving(browser, base) {
 }
 
 // A key pressed on the page as the keyboard would: its code, what it types, its modifiers.
-async function press(page, code, key, { ctrl = false, virtualKey = 0 } = {}) {
+async function press(page, code, key, { ctrl = false, shift = false, virtualKey = 0 } = {}) {
   const typed = key.length === 1 && !ctrl;
-  const event = { code, key, modifiers: ctrl ? 2 : 0, windowsVirtualKeyCode: virtualKey || key.toUpperCase().charCodeAt(0) };
+  const event = { code, key, modifiers: (ctrl ? 2 : 0) | (shift ? 8 : 0), windowsVirtualKeyCode: virtualKey || key.toUpperCase().charCodeAt(0) };
   await page.send('Input.dispatchKeyEvent', { type: typed ? 'keyDown' : 'rawKeyDown', text: typed ? key : undefined, ...event });
   await page.send('Input.dispatchKeyEvent', { type: 'keyUp', ...event });
 }
@@ -339,9 +569,9 @@ async function keyboard(browser, base) {
   const text = await page.evaluate('document.getElementById("final-text").textContent');
   await page.close();
 
-  // lister's menu passes over every key but its letters.
+  // lister's menu passes over every key but its letters, and Escape, last, leaves it.
   const browserKeys = [['F1', 112], ['F5', 116], ['F10', 121], ['ArrowUp', 38], ['ArrowLeft', 37], ['Home', 36], ['End', 35],
-    ['PageUp', 33], ['PageDown', 34], ['Escape', 27], ['Backspace', 8], ['Tab', 9]];
+    ['PageUp', 33], ['PageDown', 34], ['Backspace', 8], ['Tab', 9], ['Escape', 27]];
   const lister = await browser.open(base + '/index.html?program=lister', { isolated: true });
   await lister.waitFor('document.title === "dosten: lister"', 20000);
   await lister.evaluate(`window.prevented = []; document.addEventListener('keydown', (e) => prevented.push(e.code + ':' + e.defaultPrevented)); document.getElementById('screen').focus(); true`);
@@ -726,6 +956,10 @@ try {
   await storageFull(browser, server.address);
   await storageDenied(browser, server.address);
   await changesBeforeLeaving(browser, server.address);
+  await linkRuns(browser, server.address);
+  await twoTabs(browser, server.address);
+  await damagedStorage(browser, server.address);
+  await storageRefused(server.address);
   await keyboard(browser, server.address);
   await pageSaves(browser, server.address);
   await installable(browser, server.address);

@@ -8,7 +8,7 @@ import {
     canvas, encodePng, fitCanvas, outputSize, present, screenshot, showScreenText, toggleFullscreen,
 } from './canvas.js';
 import { applyVolume, closeAudio, openAudio, playSamples, samplesWanted, startAudio } from './audio.js';
-import { freeBytes, openStorage, storeChangesNow } from './storage.js';
+import { freeBytes, storeChangesNow } from './storage.js';
 import { backToMenu, leftByHistory, openMenu, printError, printLine, runningProgram } from './menu.js';
 import { listenForTouch } from './touch.js';
 
@@ -93,9 +93,8 @@ listenToControls();
 listenForTouch();
 // The page installs, and opens with no network once it has been seen (service-worker.js).
 if ('serviceWorker' in navigator) navigator.serviceWorker.register('service-worker.js');
-createDostenModule(moduleHooks).then(async (instance) => {
+createDostenModule(moduleHooks).then((instance) => {
     core.module = instance;
     takeInputNumbers(instance);
-    await openStorage();
     openMenu();
 });

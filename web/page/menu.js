@@ -1,26 +1,29 @@
 // The menu of the programs and a run of one: the address's settings checked, the program
 // run in the canvas, its lines and results shown when it ends, and painter's pictures
 // offered for download.
-import { $, core, download, message } from './page.js';
+import { $, core, download, message, removeTree } from './page.js';
 import { closeInput, Input, openInput, pushInput } from './input.js';
 import { awaitFirstFrame, canvas, fitCanvas } from './canvas.js';
 import { audioRunEnds, audioRunStarts } from './audio.js';
-import { driveFolder, kDriveLetters, measureRoom, storageNote, syncStorage } from './storage.js';
+import { driveFolder, kDriveLetters, openStorage, resetStorage, runEnds, runStarts, storageNote } from './storage.js';
 import { showTouchKeys } from './touch.js';
 
 // Address parameters that are settings, and the setting each one gives.
-const kAddressSettings = {
-    pace: 'DOSTEN_PACE',
-    volume: 'DOSTEN_VOLUME',
-    clock: 'DOSTEN_CLOCK',
-    bios: 'DOSTEN_BIOS',
-    dos: 'DOSTEN_DOS_VERSION',
-    scale: 'DOSTEN_SCALE',
-    aspect: 'DOSTEN_ASPECT',
-    speed: 'DOSTEN_SPEED',
-};
+const kAddressSettings = new Map([
+    ['pace', 'DOSTEN_PACE'],
+    ['volume', 'DOSTEN_VOLUME'],
+    ['clock', 'DOSTEN_CLOCK'],
+    ['bios', 'DOSTEN_BIOS'],
+    ['dos', 'DOSTEN_DOS_VERSION'],
+    ['scale', 'DOSTEN_SCALE'],
+    ['aspect', 'DOSTEN_ASPECT'],
+    ['speed', 'DOSTEN_SPEED'],
+]);
 const kOtherParameters = ['program', 'script', 'dump'];
-// The run's own files (key script, dumps) in memory.
+// Parameters that make a run the address's own: it runs on empty drives of its own, and
+// nothing it does is kept, so that a link cannot touch the user's files.
+const kOwnDrivesParameters = ['script', 'dump'];
+// The run's own files (key script, dumps, its own drives) in memory.
 const kRunFolder = '/run';
 const kScriptFile = `${kRunFolder}/script.keys`;
 const kDumpFolder = `${kRunFolder}/dump`;
@@ -29,6 +32,7 @@ const kLastReplay = `${kRunFolder}/last.replay`;
 const kDroppedReplay = `${kRunFolder}/dropped.replay`;
 // The saved moments, where the module keeps them (web/programs.cpp): NAME/SLOT.replay.
 const kSavesFolder = '/dosten/state/dosten/saves';
+const kOwnDrives = `${kRunFolder}/drives`;
 
 // program: the name of the running program; fromMenu: it was opened from the menu (Back
 // returns there); the lines it wrote to its output and its error output.
@@ -157,11 +161,15 @@ function buildMenu() {
     }
 }
 
-// The menu, and the program the address names started.
-export function openMenu() {
+// The drives opened, the menu, and the program the address names started.
+export async function openMenu() {
     core.module.FS.mkdir(kRunFolder);
+    await openStorage(() => {
+        if (!run.program) listPictures();
+    });
     buildMenu();
     listenForDrops();
+    listenToReset();
     const params = new URLSearchParams(location.search);
     if (params.has('program')) {
         start(params.get('program'), params);
@@ -170,28 +178,54 @@ export function openMenu() {
     }
 }
 
-// Painter's pictures on drive C:, each downloadable as it is and as a PNG.
+// Painter's pictures on drive C:, each downloadable as it is and as a PNG: in the menu, and
+// in the question before the drives are emptied.
 function listPictures() {
     const { FS } = core.module;
-    const list = $('pictures');
-    list.textContent = '';
     const folder = driveFolder('C');
     const names = FS.readdir(folder)
         .filter((n) => /\.pcx$/i.test(n))
         .sort();
     $('files').hidden = names.length === 0;
-    for (const name of names) {
-        const item = document.createElement('li');
-        item.textContent = `${name} `;
-        const pcx = document.createElement('button');
-        pcx.textContent = 'download';
-        pcx.onclick = () => download(name, new Blob([FS.readFile(`${folder}/${name}`)]));
-        const png = document.createElement('button');
-        png.textContent = 'as PNG';
-        png.onclick = () => downloadPicturePng(`${folder}/${name}`, name.replace(/\.pcx$/i, '.png'));
-        item.append(pcx, ' ', png);
-        list.appendChild(item);
+    $('reset-pictures').hidden = names.length === 0;
+    for (const list of [$('pictures'), $('reset-picture-list')]) {
+        list.textContent = '';
+        for (const name of names) list.appendChild(pictureItem(folder, name));
     }
+}
+
+function pictureItem(folder, name) {
+    const { FS } = core.module;
+    const item = document.createElement('li');
+    item.textContent = `${name} `;
+    const pcx = document.createElement('button');
+    pcx.textContent = 'download';
+    pcx.onclick = () => download(name, new Blob([FS.readFile(`${folder}/${name}`)]));
+    const png = document.createElement('button');
+    png.textContent = 'as PNG';
+    png.onclick = () => downloadPicturePng(`${folder}/${name}`, name.replace(/\.pcx$/i, '.png'));
+    item.append(pcx, ' ', png);
+    return item;
+}
+
+// The menu's offer to empty the drives: asked first, with the pictures to download.
+function listenToReset() {
+    const question = $('reset-question');
+    $('reset').onclick = () => {
+        question.hidden = false;
+        $('reset').hidden = true;
+    };
+    $('reset-no').onclick = () => {
+        question.hidden = true;
+        $('reset').hidden = false;
+    };
+    $('reset-yes').onclick = async () => {
+        question.hidden = true;
+        $('reset').hidden = false;
+        await resetStorage();
+        listPictures();
+        message(storageNote() || 'The drives are empty: every file the page kept in this browser is deleted.');
+    };
 }
 
 async function downloadPicturePng(path, name) {
@@ -212,38 +246,43 @@ async function downloadPicturePng(path, name) {
 function runSettings(params, replay) {
     const lines = ['DOSTEN_VIDEO=window', `DOSTEN_RECORD=${kLastReplay}`];
     if (replay) lines.push(`DOSTEN_REPLAY=${replay}`);
-    for (const drive of kDriveLetters) lines.push(`DOSTEN_DRIVE_${drive}=${driveFolder(drive)}`);
     for (const [name, value] of params) {
-        if (kAddressSettings[name]) {
+        if (kAddressSettings.has(name)) {
             if (/[\r\n]/.test(value)) return { problem: `${name}: one line only` };
-            lines.push(`${kAddressSettings[name]}=${value}`);
+            lines.push(`${kAddressSettings.get(name)}=${value}`);
         } else if (!kOtherParameters.includes(name)) {
             return { problem: `unknown address parameter "${name}"` };
         }
     }
+    const folder = drivesOfRun(kOwnDrivesParameters.some((name) => params.has(name)));
+    for (const drive of kDriveLetters) lines.push(`DOSTEN_DRIVE_${drive}=${folder(drive)}`);
+    const home = folder('C');
     if (params.has('script')) {
         core.module.FS.writeFile(kScriptFile, params.get('script'));
         lines.push(`DOSTEN_SCRIPT=${kScriptFile}`);
     }
     if (params.get('dump') === '1') {
-        clearFolder(kDumpFolder);
+        removeTree(kDumpFolder);
+        core.module.FS.mkdir(kDumpFolder);
         lines.push(`DOSTEN_DUMP=${kDumpFolder}`);
     }
-    return { text: `${lines.join('\n')}\n` };
+    return { text: `${lines.join('\n')}\n`, home };
 }
 
-function clearFolder(path) {
+// The drives the run works on, by letter: the stored drives, or (own) empty drives of its own.
+function drivesOfRun(own) {
     const { FS } = core.module;
-    if (!FS.analyzePath(path).exists) {
-        FS.mkdir(path);
-        return;
-    }
-    for (const name of FS.readdir(path)) if (name !== '.' && name !== '..') FS.unlink(`${path}/${name}`);
+    if (!own) return driveFolder;
+    const folder = (letter) => `${kOwnDrives}/${letter.toLowerCase()}`;
+    removeTree(kOwnDrives);
+    FS.mkdir(kOwnDrives);
+    for (const letter of kDriveLetters) FS.mkdir(folder(letter));
+    return folder;
 }
 
 // Setting names in a message as the address spells them.
 function addressNames(text) {
-    for (const [name, setting] of Object.entries(kAddressSettings)) text = text.split(setting).join(name);
+    for (const [name, setting] of kAddressSettings) text = text.split(setting).join(name);
     return text.split(kScriptFile).join('script');
 }
 
@@ -282,7 +321,8 @@ async function start(name, params, replay = null) {
     canvas.focus();
     audioRunStarts();
     awaitFirstFrame();
-    await measureRoom();
+    await runStarts();
+    core.module.FS.chdir(settings.home);
     performance.mark('dosten-run-start');
     const status = await core.module.ccall(
         'dosten_run', 'number', ['string', 'string'], [name, settings.text], { async: true },
@@ -293,7 +333,7 @@ async function start(name, params, replay = null) {
     showTouchKeys('');
     run.lastReplay = name;
     closeInput();
-    await syncStorage(false);
+    await runEnds();
     finish(name, status, params.get('dump') === '1');
 }
 

@@ -1,5 +1,5 @@
 // What the page's parts share: its elements, the programs' module once it has loaded, the
-// line that tells the user what happened, and downloads.
+// line that tells the user what happened, downloads, and removing a folder whole.
 
 export const $ = (id) => document.getElementById(id);
 
@@ -20,4 +20,17 @@ export function download(name, blob) {
     link.click();
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+}
+
+// Removes the file or folder at the path, with all it holds; nothing where there is none.
+export function removeTree(path) {
+    const { FS } = core.module;
+    const found = FS.analyzePath(path);
+    if (!found.exists) return;
+    if (!FS.isDir(found.object.mode)) {
+        FS.unlink(path);
+        return;
+    }
+    for (const name of FS.readdir(path)) if (name !== '.' && name !== '..') removeTree(`${path}/${name}`);
+    FS.rmdir(path);
 }
