@@ -374,6 +374,30 @@ TEST(Replay, PlaysBackInAWindowAtThePaceOfItsReads) {
         0)
         << errors;
     EXPECT_EQ(read_all(dump / "final.txt").substr(0, 2), "xy");
+
+    // A key of the user's during the playback takes over: the replay's keys go, the user's
+    // count, and the run records them from there.
+    const auto taken_over = scratch.path / "taken-over";
+    const auto recorded = (scratch.path / "taken-over.replay").string();
+    EXPECT_EQ(console::detail::run_program(
+                  info, two_keys,
+                  {{"DOSTEN_VIDEO", "window"},
+                   {"DOSTEN_REPLAY", file},
+                   {"DOSTEN_RECORD", recorded},
+                   {"DOSTEN_DUMP", taken_over.string()}},
+                  {.backend =
+                       [] {
+                           return std::make_unique<KeysAtPolls>(KeysAtPolls::Events{
+                               {1, {InputEvent::key("z")}}, {3, {InputEvent::key("w")}}});
+                       }}),
+              0)
+        << errors;
+    EXPECT_EQ(read_all(taken_over / "final.txt").substr(0, 2), "zw");
+    auto record = parse_replay(read_all(recorded), errors);
+    ASSERT_TRUE(record) << errors;
+    ASSERT_EQ(record->events.size(), 2u);
+    EXPECT_EQ(record->events[0].text, "z");
+    EXPECT_EQ(record->events[1].text, "w");
 }
 
 TEST(Replay, IsNotWrittenOverWhatIsNoRegularFile) {
