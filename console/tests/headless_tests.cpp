@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace console {
@@ -100,6 +101,23 @@ TEST_F(DumpFolder, ScriptedRunWritesSnapshotsFinalScreenAndSoundLog) {
                           std::to_string(r.sound[0].duration) + " " +
                           std::to_string(r.sound[0].gap));
     EXPECT_NEAR(r.sound[0].divisor, 1193182.0 / 440, 1);
+}
+
+// The dump's files are written whole over plain files only: a FIFO in their place (nobody
+// reading it) is named and left as it is, and the run ends as usual.
+TEST_F(DumpFolder, AFifoInTheDumpFolderIsNamedAndLeftAlone) {
+    std::filesystem::create_directories(m_folder);
+    for (const char* name : {"final.png", "final.txt", "sound.log"})
+        ASSERT_EQ(::mkfifo((m_folder / name).c_str(), 0666), 0) << name;
+    RunResult r = run(Variant::one, tiny_program, "type Z\n", dump_setting());
+    EXPECT_EQ(r.exit_code, 0) << r.error_output;
+    for (const char* name : {"final.png", "final.txt", "sound.log"}) {
+        EXPECT_NE(r.error_output.find("DOSTEN_DUMP: " + (m_folder / name).string() +
+                                      ": not a plain file\n"),
+                  std::string::npos)
+            << r.error_output;
+        EXPECT_TRUE(std::filesystem::is_fifo(m_folder / name)) << name;
+    }
 }
 
 TEST(Headless, SnapshotsAreKeptInMemory) {

@@ -4,12 +4,13 @@
 #include "display/screen.h"
 #include "sound/engine.h"
 #include "system/errors.h"
+#include "system/files.h"
 #include "system/png.h"
+#include "system/whole_file.h"
 #include "text/text_render.h"
 
 #include <console/cp866.h>
 
-#include <fstream>
 #include <system_error>
 
 namespace console::detail {
@@ -124,11 +125,9 @@ void Dumper::write_snapshot_files(const testing::Snapshot& snapshot, std::string
 
 void Dumper::write_text_file(std::string_view file_name, const std::string& text) {
     if (!m_folder) return;
-    std::filesystem::path path = *m_folder / file_name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) write_error_line(m_program_name + ": DOSTEN_DUMP: cannot write " + path.string());
+    const dosten::Done written =
+        replace_file(*m_folder / file_name, [&](int fd) { return write_all(fd, text); });
+    if (!written) write_error_line(m_program_name + ": DOSTEN_DUMP: " + written.error());
 }
 
 }  // namespace console::detail
