@@ -68,13 +68,20 @@ bool confirm_all(DosTerminal& terminal) {
     }
 }
 
-bool copy_bytes(int from, int to) {
+// Copies `from` into `to`: all of it, or `as_text` up to its first Ctrl-Z, as a text file
+// is joined.
+bool copy_data(int from, int to, bool as_text) {
     char buffer[kChunkBytes];
     for (;;) {
         const ssize_t got = ::read(from, buffer, sizeof buffer);
         if (got == 0) return true;
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0 || !write_all(to, {buffer, static_cast<std::size_t>(got)})) return false;
+        if (got < 0) return false;
+        const std::string_view chunk(buffer, static_cast<std::size_t>(got));
+        const std::size_t end =
+            as_text ? std::min(chunk.find(kEndOfFile), chunk.size()) : chunk.size();
+        if (!write_all(to, chunk.substr(0, end))) return false;
+        if (end < chunk.size()) return true;
     }
 }
 
@@ -83,21 +90,6 @@ bool same_file(const struct stat& a, const struct stat& b) {
 }
 
 enum class CopyResult { copied, onto_itself, no_space, failed };
-
-// Copies `from` into `to` up to its first Ctrl-Z, as a text file is joined.
-bool copy_text(int from, int to) {
-    char buffer[kChunkBytes];
-    for (;;) {
-        const ssize_t got = ::read(from, buffer, sizeof buffer);
-        if (got == 0) return true;
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return false;
-        const std::string_view chunk(buffer, static_cast<std::size_t>(got));
-        const std::size_t end = std::min(chunk.find(kEndOfFile), chunk.size());
-        if (!write_all(to, chunk.substr(0, end))) return false;
-        if (end < chunk.size()) return true;
-    }
-}
 
 // What a new file gets besides its data.
 struct NewFile {
@@ -128,7 +120,7 @@ CopyResult copy_file_safely(int source, const OpenFolder& folder, const std::str
     struct stat info {};
     if (::fstat(source, &info) != 0) return CopyResult::failed;
     return write_safely(folder, target, {info.st_mode, {info.st_atim, info.st_mtim}},
-                        [source](int out) { return copy_bytes(source, out); });
+                        [source](int out) { return copy_data(source, out, false); });
 }
 
 struct CopyTarget {
@@ -338,7 +330,7 @@ void join_files(CommandContext& context, const std::vector<std::string>& sources
                     out.write("Access denied - " + shown_name(entry) + "\n");
                 } else if (old && same_file(info, *old) && !first_source) {
                     out.write("Content of destination lost before copy\n");
-                } else if (!(as_text ? copy_text(in.get(), to) : copy_bytes(in.get(), to))) {
+                } else if (!copy_data(in.get(), to, as_text)) {
                     return false;
                 }
                 first_source = false;
