@@ -30,7 +30,9 @@ constexpr auto kLineExits = std::to_array<Item>({
 
 constexpr auto kReplayExits = std::to_array<Item>({
     {"0", "the PNG was written"},
-    {"1", "the picture file could not be read or the PNG not written"},
+    {"1",
+     "the picture file could not be read or the PNG not written (the reason on standard "
+     "error; an OUT.png already there is kept as it was)"},
     {"2", "bad arguments, or a malformed picture file (named with its line)"},
 });
 
@@ -114,7 +116,8 @@ constexpr auto kPainterFiles = std::to_array<Item>({
     {"NAME.pcx",
      "the picture, written in the folder the editor was started from: a text file of "
      "graphics path commands with CR LF line ends (not a PCX image); painter-replay "
-     "draws it"},
+     "draws it. While one painter has it open another cannot open it (error 70, "
+     "Permission denied)"},
 });
 
 constexpr auto kListerFiles = std::to_array<Item>({
