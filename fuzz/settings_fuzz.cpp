@@ -39,8 +39,8 @@ void settings_map(FuzzedDataProvider& input) {
     console::SettingsMap map;
     while (input.remaining_bytes() > 0)
         map[input.PickValueInArray(kNames)] = input.ConsumeRandomLengthString(256);
-    std::string error;
-    if (!console::detail::parse_settings(map, error) && error.empty()) __builtin_trap();
+    const auto settings = console::detail::parse_settings(map);
+    if (!settings && settings.error().empty()) __builtin_trap();
     console::detail::drive_options_from(map, "/tmp");
     (void)platform::bios_data_from(map);
     (void)platform::dos_version_from(map);

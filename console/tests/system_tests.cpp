@@ -158,9 +158,8 @@ TEST(Clock, ClockSettingCoversTheDosCalendar) {
 }
 
 TEST(Settings, Defaults) {
-    std::string error;
-    auto s = parse_settings({}, error);
-    ASSERT_TRUE(s);
+    auto s = parse_settings({});
+    ASSERT_TRUE(s) << s.error();
     EXPECT_EQ(s->video, Settings::Video::window);
     EXPECT_EQ(s->speed, Settings::Speed::real);
     EXPECT_EQ(s->audio, Settings::Audio::on);
@@ -221,9 +220,8 @@ TEST(Settings, GoodValues) {
     };
     // clang-format on
     for (const auto& c : cases) {
-        std::string error;
-        auto s = parse_settings(c.map, error);
-        ASSERT_TRUE(s) << c.map.begin()->first << ": " << error;
+        auto s = parse_settings(c.map);
+        ASSERT_TRUE(s) << c.map.begin()->first << ": " << s.error();
         EXPECT_TRUE(c.check(*s)) << c.map.begin()->first << "=" << c.map.begin()->second;
     }
 }
@@ -248,9 +246,9 @@ TEST(Settings, BadValuesAreNamed) {
     };
     // clang-format on
     for (const auto& [name, value] : cases) {
-        std::string error;
-        EXPECT_FALSE(parse_settings({{name, value}}, error)) << name << "=" << value;
-        EXPECT_EQ(error,
+        const auto s = parse_settings({{name, value}});
+        ASSERT_FALSE(s) << name << "=" << value;
+        EXPECT_EQ(s.error(),
                   std::string(name) + ": bad value \"" + value + "\"; " + setting_meaning(name));
     }
     EXPECT_EQ(setting_meaning("DOSTEN_PACE"),
@@ -346,14 +344,12 @@ TEST(Settings, UnsetSettingsAreTheTableDefaults) {
     EXPECT_FLOAT_EQ(Sound().volume() * 100, static_cast<float>(unset.volume_percent));
     for (const auto name : {"DOSTEN_VIDEO", "DOSTEN_PACE", "DOSTEN_AUDIO", "DOSTEN_VOLUME"})
         EXPECT_FALSE(setting_default(name).empty()) << name;
-    std::string error;
     const auto given = parse_settings({{"DOSTEN_VIDEO", "window"},
                                        {"DOSTEN_PACE", "1"},
                                        {"DOSTEN_AUDIO", "on"},
                                        {"DOSTEN_VOLUME", "50"},
-                                       {"DOSTEN_SPEAKER_FILTER", "0"}},
-                                      error);
-    ASSERT_TRUE(given) << error;
+                                       {"DOSTEN_SPEAKER_FILTER", "0"}});
+    ASSERT_TRUE(given) << given.error();
     EXPECT_EQ(unset.video, given->video);
     EXPECT_EQ(unset.pace, given->pace);
     EXPECT_EQ(unset.audio, given->audio);

@@ -205,17 +205,17 @@ int run_on_console(Console& console, ProgramFn program) {
 
 int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& given_settings,
                 const RunOptions& options) {
-    std::string error;
-    auto settings = parse_settings(given_settings, error);
+    auto settings = parse_settings(given_settings);
     const bool remembers =
         settings && options.window_memory && settings->video == Settings::Video::window;
     const SettingsMap remembered =
         remembers ? read_window_memory(*options.window_memory) : SettingsMap{};
     SettingsMap settings_map = with_window_memory(given_settings, remembered);
-    if (!remembered.empty()) settings = parse_settings(settings_map, error);
+    if (!remembered.empty()) settings = parse_settings(settings_map);
     // A replay's own settings shape the run as they shaped the recorded one.
     std::optional<ReplayRecord> replay;
     if (settings && settings->replay) {
+        std::string error;
         replay = read_replay_file(settings->replay->string(), info.name,
                                   variant_number(info.variant), error);
         if (!replay) {
@@ -223,10 +223,10 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
             return 2;
         }
         for (const auto& [name, value] : replay->settings) settings_map[name] = value;
-        settings = parse_settings(settings_map, error);
+        settings = parse_settings(settings_map);
     }
     if (!settings) {
-        write_error_line(std::string(info.name) + ": " + error);
+        write_error_line(std::string(info.name) + ": " + settings.error());
         return 2;
     }
     auto platform = read_platform_settings(info, settings_map);
@@ -297,7 +297,7 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
             left.audio.stop();
             backend = left.session.release_backend();
             for (const auto& [name, value] : request.record.settings) settings_map[name] = value;
-            settings = parse_settings(settings_map, error);
+            settings = parse_settings(settings_map);
             platform = read_platform_settings(info, settings_map);
             if (!settings || !platform) return 2;
             replay = std::move(request.record);

@@ -26,8 +26,7 @@ constexpr std::array kRememberedNames = {kSizeName, kFullscreenName, kVolumeName
 constexpr std::uintmax_t kLargestFileBytes = 4096;
 
 bool parses(std::string_view name, const std::string& value) {
-    std::string error;
-    return parse_settings({{std::string(name), value}}, error).has_value();
+    return static_cast<bool>(parse_settings({{std::string(name), value}}));
 }
 
 std::string file_text(const SettingsMap& remembered) {

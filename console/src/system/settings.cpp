@@ -171,7 +171,7 @@ bool digits_at(std::string_view text, std::size_t at, std::size_t count, int& ou
 
 }  // namespace
 
-std::optional<Settings> parse_settings(const SettingsMap& map, std::string& error) {
+dosten::Outcome<Settings> parse_settings(const SettingsMap& map) {
     Settings s;
     for (const auto& parser : kParsers) {
         auto it = map.find(parser.name);
@@ -179,11 +179,9 @@ std::optional<Settings> parse_settings(const SettingsMap& map, std::string& erro
         const std::string_view text =
             set ? std::string_view(it->second) : setting_default(parser.name);
         if (text.empty()) continue;
-        if (!parser.parse(text, s)) {
-            error = std::string(parser.name) + ": bad value \"" + std::string(text) + "\"; " +
-                    setting_meaning(parser.name);
-            return std::nullopt;
-        }
+        if (!parser.parse(text, s))
+            return dosten::Failure{std::string(parser.name) + ": bad value \"" + std::string(text) +
+                                   "\"; " + setting_meaning(parser.name)};
     }
     auto given = [&](std::string_view name) {
         auto it = map.find(name);
@@ -197,18 +195,14 @@ std::optional<Settings> parse_settings(const SettingsMap& map, std::string& erro
 }
 
 const Settings& default_settings() {
-    static const Settings defaults = [] {
-        std::string error;
-        return parse_settings({}, error).value();
-    }();
+    static const Settings defaults = *parse_settings({});
     return defaults;
 }
 
 namespace {
 
 std::optional<std::string> bad_value(const SettingsMap& map) {
-    std::string error;
-    if (!parse_settings(map, error)) return error;
+    if (const auto settings = parse_settings(map); !settings) return settings.error();
     if (const auto version = dosten::platform::dos_version_from(map); !version)
         return version.error();
     if (const auto bios = dosten::platform::bios_data_from(map); !bios) return bios.error();

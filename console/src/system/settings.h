@@ -7,6 +7,7 @@
 #include "system/time.h"
 
 #include <console/program.h>
+#include <dosten/outcome.h>
 #include <dosten/platform/settings_file.h>
 
 #include <filesystem>
@@ -41,9 +42,9 @@ struct Settings {
     WindowOptions window;
 };
 
-// The typed view; a missing or empty value takes the table's default. nullopt with one
-// line naming the setting and its bad value in `error`.
-[[nodiscard]] std::optional<Settings> parse_settings(const SettingsMap& map, std::string& error);
+// The typed view; a missing or empty value takes the table's default. Fails with one line
+// naming the setting, its bad value and what it takes.
+dosten::Outcome<Settings> parse_settings(const SettingsMap& map);
 
 // The settings when none is set: every one at its default.
 const Settings& default_settings();
