@@ -160,6 +160,13 @@ async function pageBehaviour(browser, base) {
     const back = await page.waitFor('!document.getElementById("menu").hidden && document.title === "dosten" && location.search === ""', 20000);
     report('a program opened from the menu has its address, and Back gives the menu',
       [...(opened ? [] : ['worm did not open at ?program=worm']), ...(back ? [] : ['Back did not give the menu'])]);
+    // Forward after Back shows what the address names again, and Back once more the menu.
+    await page.evaluate('history.forward(); true');
+    const forward = await page.waitFor('document.title === "dosten: worm" && location.search === "?program=worm" && !document.getElementById("player").hidden', 20000);
+    await page.evaluate('history.back(); true');
+    const backAgain = await page.waitFor('!document.getElementById("menu").hidden && document.title === "dosten" && location.search === ""', 20000);
+    report('Forward after Back runs the program the address names, and Back gives the menu again',
+      [...(forward ? [] : ['Forward did not run worm at ?program=worm']), ...(backAgain ? [] : ['Back did not give the menu again'])]);
     await page.close();
   }
   {
@@ -201,6 +208,39 @@ async function pageBehaviour(browser, base) {
     report('a command for the host shell answers "Bad command or file name"',
       web.text.includes('Bad command or file name') ? [] : ['the final screen does not say so']);
   }
+}
+
+// The utilities' line in sight when chosen from the menu, scrolled to as a user scrolls to
+// its link.
+async function utilitiesFromTheMenu(browser, base) {
+  const page = await browser.open(base + '/index.html', { isolated: true, width: 800, height: 600 });
+  await page.waitFor(kMenuShown, 20000);
+  for (const program of ['dosver', 'pctype']) {
+    await page.evaluate(`document.querySelector("#programs a[href='?program=${program}']").scrollIntoView(); true`);
+    await page.evaluate(`document.querySelector("#programs a[href='?program=${program}']").click(); true`);
+    const ran = await page.waitFor(`document.getElementById('menu-output').textContent.startsWith('${program}: ') && !document.getElementById('menu').hidden`, 20000);
+    // The browser's own scrolling after Back, if any, comes with the next frame.
+    await page.evaluate('new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))))');
+    const shown = await page.evaluate(`(() => {
+      const line = document.getElementById('menu-output');
+      const box = line.getBoundingClientRect();
+      return { text: line.textContent, inSight: box.height > 0 && box.top >= 0 && box.bottom <= innerHeight };
+    })()`);
+    const problems = [];
+    if (!ran) problems.push(program + ' did not end');
+    if (!shown.text.startsWith(program + ': ')) problems.push('the line is ' + JSON.stringify(shown.text));
+    if (!shown.inSight) problems.push('the line is not in sight');
+    report(`${program} chosen from the menu answers in sight`, problems);
+  }
+  await page.close();
+}
+
+// Opened from disk, where browsers run no module scripts, the page says how to serve it.
+async function openedFromDisk(browser) {
+  const page = await browser.open('file://' + join(wwwFolder, 'index.html'), { isolated: true });
+  const said = await page.waitFor('!document.getElementById("from-disk").hidden && document.getElementById("from-disk").textContent.includes("./run --web")', 20000);
+  report('opened from disk, the page says how to serve it', said ? [] : ['the page does not say so']);
+  await page.close();
 }
 
 // The room the browser gives the page's origin from now on: its own limit on what IndexedDB
@@ -900,6 +940,10 @@ async function pageRun(browser, base, address) {
     png: document.getElementById('final-png').getAttribute('src') || '',
     message: document.getElementById('message').textContent,
     line: document.getElementById('menu-output').textContent,
+    lineInSight: (() => {
+      const box = document.getElementById('menu-output').getBoundingClientRect();
+      return box.height > 0 && box.top >= 0 && box.bottom <= innerHeight;
+    })(),
     menuShown: !document.getElementById('menu').hidden,
   })`);
   result.done = done;
@@ -936,6 +980,7 @@ function compareUtility(testCase, native, web) {
   const shown = web.line.replace(new RegExp('^' + testCase.program + ': '), '').replace(/\r$/, '');
   if (native.status !== 0) problems.push('the native run ended with ' + native.status);
   if (shown !== line) problems.push(`the page shows "${shown}", the program writes "${line}"`);
+  if (!web.lineInSight) problems.push('the line is not in sight');
   return problems;
 }
 
@@ -953,6 +998,8 @@ try {
   });
   await Promise.all(runs);
   await pageBehaviour(browser, server.address);
+  await utilitiesFromTheMenu(browser, server.address);
+  await openedFromDisk(browser);
   await storageFull(browser, server.address);
   await storageDenied(browser, server.address);
   await changesBeforeLeaving(browser, server.address);

@@ -9,7 +9,7 @@ import {
 } from './canvas.js';
 import { applyVolume, closeAudio, openAudio, playSamples, samplesWanted, startAudio } from './audio.js';
 import { freeBytes, storeChangesNow } from './storage.js';
-import { backToMenu, leftByHistory, openMenu, printError, printLine, runningProgram } from './menu.js';
+import { addressMoved, backToMenu, openMenu, printError, printLine, runningProgram } from './menu.js';
 import { listenForTouch } from './touch.js';
 
 // The picture shown, as the running program's name (the page's own between runs).
@@ -60,7 +60,7 @@ function listenToControls() {
     $('back').onclick = backToMenu;
     window.addEventListener('resize', fitCanvas);
     document.addEventListener('fullscreenchange', fitCanvas);
-    window.addEventListener('popstate', leftByHistory);
+    window.addEventListener('popstate', addressMoved);
     // Closing or reloading the tab: the program's end handlers still run (painter writes
     // what it has not written yet), and the files go to storage.
     window.addEventListener('pagehide', () => {
@@ -90,6 +90,9 @@ const moduleHooks = {
 };
 
 listenToControls();
+// Back and Forward show what the address names, and the page puts in sight what it shows
+// (a utility's line): the browser's own scrolling back to where the menu was would undo it.
+history.scrollRestoration = 'manual';
 listenForTouch();
 // The page installs, and opens with no network once it has been seen (service-worker.js).
 if ('serviceWorker' in navigator) navigator.serviceWorker.register('service-worker.js');

@@ -35,9 +35,17 @@ const kSavesFolder = '/dosten/state/dosten/saves';
 const kOwnDrives = `${kRunFolder}/drives`;
 
 // program: the name of the running program; fromMenu: it was opened from the menu (Back
-// returns there); the lines it wrote to its output and its error output.
-// lastReplay: the program whose run wrote kLastReplay.
-const run = { program: null, fromMenu: false, outputLines: [], errorLines: [], lastReplay: null };
+// returns there); addressMoved: Back or Forward ended it, and the page follows the address;
+// the lines it wrote to its output and its error output; lastReplay: the program whose run
+// wrote kLastReplay.
+const run = {
+    program: null,
+    fromMenu: false,
+    addressMoved: false,
+    outputLines: [],
+    errorLines: [],
+    lastReplay: null,
+};
 
 export function runningProgram() {
     return run.program;
@@ -58,11 +66,27 @@ export function backToMenu() {
     else pushInput({ kind: Input.close });
 }
 
-// Back from a program: it ends as when its window is closed, and the menu stays.
-export function leftByHistory() {
-    if (!run.program) return;
-    run.fromMenu = false;
-    pushInput({ kind: Input.close });
+// The address moved (Back, Forward): the page shows what it names. A running program ends
+// first, as when its window is closed; the address is followed once it has. A program the
+// address names with the menu shown is as if chosen there: Back returns to the menu.
+export function addressMoved() {
+    if (run.program) {
+        run.fromMenu = false;
+        run.addressMoved = true;
+        pushInput({ kind: Input.close });
+    } else {
+        followAddress(true);
+    }
+}
+
+function followAddress(fromMenu) {
+    const params = new URLSearchParams(location.search);
+    if (params.has('program')) {
+        run.fromMenu = fromMenu;
+        start(params.get('program'), params);
+    } else {
+        showMenu();
+    }
 }
 
 function programs() {
@@ -170,12 +194,7 @@ export async function openMenu() {
     buildMenu();
     listenForDrops();
     listenToReset();
-    const params = new URLSearchParams(location.search);
-    if (params.has('program')) {
-        start(params.get('program'), params);
-    } else {
-        showMenu();
-    }
+    followAddress(false);
 }
 
 // Painter's pictures on drive C:, each downloadable as it is and as a PNG: in the menu, and
@@ -345,18 +364,22 @@ function finish(name, status, dumped) {
     }
     if (run.errorLines.length > 0) message(addressNames(run.errorLines.join('\n')));
     if (dumped) writeDump();
+    const moved = run.addressMoved;
+    run.addressMoved = false;
     if (run.fromMenu) {
         run.fromMenu = false;
         history.back();
-    } else if (!dumped) {
+    } else if (!dumped && !moved) {
         history.replaceState(null, '', location.pathname);
     }
     showMenu();
     if (run.outputLines.length > 0) {
         $('menu-output').hidden = false;
         $('menu-output').textContent = `${name}: ${output}`;
+        $('menu-output').scrollIntoView({ block: 'nearest' });
     }
     if (dumped) document.title = 'dosten: done';
+    if (moved) followAddress(false);
 }
 
 function readText(path) {
