@@ -1,7 +1,10 @@
 #include <console/testing.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -535,6 +538,56 @@ TEST_F(PainterSession, ReplayToolThatCannotWriteThePngKeepsTheOldOne) {
         command_output("ulimit -f 1; " + std::string(PAINTER_REPLAY) + " pic.pcx out.png", status);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(errors, "painter-replay: cannot write out.png: File too large\n");
+    EXPECT_EQ(test_support::read_file("out.png"), "the old picture");
+    EXPECT_EQ(entries_here(), before);
+}
+
+// True once the process has its own handler for the signal (it catches it).
+bool catches(pid_t pid, int signal_number) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("SigCgt:"))
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal_number - 1)) & 1;
+    }
+    return false;
+}
+
+// A stop signal (Ctrl+C, SIGTERM) ends a replay that is still reading an endless picture:
+// it says so, exits with 1 and writes no PNG, the old one kept.
+TEST_F(PainterSession, ReplayToolStopsReadingWhenAskedTo) {
+    ASSERT_EQ(::mkfifo("endless.pcx", 0600), 0);
+    std::ofstream("out.png", std::ios::binary) << "the old picture";
+    const std::string before = entries_here();
+    int errors[2];
+    ASSERT_EQ(::pipe(errors), 0);
+    const pid_t replay = ::fork();
+    if (replay == 0) {
+        ::dup2(errors[1], 2);
+        ::execl(PAINTER_REPLAY, PAINTER_REPLAY, "endless.pcx", "out.png", nullptr);
+        ::_exit(127);
+    }
+    ::close(errors[1]);
+    const int feed = ::open("endless.pcx", O_WRONLY);
+    ASSERT_GE(feed, 0);
+    const std::string lines = repeated("r1\r\nl1\r\n", 512);
+    while (!catches(replay, SIGTERM))
+        ASSERT_EQ(::write(feed, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    ::kill(replay, SIGTERM);
+    // Lines go on coming; a replay deaf to the signal would end only with their end.
+    std::signal(SIGPIPE, SIG_IGN);
+    for (int batch = 0; batch < 20000; ++batch)
+        if (::write(feed, lines.data(), lines.size()) < 0) break;
+    ::close(feed);
+    int status = 0;
+    ASSERT_EQ(::waitpid(replay, &status, 0), replay);
+    std::string said;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(errors[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(got));
+    ::close(errors[0]);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(said, "painter-replay: stopped before the end of the picture: out.png not written\n");
     EXPECT_EQ(test_support::read_file("out.png"), "the old picture");
     EXPECT_EQ(entries_here(), before);
 }

@@ -17,11 +17,16 @@ int replay_to_png(std::istream& in, const std::filesystem::path& png, bool monit
                   std::string& error) {
     dosten::Done read;
     std::string failure;
+    bool read_whole = false;
     // Each line is drawn as it is read, so the picture file is never held whole; a faulty
-    // one writes no PNG.
+    // one writes no PNG, nor does a replay stopped before the end (an endless picture).
     const auto draw_and_save = [&](console::Console& c) {
         start_replay(c);
-        read = read_picture(in, [&c](const std::string& line) { c.draw_path(line); });
+        read = read_picture(in, [&c](const std::string& line) {
+            c.draw_path(line);
+            c.check_for_close();
+        });
+        read_whole = true;
         if (read) {
             const dosten::Done written =
                 monitor_aspect ? c.write_png(png, kMonitorWidth, kMonitorHeight) : c.write_png(png);
@@ -37,6 +42,10 @@ int replay_to_png(std::istream& in, const std::filesystem::path& png, bool monit
     const int status =
         console::run_program({"painter-replay", console::Variant::one}, draw_and_save, settings);
     if (status != 0) return status;
+    if (!read_whole) {
+        error = "stopped before the end of the picture: " + png.string() + " not written";
+        return 1;
+    }
     if (!read) {
         error = read.error();
         return 2;

@@ -156,6 +156,9 @@ public:
     // handling the window and the sound meanwhile. On the virtual clock it takes no real time.
     // The DOSTEN_PACE setting divides the time: every program's pace follows it.
     void pause(std::chrono::microseconds duration);
+    // Between the steps of long work that reads no keys: looks after the window and takes a
+    // close asked for (the window closed, Ctrl+C, a stop signal), which ends the program here.
+    void check_for_close();
 
     // --- Sound ---------------------------------------------------------------------------
 

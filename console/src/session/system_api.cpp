@@ -36,6 +36,8 @@ int Console::peek_byte(float segment, float offset, CallSite site) {
 
 void Console::end_program() { detail::end_program(*m, 0); }
 
+void Console::check_for_close() { m->waiter.poll(); }
+
 void Console::pause(std::chrono::microseconds duration) {
     detail::enter_point(*m);
     const std::chrono::duration<double, std::nano> paced = duration / m->pace;
