@@ -25,7 +25,7 @@ export function openAudio() {
     if (!sound.context) {
         try {
             sound.context = new AudioContextType({ latencyHint: 'interactive' });
-        } catch (error) {
+        } catch {
             return 0;
         }
         sound.gain = sound.context.createGain();
@@ -98,7 +98,10 @@ function sleepOrWake(silent) {
     const audio = sound.context;
     if (silent) {
         if (!sound.silentSince) sound.silentSince = performance.now();
-        if (audio.state === 'running' && performance.now() - sound.silentSince > kAudioSleepAfterMs) {
+        if (
+            audio.state === 'running' &&
+            performance.now() - sound.silentSince > kAudioSleepAfterMs
+        ) {
             sound.asleep = true;
             audio.suspend();
         }

@@ -53,7 +53,15 @@ function imageData(pointer, width, height) {
 // Sharp scaling, as the window does it: whole factors without smoothing, then smoothly
 // to the frame.
 export function present(
-    pointer, width, height, frameX, frameY, frameWidth, frameHeight, scaledWidth, scaledHeight,
+    pointer,
+    width,
+    height,
+    frameX,
+    frameY,
+    frameWidth,
+    frameHeight,
+    scaledWidth,
+    scaledHeight,
 ) {
     if (!frame.shown) {
         frame.shown = true;
@@ -114,7 +122,9 @@ export function toggleFullscreen() {
     if (document.fullscreenElement) {
         document.exitFullscreen();
     } else {
-        $('player').requestFullscreen().catch(() => {});
+        $('player')
+            .requestFullscreen()
+            .catch(() => {});
     }
     canvas.focus();
 }
@@ -126,7 +136,8 @@ const screenText = { lines: [] };
 export function showScreenText(text) {
     const lines = text === '' ? [] : text.replace(/\n$/, '').split('\n');
     $('screen-text').textContent = lines.join('\n');
-    $('screen-changes').textContent = lines.filter((line, i) => line.trim() && line !== screenText.lines[i]).join('\n');
+    $('screen-changes').textContent = lines
+        .filter((line, i) => line.trim() && line !== screenText.lines[i])
+        .join('\n');
     screenText.lines = lines;
 }
-

@@ -3,13 +3,42 @@
 // the module takes it (input.js), pictures drawn (canvas.js), samples played through Web
 // Audio (audio.js), the drives kept in IndexedDB (storage.js), the menu and a run (menu.js).
 import { $, core } from './page.js';
-import { Input, inputWaiting, listenForKeys, nextInput, pushInput, takeInputNumbers, wait } from './input.js';
 import {
-    canvas, encodePng, fitCanvas, outputSize, present, screenshot, showScreenText, toggleFullscreen,
+    Input,
+    inputWaiting,
+    listenForKeys,
+    nextInput,
+    pushInput,
+    takeInputNumbers,
+    wait,
+} from './input.js';
+import {
+    canvas,
+    encodePng,
+    fitCanvas,
+    outputSize,
+    present,
+    screenshot,
+    showScreenText,
+    toggleFullscreen,
 } from './canvas.js';
-import { applyVolume, closeAudio, openAudio, playSamples, samplesWanted, startAudio } from './audio.js';
+import {
+    applyVolume,
+    closeAudio,
+    openAudio,
+    playSamples,
+    samplesWanted,
+    startAudio,
+} from './audio.js';
 import { freeBytes, storeChangesNow } from './storage.js';
-import { addressMoved, backToMenu, openMenu, printError, printLine, runningProgram } from './menu.js';
+import {
+    addressMoved,
+    backToMenu,
+    openMenu,
+    printError,
+    printLine,
+    runningProgram,
+} from './menu.js';
 import { listenForTouch } from './touch.js';
 
 // The picture shown, as the running program's name (the page's own between runs).

@@ -5,7 +5,15 @@ import { $, core, download, message, removeTree } from './page.js';
 import { closeInput, Input, openInput, pushInput } from './input.js';
 import { awaitFirstFrame, canvas, fitCanvas } from './canvas.js';
 import { audioRunEnds, audioRunStarts } from './audio.js';
-import { driveFolder, kDriveLetters, openStorage, resetStorage, runEnds, runStarts, storageNote } from './storage.js';
+import {
+    driveFolder,
+    kDriveLetters,
+    openStorage,
+    resetStorage,
+    runEnds,
+    runStarts,
+    storageNote,
+} from './storage.js';
 import { showTouchKeys } from './touch.js';
 
 // Address parameters that are settings, and the setting each one gives.
@@ -118,7 +126,8 @@ function listReplays() {
         item.textContent = `${text} `;
         const button = document.createElement('button');
         button.textContent = 'download';
-        button.onclick = () => download(name, new Blob([FS.readFile(path)], { type: 'text/plain' }));
+        button.onclick = () =>
+            download(name, new Blob([FS.readFile(path)], { type: 'text/plain' }));
         item.append(button);
         list.appendChild(item);
     };
@@ -126,10 +135,18 @@ function listReplays() {
         offer(`the last run of ${run.lastReplay}`, kLastReplay, `${run.lastReplay}.replay`);
     }
     if (FS.analyzePath(kSavesFolder).exists) {
-        for (const program of FS.readdir(kSavesFolder).filter((n) => !n.startsWith('.')).sort()) {
+        for (const program of FS.readdir(kSavesFolder)
+            .filter((n) => !n.startsWith('.'))
+            .sort()) {
             const folder = `${kSavesFolder}/${program}`;
-            for (const file of FS.readdir(folder).filter((n) => /^[1-9]\.replay$/.test(n)).sort()) {
-                offer(`${program}, saved in slot ${file[0]}`, `${folder}/${file}`, `${program}-${file}`);
+            for (const file of FS.readdir(folder)
+                .filter((n) => /^[1-9]\.replay$/.test(n))
+                .sort()) {
+                offer(
+                    `${program}, saved in slot ${file[0]}`,
+                    `${folder}/${file}`,
+                    `${program}-${file}`,
+                );
             }
         }
     }
@@ -243,16 +260,25 @@ function listenToReset() {
         $('reset').hidden = false;
         await resetStorage();
         listPictures();
-        message(storageNote() || 'The drives are empty: every file the page kept in this browser is deleted.');
+        message(
+            storageNote() ||
+                'The drives are empty: every file the page kept in this browser is deleted.',
+        );
     };
 }
 
 async function downloadPicturePng(path, name) {
     const out = `${kRunFolder}/replay.png`;
     run.errorLines = [];
-    const status = await core.module.ccall('dosten_replay', 'number', ['string', 'string'], [path, out], {
-        async: true,
-    });
+    const status = await core.module.ccall(
+        'dosten_replay',
+        'number',
+        ['string', 'string'],
+        [path, out],
+        {
+            async: true,
+        },
+    );
     if (status !== 0) {
         message(run.errorLines.join(' ') || 'The picture cannot be drawn.');
         return;
@@ -344,7 +370,11 @@ async function start(name, params, replay = null) {
     core.module.FS.chdir(settings.home);
     performance.mark('dosten-run-start');
     const status = await core.module.ccall(
-        'dosten_run', 'number', ['string', 'string'], [name, settings.text], { async: true },
+        'dosten_run',
+        'number',
+        ['string', 'string'],
+        [name, settings.text],
+        { async: true },
     );
     // For the benchmarks: how long the run took, and its sound's lead.
     performance.mark('dosten-run-end', { detail: audioRunEnds() });

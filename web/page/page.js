@@ -31,6 +31,7 @@ export function removeTree(path) {
         FS.unlink(path);
         return;
     }
-    for (const name of FS.readdir(path)) if (name !== '.' && name !== '..') removeTree(`${path}/${name}`);
+    for (const name of FS.readdir(path))
+        if (name !== '.' && name !== '..') removeTree(`${path}/${name}`);
     FS.rmdir(path);
 }

@@ -47,7 +47,13 @@ const edits = { stored: new Map(), changed: new Set(), room: Infinity, pageWrite
 // The other tabs' changes. inRun: a program runs here, so they wait; heard: the paths they
 // stored since, or `everything` after a reset; queue: the storage's work, in order;
 // onChange: called when they have been taken.
-const tabs = { inRun: false, heard: new Set(), everything: false, queue: Promise.resolve(), onChange: () => {} };
+const tabs = {
+    inRun: false,
+    heard: new Set(),
+    everything: false,
+    queue: Promise.resolve(),
+    onChange: () => {},
+};
 
 // The folder of a drive, by its letter.
 export function driveFolder(letter) {
@@ -95,7 +101,8 @@ function isChanged(path, node) {
 function changedBytes(touched) {
     let bytes = 0;
     for (const [path, node] of driveEntries()) {
-        if (touched.includes(node) || isChanged(path, node)) bytes += kEntryBytes + (node.usedBytes || 0);
+        if (touched.includes(node) || isChanged(path, node))
+            bytes += kEntryBytes + (node.usedBytes || 0);
     }
     return bytes;
 }
@@ -149,7 +156,7 @@ export function freeBytes(path) {
     let node;
     try {
         node = core.module.FS.lookupPath(path || '.').node;
-    } catch (error) {
+    } catch {
         return -1;
     }
     return keptInRoom(node) ? Math.max(0, edits.room - changedBytes([])) : -1;
@@ -160,8 +167,10 @@ async function measureRoom() {
     try {
         const { quota, usage } = await navigator.storage.estimate();
         edits.room =
-            Number.isFinite(quota) && Number.isFinite(usage) ? Math.max(0, quota - usage) : Infinity;
-    } catch (error) {
+            Number.isFinite(quota) && Number.isFinite(usage)
+                ? Math.max(0, quota - usage)
+                : Infinity;
+    } catch {
         edits.room = Infinity;
     }
 }
@@ -188,7 +197,8 @@ function recordProblem(key, record) {
     if (!isKeptPath(key)) return 'not on a drive';
     if (!record || typeof record !== 'object') return 'not a file or folder';
     if (!Number.isInteger(record.mode)) return 'no mode';
-    if (!(record.timestamp instanceof Date) || Number.isNaN(record.timestamp.getTime())) return 'no time';
+    if (!(record.timestamp instanceof Date) || Number.isNaN(record.timestamp.getTime()))
+        return 'no time';
     if (FS.isDir(record.mode)) return '';
     if (!FS.isFile(record.mode)) return 'not a file or folder';
     if (key.split('/').length === 3) return 'a file in place of a folder the page makes';
@@ -269,7 +279,7 @@ function loadRecords(records) {
             const name = isKeptPath(key) ? shownName(key) : JSON.stringify(String(key));
             try {
                 if (!problem) loadRecord(key, record);
-            } catch (error) {
+            } catch {
                 kept.skipped.push(`${name} (it cannot be made where it is)`);
                 continue;
             }
@@ -358,7 +368,8 @@ function emptyDrives() {
     const { FS } = core.module;
     FS.chdir('/');
     asThePage(() => {
-        for (const name of FS.readdir(kStorage)) if (name !== '.' && name !== '..') removeTree(`${kStorage}/${name}`);
+        for (const name of FS.readdir(kStorage))
+            if (name !== '.' && name !== '..') removeTree(`${kStorage}/${name}`);
     });
     edits.stored.clear();
     edits.changed.clear();
@@ -417,7 +428,8 @@ function stopKeeping(problem) {
     kept.db = null;
     kept.problem = problem;
     message(storageNote());
-    $('files-kept').textContent = 'Files on the drives A:, B: and C: last until the page is closed: the browser keeps none of them.';
+    $('files-kept').textContent =
+        'Files on the drives A:, B: and C: last until the page is closed: the browser keeps none of them.';
 }
 
 function showSkipped() {
@@ -444,7 +456,11 @@ function versionProblem() {
 // The page's database, made if missing; null with the reason where the browser refuses it.
 function openDatabase() {
     return new Promise((resolve) => {
-        const refused = (why) => resolve({ db: null, problem: `the browser keeps no files for this page (${why}); ${kLastsTheVisit}` });
+        const refused = (why) =>
+            resolve({
+                db: null,
+                problem: `the browser keeps no files for this page (${why}); ${kLastsTheVisit}`,
+            });
         let opening;
         try {
             opening = window.indexedDB.open(kDatabase, kDatabaseVersion);
@@ -455,7 +471,9 @@ function openDatabase() {
         opening.onupgradeneeded = () => {
             const db = opening.result;
             if (!db.objectStoreNames.contains(kStore)) {
-                db.createObjectStore(kStore).createIndex('timestamp', 'timestamp', { unique: false });
+                db.createObjectStore(kStore).createIndex('timestamp', 'timestamp', {
+                    unique: false,
+                });
             }
         };
         opening.onsuccess = () => resolve({ db: opening.result, problem: '' });

@@ -53,7 +53,8 @@ function termKeys(term) {
     for (const part of term.split(', ')) {
         const range = /^(\d) to (\d)$/.exec(part);
         if (range) {
-            for (let digit = Number(range[1]); digit <= Number(range[2]); ++digit) names.push(String(digit));
+            for (let digit = Number(range[1]); digit <= Number(range[2]); ++digit)
+                names.push(String(digit));
         } else {
             names.push(...(kKeyWords[part] || [part]));
         }
@@ -74,7 +75,9 @@ export function keyGroups(keysText) {
         if (names.length > 0) groups.push(names);
     }
     if (groups.flat().filter((name) => kDirectionPad.includes(name)).length === 8) {
-        const rest = groups.map((group) => group.filter((name) => !kDirectionPad.includes(name))).filter((g) => g.length);
+        const rest = groups
+            .map((group) => group.filter((name) => !kDirectionPad.includes(name)))
+            .filter((g) => g.length);
         return [kDirectionPad, ...rest];
     }
     return groups;
@@ -109,7 +112,8 @@ function keyButton(name) {
         };
         timer = setTimeout(again, kRepeatDelayMs);
     });
-    for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) button.addEventListener(type, release);
+    for (const type of ['pointerup', 'pointercancel', 'lostpointercapture'])
+        button.addEventListener(type, release);
     // A click that comes without a pointer (a screen reader, a switch) is one press.
     button.addEventListener('click', (event) => {
         if (event.detail === 0) press(key, false);
@@ -177,7 +181,8 @@ export function showTouchKeys(keysText) {
         groups.forEach((group, index) => {
             const box = document.createElement('div');
             box.className = group === kDirectionPad ? 'touch-group pad' : 'touch-group';
-            for (const name of group) box.append(name ? keyButton(name) : document.createElement('span'));
+            for (const name of group)
+                box.append(name ? keyButton(name) : document.createElement('span'));
             (index < half ? left : right).append(box);
         });
         const typing = document.createElement('div');
@@ -203,7 +208,12 @@ export function listenForTouch() {
     // In full screen the picture is largest on its side, with the keys beside it: where the
     // browser lets a page turn the screen, it does.
     document.addEventListener('fullscreenchange', () => {
-        if (document.fullscreenElement && shown.program && shown.touched && screen.orientation?.lock) {
+        if (
+            document.fullscreenElement &&
+            shown.program &&
+            shown.touched &&
+            screen.orientation?.lock
+        ) {
             screen.orientation.lock('landscape').catch(() => {});
         }
     });
