@@ -19,9 +19,6 @@
 
 namespace {
 
-// In the page's storage beside the drives (page/storage.js keeps /dosten in IndexedDB).
-constexpr const char* kStateFolder = "/dosten/state";
-
 // The utilities read their settings where a program on the host finds them: the environment.
 int run_utility(const suite::ProgramRun& program, const console::SettingsMap& settings) {
     for (const auto& [name, value] : settings) setenv(name.c_str(), value.c_str(), 1);
@@ -59,8 +56,10 @@ EMSCRIPTEN_KEEPALIVE const char* dosten_menu() {
 
 // Runs the program with the settings (the lines of a settings file: NAME=VALUE) and returns
 // its exit status; 2, with the reason on standard error, for an unknown name or malformed
-// settings.
-EMSCRIPTEN_KEEPALIVE int dosten_run(const char* name, const char* settings_text) {
+// settings. The saved moments (Ctrl+F2) go under state_folder: beside the kept drives, or,
+// for a run on drives of its own, a folder of that run's that is never kept.
+EMSCRIPTEN_KEEPALIVE int dosten_run(const char* name, const char* settings_text,
+                                    const char* state_folder) {
     use_the_usual_umask();
     const suite::ProgramRun* program = suite::find_program_run(name);
     if (!program) {
@@ -73,8 +72,7 @@ EMSCRIPTEN_KEEPALIVE int dosten_run(const char* name, const char* settings_text)
         return 2;
     }
     if (program->utility) return run_utility(*program, *settings);
-    // The saved moments (Ctrl+F2) go where the drives are kept: they outlive the visit.
-    setenv("XDG_STATE_HOME", kStateFolder, 1);
+    setenv("XDG_STATE_HOME", state_folder, 1);
     const suite::ConsoleInfo info(program->name, suite::page_keys());
     return console::run_program(info.info(), program->program, *settings);
 }

@@ -654,6 +654,23 @@ async function pageSaves(browser, base) {
   if (!listed) problems.push('the menu does not offer the save');
   if (!stored || !stored.startsWith('dosten-replay 1\nprogram crosszero 1\n')) problems.push('IndexedDB does not hold the save: ' + JSON.stringify(stored && stored.slice(0, 40)));
   report('a moment saved in the page is kept in its storage, offered by the menu and brought back', problems);
+
+  // A run on drives of its own (an address with a key script or dump) keeps no save either:
+  // its Ctrl+F2 cannot overwrite the user's slot.
+  const linked = await browser.open(base + '/index.html?program=roulette&speed=turbo&dump=1&clock=' + encodeURIComponent(kClock), { isolated: true });
+  await linked.waitFor('document.title === "dosten: roulette"', 20000);
+  await linked.evaluate('document.getElementById("screen").focus(); true');
+  await press(linked, 'F2', 'F2', { ctrl: true, virtualKey: 113 });
+  await press(linked, 'Digit1', '1');
+  const linkedSaved = await linked.waitFor('document.getElementById("note").textContent === "(saved in slot 1)"', 20000);
+  await linked.evaluate('document.getElementById("break").click(); true');
+  await linked.waitFor('document.title === "dosten: done"', kRunTimeoutMs);
+  const linkedStored = await storedFile(linked, '/dosten/state/dosten/saves/roulette/1.replay');
+  await linked.close();
+  const linkedProblems = [];
+  if (!linkedSaved) linkedProblems.push('Ctrl+F2 1 did not say "(saved in slot 1)"');
+  if (linkedStored !== null) linkedProblems.push('IndexedDB holds the save of a run on drives of its own');
+  report("a run on drives of its own keeps no save in the page's storage", linkedProblems);
 }
 
 // A page as a phone shows it: its viewport, touch and no mouse or keyboard.

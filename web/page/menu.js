@@ -38,8 +38,11 @@ const kDumpFolder = `${kRunFolder}/dump`;
 // Every run's replay, written as it ends; a dropped replay file.
 const kLastReplay = `${kRunFolder}/last.replay`;
 const kDroppedReplay = `${kRunFolder}/dropped.replay`;
-// The saved moments, where the module keeps them (web/programs.cpp): NAME/SLOT.replay.
-const kSavesFolder = '/dosten/state/dosten/saves';
+// The state folder of a run on the kept drives (beside them in the page's storage) and of a
+// run on drives of its own (never kept); the saved moments are NAME/SLOT.replay in it.
+const kStateFolder = '/dosten/state';
+const kOwnStateFolder = `${kRunFolder}/state`;
+const kSavesFolder = `${kStateFolder}/dosten/saves`;
 const kOwnDrives = `${kRunFolder}/drives`;
 
 // program: the name of the running program; fromMenu: it was opened from the menu (Back
@@ -299,9 +302,11 @@ function runSettings(params, replay) {
             return { problem: `unknown address parameter "${name}"` };
         }
     }
-    const folder = drivesOfRun(kOwnDrivesParameters.some((name) => params.has(name)));
+    const own = kOwnDrivesParameters.some((name) => params.has(name));
+    const folder = drivesOfRun(own);
     for (const drive of kDriveLetters) lines.push(`DOSTEN_DRIVE_${drive}=${folder(drive)}`);
     const home = folder('C');
+    const state = own ? kOwnStateFolder : kStateFolder;
     if (params.has('script')) {
         core.module.FS.writeFile(kScriptFile, params.get('script'));
         lines.push(`DOSTEN_SCRIPT=${kScriptFile}`);
@@ -311,7 +316,7 @@ function runSettings(params, replay) {
         core.module.FS.mkdir(kDumpFolder);
         lines.push(`DOSTEN_DUMP=${kDumpFolder}`);
     }
-    return { text: `${lines.join('\n')}\n`, home };
+    return { text: `${lines.join('\n')}\n`, home, state };
 }
 
 // The drives the run works on, by letter: the stored drives, or (own) empty drives of its own.
@@ -320,6 +325,7 @@ function drivesOfRun(own) {
     if (!own) return driveFolder;
     const folder = (letter) => `${kOwnDrives}/${letter.toLowerCase()}`;
     removeTree(kOwnDrives);
+    removeTree(kOwnStateFolder);
     FS.mkdir(kOwnDrives);
     for (const letter of kDriveLetters) FS.mkdir(folder(letter));
     return folder;
@@ -372,8 +378,8 @@ async function start(name, params, replay = null) {
     const status = await core.module.ccall(
         'dosten_run',
         'number',
-        ['string', 'string'],
-        [name, settings.text],
+        ['string', 'string', 'string'],
+        [name, settings.text, settings.state],
         { async: true },
     );
     // For the benchmarks: how long the run took, and its sound's lead.
