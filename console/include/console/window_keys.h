@@ -46,7 +46,7 @@ inline constexpr auto kWindowKeys = std::to_array<WindowKey>({
     {WindowAction::load_moment, "Ctrl+F3",
      "brings a saved moment back: 1 to 9 picks the slot (any other key: the latest); the title "
      "names it"},
-    {WindowAction::rewind, "Ctrl+Backspace", "goes back five seconds of play (held: keeps going back)"},
+    {WindowAction::rewind, "Ctrl+Backspace", "goes back five seconds of play (held: keeps going back)", true},
     {WindowAction::toggle_mute, "Ctrl+F7", "sound off and on"},
     {WindowAction::volume_down, "Ctrl+F8", "volume down by 10 %, and the sound back on if it was off", true},
     {WindowAction::volume_up, "Ctrl+F9", "volume up by 10 %, and the sound back on if it was off", true},

@@ -229,6 +229,7 @@ TEST(WindowKeys, WindowKeysAndBreakNeverReachTheProgram) {
         {"Ctrl+F2", {.key = PcKey::f2, .ctrl = true}, InputEvent::window_key(Hotkey::save_moment)},
         {"Ctrl+F3", {.key = PcKey::f3, .ctrl = true}, InputEvent::window_key(Hotkey::load_moment)},
         {"Ctrl+Backspace", {.key = PcKey::backspace, .ctrl = true}, InputEvent::window_key(Hotkey::rewind)},
+        {"held Ctrl+Backspace repeating", {.key = PcKey::backspace, .ctrl = true, .repeat = true}, InputEvent::window_key(Hotkey::rewind)},
         // Letters without Ctrl come as typed text, in the user's layout.
         {"A", {.key = PcKey::letter, .letter = 'a'}, {}},
         {"Alt+A", {.key = PcKey::letter, .letter = 'a', .alt = true}, {}},
