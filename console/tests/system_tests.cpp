@@ -383,22 +383,24 @@ protected:
 TEST_F(FilesTest, LinesEndInCrLfAndAreOnDiskAtOnce) {
     auto path = m_folder / "picture.pcx";
     { std::ofstream(path) << "old contents that must go"; }
-    int number = 0;
-    ASSERT_FALSE(m_files.open_output(path, number));
+    const auto opened = m_files.open_output(path);
+    ASSERT_TRUE(opened);
+    const int number = *opened;
     EXPECT_EQ(number, 1);
     EXPECT_EQ(contents(path), "");
-    ASSERT_FALSE(m_files.write_line(number, "bm 10,20"));
+    ASSERT_TRUE(m_files.write_line(number, "bm 10,20"));
     EXPECT_EQ(contents(path), "bm 10,20\r\n");
-    ASSERT_FALSE(m_files.write_line(number, ""));
+    ASSERT_TRUE(m_files.write_line(number, ""));
     EXPECT_EQ(contents(path), "bm 10,20\r\n\r\n");
-    EXPECT_FALSE(m_files.close_all());
-    EXPECT_TRUE(m_files.write_line(number, "after close"));
+    EXPECT_TRUE(m_files.close_all());
+    EXPECT_FALSE(m_files.write_line(number, "after close"));
 }
 
 TEST_F(FilesTest, AWriteBeyondTheFileSizeLimitIsDiskFullAndLeavesWholeLines) {
     auto path = m_folder / "picture.pcx";
-    int number = 0;
-    ASSERT_FALSE(m_files.open_output(path, number));
+    const auto opened = m_files.open_output(path);
+    ASSERT_TRUE(opened);
+    const int number = *opened;
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     rlimit limit = saved;
@@ -407,12 +409,12 @@ TEST_F(FilesTest, AWriteBeyondTheFileSizeLimitIsDiskFullAndLeavesWholeLines) {
     const auto first = m_files.write_line(number, "r1r1r1");
     const auto second = m_files.write_line(number, " bm 163, 100 ");
     setrlimit(RLIMIT_FSIZE, &saved);
-    EXPECT_FALSE(first);
-    ASSERT_TRUE(second);
-    EXPECT_EQ(second->code, kDiskFull);
+    EXPECT_TRUE(first);
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.failure().code, kDiskFull);
     EXPECT_EQ(contents(path), "r1r1r1\r\n");
     // The next line goes where the failed one began.
-    ASSERT_FALSE(m_files.write_line(number, "d1"));
+    ASSERT_TRUE(m_files.write_line(number, "d1"));
     EXPECT_EQ(contents(path), "r1r1r1\r\nd1\r\n");
 }
 
@@ -420,24 +422,23 @@ TEST_F(FilesTest, AWriteBeyondTheFileSizeLimitIsDiskFullAndLeavesWholeLines) {
 // the first's lines stay whole; once the first has closed it, it opens again.
 TEST_F(FilesTest, AFileAnotherProgramHasOpenIsInUse) {
     auto path = m_folder / "picture.pcx";
-    int first = 0;
-    ASSERT_FALSE(m_files.open_output(path, first));
-    ASSERT_FALSE(m_files.write_line(first, "r1r1"));
+    const auto first = m_files.open_output(path);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(m_files.write_line(*first, "r1r1"));
     Files second;
-    int number = 0;
-    const auto refused = second.open_output(path, number);
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->code, kPermissionDenied);
-    EXPECT_EQ(refused->message, "in use by another program");
+    const auto refused = second.open_output(path);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.failure().code, kPermissionDenied);
+    EXPECT_EQ(refused.error(), "in use by another program");
     // Nor is it replaced by a new file: the first would write on into a file no name has.
     const dosten::Done replaced =
         write_png_file(path, Picture{2, 1, {0xFFFFFF, 0x000000}, std::nullopt});
     ASSERT_FALSE(replaced);
     EXPECT_EQ(replaced.error(), path.string() + ": in use by another program");
-    ASSERT_FALSE(m_files.write_line(first, "d1"));
-    EXPECT_FALSE(m_files.close_all());
+    ASSERT_TRUE(m_files.write_line(*first, "d1"));
+    EXPECT_TRUE(m_files.close_all());
     EXPECT_EQ(contents(path), "r1r1\r\nd1\r\n");
-    EXPECT_FALSE(second.open_output(path, number));
+    EXPECT_TRUE(second.open_output(path));
     EXPECT_EQ(contents(path), "");
 }
 
@@ -446,14 +447,13 @@ TEST_F(FilesTest, AFileAnotherProgramHasOpenIsInUse) {
 TEST_F(FilesTest, ANewFileIsWrittenUnderAnyUmask) {
     auto path = m_folder / "picture.pcx";
     const mode_t saved = ::umask(0222);
-    int number = 0;
-    const auto opened = m_files.open_output(path, number);
+    const auto opened = m_files.open_output(path);
     ::umask(saved);
-    ASSERT_FALSE(opened);
-    ASSERT_FALSE(m_files.write_line(number, "r1"));
-    EXPECT_FALSE(m_files.close_all());
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(m_files.write_line(*opened, "r1"));
+    EXPECT_TRUE(m_files.close_all());
     EXPECT_EQ(contents(path), "r1\r\n");
-    EXPECT_TRUE(m_files.open_output(path, number));
+    EXPECT_FALSE(m_files.open_output(path));
     EXPECT_EQ(contents(path), "r1\r\n");
 }
 
@@ -473,16 +473,15 @@ TEST_F(FilesTest, HostRefusalsGiveTheirErrorNumbers) {
         {"", kBadFileName},
     };
     for (const auto& [path, code] : cases) {
-        int number = 0;
-        auto failure = m_files.open_output(path, number);
-        ASSERT_TRUE(failure) << path;
-        EXPECT_EQ(failure->code, code) << path;
-        EXPECT_FALSE(failure->message.empty());
+        const auto opened = m_files.open_output(path);
+        ASSERT_FALSE(opened) << path;
+        EXPECT_EQ(opened.failure().code, code) << path;
+        EXPECT_FALSE(opened.error().empty());
     }
     EXPECT_EQ(contents(m_folder / "ro.pcx"), "r1r1\r\n");
-    auto failure = m_files.write_line(7, "never opened");
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->code, kBadFileNumber);
+    const auto written = m_files.write_line(7, "never opened");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.failure().code, kBadFileNumber);
 }
 
 // The console's PNG files (snapshots, screenshots, painter-replay) are written whole over a

@@ -70,18 +70,18 @@ bool confirm_all(DosTerminal& terminal) {
 
 // Copies `from` into `to`: all of it, or `as_text` up to its first Ctrl-Z, as a text file
 // is joined.
-bool copy_data(int from, int to, bool as_text) {
+HostDone copy_data(int from, int to, bool as_text) {
     char buffer[kChunkBytes];
     for (;;) {
         const ssize_t got = ::read(from, buffer, sizeof buffer);
-        if (got == 0) return true;
+        if (got == 0) return {};
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return false;
+        if (got < 0) return HostError{errno};
         const std::string_view chunk(buffer, static_cast<std::size_t>(got));
         const std::size_t end =
             as_text ? std::min(chunk.find(kEndOfFile), chunk.size()) : chunk.size();
-        if (!write_all(to, chunk.substr(0, end))) return false;
-        if (end < chunk.size()) return true;
+        if (HostDone written = write_all(to, chunk.substr(0, end)); !written) return written;
+        if (end < chunk.size()) return {};
     }
 }
 
@@ -99,20 +99,19 @@ struct NewFile {
 
 // Fills a new file beside the target that is renamed over it when complete, so that a
 // failed write (a full disk, the file size limit) leaves the old target as it was and no
-// part of the new file behind. `fill` writes the data into the descriptor; false (errno
-// set) when it fails.
+// part of the new file behind. `fill` writes the data into the descriptor.
 CopyResult write_safely(const OpenFolder& folder, const std::string& target, const NewFile& file,
-                        const std::function<bool(int)>& fill) {
+                        const std::function<HostDone(int)>& fill) {
     // The data is written, not privileges: no set-user-ID, set-group-ID or sticky bit, and
     // the umask holds, as for any file the user makes.
     const mode_t mode = file.mode & 0777 & ~current_umask();
-    const int error = replace_whole(folder.fd(), target, mode, [&](int out) {
-        if (!fill(out)) return false;
-        ::futimens(out, file.times.data());  // the file's date; not worth failing for
-        return true;
+    const HostDone replaced = replace_whole(folder.fd(), target, mode, [&](int out) {
+        HostDone filled = fill(out);
+        if (filled) ::futimens(out, file.times.data());  // the file's date; not worth failing for
+        return filled;
     });
-    if (error == 0) return CopyResult::copied;
-    return is_out_of_space(error) ? CopyResult::no_space : CopyResult::failed;
+    if (replaced) return CopyResult::copied;
+    return is_out_of_space(replaced.failure().number) ? CopyResult::no_space : CopyResult::failed;
 }
 
 // A copy of one file keeps its date, as DOS keeps it.
@@ -319,7 +318,7 @@ void join_files(CommandContext& context, const std::vector<std::string>& sources
     }
     // The target as it was: read again as a later source, it would be gone by then in DOS.
     const std::optional<struct stat> old = target->open->status(name);
-    const auto fill = [&](int to) {
+    const auto fill = [&](int to) -> HostDone {
         bool first_source = true;
         for (const JoinedFiles& group : joined) {
             for (const DirEntry& entry : group.files) {
@@ -330,13 +329,14 @@ void join_files(CommandContext& context, const std::vector<std::string>& sources
                     out.write("Access denied - " + shown_name(entry) + "\n");
                 } else if (old && same_file(info, *old) && !first_source) {
                     out.write("Content of destination lost before copy\n");
-                } else if (!copy_data(in.get(), to, as_text)) {
-                    return false;
+                } else if (HostDone copied = copy_data(in.get(), to, as_text); !copied) {
+                    return copied;
                 }
                 first_source = false;
             }
         }
-        return !as_text || write_all(to, std::string_view(&kEndOfFile, 1));
+        if (!as_text) return {};
+        return write_all(to, std::string_view(&kEndOfFile, 1));
     };
     const std::optional<struct stat> first_info =
         joined.empty() ? std::nullopt : joined.front().folder.status(first);

@@ -83,11 +83,9 @@ FileDescriptor OpenFolder::open_entry(std::string_view name, int flags) const {
     return file;
 }
 
-FileDescriptor OpenFolder::open_for_writing(std::string_view name, const WriteRule& rule) const {
-    if (!single_name(name)) {
-        errno = EINVAL;
-        return FileDescriptor();
-    }
+dosten::Outcome<FileDescriptor, HostError> OpenFolder::open_for_writing(
+    std::string_view name, const WriteRule& rule) const {
+    if (!single_name(name)) return HostError{EINVAL};
     const std::string entry(name);
     return detail::open_for_writing(rule, [&](int flags, mode_t mode) {
         if (flags & O_CREAT) return ::openat(fd(), entry.c_str(), flags | O_NOFOLLOW, mode);

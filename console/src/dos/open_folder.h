@@ -39,7 +39,8 @@ public:
     // Opens the entry for writing as open_for_writing does, a link followed as open_entry
     // follows it; a new entry is made only as a plain entry of this folder, never at the
     // end of a link.
-    FileDescriptor open_for_writing(std::string_view name, const WriteRule& rule) const;
+    dosten::Outcome<FileDescriptor, HostError> open_for_writing(std::string_view name,
+                                                                const WriteRule& rule) const;
     // The entry's status, a link followed as open_entry follows it; none (errno set) when
     // it is missing or leads out of the drive.
     std::optional<struct stat> status(std::string_view name) const;

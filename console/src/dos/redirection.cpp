@@ -82,12 +82,12 @@ std::unique_ptr<RedirectedOutput> RedirectedOutput::open(Drives& drives,
     // before anything is written to it.
     const WriteRule rule{.existing = redirection.append ? Existing::append : Existing::empty,
                          .lock = true};
-    FileDescriptor file = folder ? folder->open_for_writing(name, rule) : FileDescriptor();
-    if (!file.valid()) {
+    auto file = folder ? folder->open_for_writing(name, rule) : HostError{EINVAL};
+    if (!file) {
         screen.write("File creation error\n");
         return nullptr;
     }
-    return made(Sink::file, std::move(file));
+    return made(Sink::file, std::move(*file));
 }
 
 void RedirectedOutput::write(std::string_view text) {
@@ -99,12 +99,14 @@ void RedirectedOutput::write(std::string_view text) {
         bytes.push_back(c);
         m_after_cr = c == '\r';
     }
-    if (!write_all(m_file.get(), bytes)) m_error = errno;
+    if (const HostDone written = write_all(m_file.get(), bytes); !written)
+        m_error = written.failure().number;
 }
 
 void RedirectedOutput::finish(const std::array<timespec, 2>& times) {
     if (m_file.valid()) ::futimens(m_file.get(), times.data());
-    if (!m_file.close() && m_error == 0) m_error = errno;
+    if (const HostDone closed = m_file.close(); !closed && m_error == 0)
+        m_error = closed.failure().number;
     if (m_error == 0) return;
     m_screen.write(is_out_of_space(m_error) ? std::string("Insufficient disk space\n")
                                             : std::string(std::strerror(m_error)) + "\n");

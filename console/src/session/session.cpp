@@ -40,8 +40,8 @@ void stop_sound(State& state, EndKind kind) {
 }
 
 void close_files(State& state, EndKind) {
-    if (auto failure = state.files.close_all())
-        write_error_line(state.program_name + ": closing a file: " + failure->message);
+    if (const FileDone closed = state.files.close_all(); !closed)
+        write_error_line(state.program_name + ": closing a file: " + closed.error());
 }
 
 void write_final_dumps(State& state, EndKind) {

@@ -49,34 +49,35 @@ namespace {
 // A file operation is a point of the timeline. While a replay plays, the host's files are
 // not touched again (a replay of an early moment must not write over what the user wrote
 // later): the operation fails as it did in the recorded run, or else succeeds unwritten.
-std::optional<detail::FileFailure> on_files(
-    detail::State& state, const std::function<std::optional<detail::FileFailure>(bool)>& op) {
+// `op` is given whether it may write to the host.
+template <typename Op>
+auto on_files(detail::State& state, const Op& op) -> decltype(op(true)) {
     detail::enter_point(state);
     if (const detail::ReplayEvent* failed = state.timeline.recorded_file_failure())
         return detail::FileFailure{static_cast<detail::ErrorCode>(failed->number), failed->text};
-    auto failure = op(!state.timeline.playing());
-    if (failure)
-        state.timeline.note(detail::ReplayEvent::Kind::file_failure, failure->message,
-                            static_cast<std::int64_t>(failure->code));
-    return failure;
+    auto done = op(!state.timeline.playing());
+    if (!done)
+        state.timeline.note(detail::ReplayEvent::Kind::file_failure, done.error(),
+                            static_cast<std::int64_t>(done.failure().code));
+    return done;
 }
 
 }  // namespace
 
 Console::FileNumber Console::open_output(const std::filesystem::path& path, CallSite site) {
     m->call_site = site;
-    int number = 0;
-    if (auto failure =
-            on_files(*m, [&](bool host) { return m->files.open_output(path, number, host); }))
-        detail::fatal_error(*m, failure->code, detail::Op::open_output,
-                            path.string() + ": " + failure->message);
-    return number;
+    const auto opened = on_files(*m, [&](bool host) { return m->files.open_output(path, host); });
+    if (!opened)
+        detail::fatal_error(*m, opened.failure().code, detail::Op::open_output,
+                            path.string() + ": " + opened.error());
+    return *opened;
 }
 
 void Console::write_line(FileNumber file, std::string_view text, CallSite site) {
     m->call_site = site;
-    if (auto failure = on_files(*m, [&](bool) { return m->files.write_line(file, text); }))
-        detail::fatal_error(*m, failure->code, detail::Op::write_line, failure->message);
+    if (const auto written = on_files(*m, [&](bool) { return m->files.write_line(file, text); });
+        !written)
+        detail::fatal_error(*m, written.failure().code, detail::Op::write_line, written.error());
 }
 
 void Console::on_end(std::function<void()> handler) {

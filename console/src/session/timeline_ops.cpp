@@ -10,8 +10,8 @@ namespace {
 
 // The files a replay held in memory become the host's, with what the program wrote to them.
 void write_out_held_files(State& state) {
-    if (auto failure = state.files.write_out_held())
-        fatal_error(state, failure->code, Op::open_output, failure->message);
+    if (const FileDone written = state.files.write_out_held(); !written)
+        fatal_error(state, written.failure().code, Op::open_output, written.error());
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "system/errors.h"
 
+#include <dosten/outcome.h>
+
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -11,12 +13,18 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 namespace console::detail {
+
+// A call to the host that failed, by the errno it set.
+struct HostError {
+    int number;
+};
+// Done, or the host's errno of what failed.
+using HostDone = dosten::Outcome<void, HostError>;
 
 // An open file descriptor, closed with its owner.
 class FileDescriptor {
@@ -31,8 +39,8 @@ public:
     int get() const { return m_fd; }
     bool valid() const { return m_fd >= 0; }
     int release() { return std::exchange(m_fd, -1); }
-    // Closes now; false (errno set) when the close reported an error.
-    bool close();
+    // Closes now; fails when the close reported an error.
+    HostDone close();
 
 private:
     int m_fd;
@@ -67,46 +75,50 @@ struct WriteRule {
 // FIFO without a reader fails at once. A file that was there already is looked at before it
 // is opened for writing (`open` is asked for O_PATH first) and again on the opened
 // descriptor, before anything empties or writes it: a FIFO, a socket or a device is refused
-// (ENXIO), and so is a read-only file (EACCES); then the lock is taken.
+// (ENXIO), and so is a read-only file (EACCES); then the lock is taken. A failure carries
+// the errno of what refused the file.
 // A new file is the writer's whatever mode the umask leaves it. The descriptor returned
 // blocks as usual, and a write past the file size limit (ulimit -f) fails with EFBIG, as
 // on a full disk, instead of SIGXFSZ ending the program.
-FileDescriptor open_for_writing(const WriteRule& rule,
-                                const std::function<int(int flags, mode_t mode)>& open);
+dosten::Outcome<FileDescriptor, HostError> open_for_writing(
+    const WriteRule& rule, const std::function<int(int flags, mode_t mode)>& open);
+
+// Writes all the bytes, going on after a partial write; fails with the errno of a write
+// that failed (ENOSPC when one writes nothing).
+HostDone write_all(int fd, std::string_view bytes);
+// True for the errors of a write that found no room: a full disk, a quota, the size limit.
+bool is_out_of_space(int error);
 
 // Why the host refused a file operation: the report's error number and the host's words.
 struct FileFailure {
     ErrorCode code;
     std::string message;
 };
-
-// Writes all the bytes, going on after a partial write; false with errno set when a
-// write fails (ENOSPC when one writes nothing).
-bool write_all(int fd, std::string_view bytes);
-// True for the errors of a write that found no room: a full disk, a quota, the size limit.
-bool is_out_of_space(int error);
+// Done, or why a file operation of the program failed.
+using FileDone = dosten::Outcome<void, FileFailure>;
 
 class Files {
 public:
-    // Creates (or empties) a text file; its number (from 1) in `number`. Without `on_host`
+    // Creates (or empties) a text file and gives its number (from 1). Without `on_host`
     // the file is held: its lines are kept in memory and the host's file is not touched.
-    [[nodiscard]] std::optional<FileFailure> open_output(const std::filesystem::path& path,
-                                                         int& number, bool on_host = true);
+    dosten::Outcome<int, FileFailure> open_output(const std::filesystem::path& path,
+                                                  bool on_host = true);
     // The held files made on the host with the lines they kept, and written on from here.
-    [[nodiscard]] std::optional<FileFailure> write_out_held();
+    FileDone write_out_held();
     // Writes the text and CR LF to the host at once. A line that fails leaves nothing of
     // itself in the file.
-    [[nodiscard]] std::optional<FileFailure> write_line(int number, std::string_view text);
+    FileDone write_line(int number, std::string_view text);
     // Closes every open file; a failure to write out what was left is reported.
-    [[nodiscard]] std::optional<FileFailure> close_all();
+    FileDone close_all();
 
 private:
-    // Created or emptied, locked, unbuffered; null with errno set when the host refuses.
-    static std::FILE* open_on_host(const std::filesystem::path& path);
     struct Closer {
         void operator()(std::FILE* file) const { std::fclose(file); }
     };
-    std::map<int, std::unique_ptr<std::FILE, Closer>> m_open;  // null while held
+    using HostFile = std::unique_ptr<std::FILE, Closer>;
+    // Created or emptied, locked, unbuffered.
+    static dosten::Outcome<HostFile, HostError> open_on_host(const std::filesystem::path& path);
+    std::map<int, HostFile> m_open;  // null while held
     struct Held {
         std::filesystem::path path;
         std::string lines;

@@ -21,8 +21,9 @@ struct Output {
 
 void write_to_output(png_structp png, png_bytep data, png_size_t size) {
     auto* output = static_cast<Output*>(png_get_io_ptr(png));
-    if (!write_all(output->fd, {reinterpret_cast<const char*>(data), size})) {
-        output->error = errno;
+    if (const HostDone written = write_all(output->fd, {reinterpret_cast<const char*>(data), size});
+        !written) {
+        output->error = written.failure().number;
         png_error(png, "write failed");
     }
 }
@@ -72,11 +73,10 @@ dosten::Done write_png_file(const std::filesystem::path& path, const Picture& pi
         rows[y] = rgb.data() + y * static_cast<std::size_t>(picture.width) * 3;
 
     // Written whole or not at all: a full disk or the file size limit leaves the old file.
-    return replace_file(path, [&](int fd) {
+    return replace_file(path, [&](int fd) -> HostDone {
         Output output{fd};
-        if (write_rows(output, picture.width, picture.height, rows)) return true;
-        errno = output.error != 0 ? output.error : EIO;
-        return false;
+        if (write_rows(output, picture.width, picture.height, rows)) return {};
+        return HostError{output.error != 0 ? output.error : EIO};
     });
 }
 

@@ -105,36 +105,30 @@ bool abandoned_temporary(std::string_view name) {
     return !started.empty() && started != maker[3];
 }
 
-int replace_whole(int folder, const std::string& name, mode_t mode,
-                  const std::function<bool(int fd)>& fill) {
+HostDone replace_whole(int folder, const std::string& name, mode_t mode,
+                       const std::function<HostDone(int fd)>& fill) {
     // The file there is held locked until it is replaced; one another program has in use
     // (its lock held, as painter holds its picture) is kept, as that program would go on
     // writing into a file no name leads to.
     const FileDescriptor old(
         ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-    if (old.valid() && ::flock(old.get(), LOCK_EX | LOCK_NB) != 0) return errno;
+    if (old.valid() && ::flock(old.get(), LOCK_EX | LOCK_NB) != 0) return HostError{errno};
     const std::string temporary = temporary_name();
-    FileDescriptor file =
+    auto file =
         open_for_writing({Existing::refuse, S_IRUSR | S_IWUSR}, [&](int flags, mode_t new_mode) {
             return ::openat(folder, temporary.c_str(), flags | O_NOFOLLOW, new_mode);
         });
-    if (!file.valid()) return errno;
-    errno = 0;
-    bool ok = fill(file.get()) && ::fchmod(file.get(), mode) == 0;
-    int error = ok ? 0 : (errno != 0 ? errno : EIO);
-    if (!file.close() && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) ::unlinkat(folder, temporary.c_str(), 0);
-    return error;
+    if (!file) return file.failure();
+    HostDone done = fill(file->get());
+    if (done && ::fchmod(file->get(), mode) != 0) done = HostError{errno};
+    if (HostDone closed = file->close(); done && !closed) done = closed;
+    if (done && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0)
+        done = HostError{errno};
+    if (!done) ::unlinkat(folder, temporary.c_str(), 0);
+    return done;
 }
 
-dosten::Done replace_file(const fs::path& path, const std::function<bool(int fd)>& fill) {
+dosten::Done replace_file(const fs::path& path, const std::function<HostDone(int fd)>& fill) {
     const auto failed = [&](int error) {
         return dosten::Failure{path.string() + ": " +
                                (error == ENXIO         ? "not a plain file"
@@ -156,8 +150,10 @@ dosten::Done replace_file(const fs::path& path, const std::function<bool(int fd)
         ::open(parent.empty() ? "." : parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid()) return failed(errno);
     const mode_t mode = exists ? there.st_mode & 0777 : 0666 & ~current_umask();
-    if (const int error = replace_whole(folder.get(), target.filename().string(), mode, fill))
-        return failed(error);
+    if (const HostDone replaced =
+            replace_whole(folder.get(), target.filename().string(), mode, fill);
+        !replaced)
+        return failed(replaced.failure().number);
     return {};
 }
 

@@ -3,6 +3,8 @@
 // which process made it, so that one left behind by a process that was killed is known.
 #pragma once
 
+#include "system/files.h"
+
 #include <dosten/outcome.h>
 
 #include <sys/types.h>
@@ -26,15 +28,15 @@ bool abandoned_temporary(std::string_view name);
 // writes the contents into a new file beside it, readable by its owner alone while it
 // fills (0600), which takes `mode` and is renamed over the entry once it is complete and
 // closed. An entry another program holds locked (WriteRule::lock) is not replaced
-// (EWOULDBLOCK). 0 when done; else the errno of what failed (`fill` sets errno when it
-// fails), with the old entry as it was and nothing of the new file left.
-int replace_whole(int folder, const std::string& name, mode_t mode,
-                  const std::function<bool(int fd)>& fill);
+// (EWOULDBLOCK). A failure (of `fill` or of the replacing) carries the errno of what
+// failed, with the old entry as it was and nothing of the new file left.
+HostDone replace_whole(int folder, const std::string& name, mode_t mode,
+                       const std::function<HostDone(int fd)>& fill);
 
 // The same for a path: a link is followed to the file it names, which keeps its
 // permissions (a new file has 0666 less the umask). A file there that is not a plain file
 // or is read-only is refused and left alone. Fails naming the file and the reason.
 dosten::Done replace_file(const std::filesystem::path& path,
-                          const std::function<bool(int fd)>& fill);
+                          const std::function<HostDone(int fd)>& fill);
 
 }  // namespace console::detail
