@@ -844,7 +844,7 @@ TEST_F(DosTest, AHostCommandRunsInTheFolderItWasGivenNotWhereItsPathLeadsLater) 
     ASSERT_TRUE(folder);
     fs::rename(drive_c() / "work", drive_c() / "moved");
     fs::create_symlink(secret(), drive_c() / "work");
-    run_host_command("/bin/sh", folder, "ls", terminal);
+    ASSERT_TRUE(run_host_command("/bin/sh", folder, "ls", terminal));
     EXPECT_EQ(terminal.output, "mine.txt\n");
 }
 

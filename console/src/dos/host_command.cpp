@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 extern char** environ;
 
@@ -31,8 +30,8 @@ public:
     ShellProcess(const ShellProcess&) = delete;
     ShellProcess& operator=(const ShellProcess&) = delete;
 
-    // 0 when the shell runs; else why it could not start (an errno value).
-    int start_error() const { return m_start_error; }
+    // Done when the shell runs; else why it could not start.
+    const HostDone& started() const { return m_started; }
 
     int output() const { return m_output; }
     // True once the shell has ended (reaped).
@@ -43,28 +42,15 @@ private:
     pid_t m_pid = -1;
     int m_output = -1;
     bool m_reaped = false;
-    int m_start_error = 0;
+    HostDone m_started;
 };
-
-// The interpreter's words for a command that could not start: the shell or the folder
-// missing, the folder not to be entered, or the host's own reason.
-std::string start_failure_message(int error) {
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-    case ENOEXEC: return "Bad command or file name\n";
-    case EACCES:
-    case EPERM: return "Access denied\n";
-    default: return std::string("Bad command or file name - ") + std::strerror(error) + "\n";
-    }
-}
 
 ShellProcess::ShellProcess(const std::string& shell, const std::optional<OpenFolder>& folder,
                            std::string_view line) {
     int pipe_fds[2];
     // A shell that is not there is known without starting a process for it.
     if (!folder || ::access(shell.c_str(), X_OK) != 0 || ::pipe2(pipe_fds, O_CLOEXEC) != 0) {
-        m_start_error = folder ? errno : ENOENT;
+        m_started = HostError{folder ? errno : ENOENT};
         m_reaped = true;
         return;
     }
@@ -97,7 +83,7 @@ ShellProcess::ShellProcess(const std::string& shell, const std::optional<OpenFol
     posix_spawnattr_destroy(&attributes);
     ::close(pipe_fds[1]);
     if (error != 0) {
-        m_start_error = error;
+        m_started = HostError{error};
         m_reaped = true;
     }
 }
@@ -132,11 +118,10 @@ Read read_output(int fd, int wait_ms, HostTextDecoder& decoder, DosTerminal& ter
 
 }  // namespace
 
-void run_host_command(const std::string& shell, const std::optional<OpenFolder>& folder,
-                      std::string_view line, DosTerminal& terminal) {
+HostDone run_host_command(const std::string& shell, const std::optional<OpenFolder>& folder,
+                          std::string_view line, DosTerminal& terminal) {
     ShellProcess process(shell, folder, line);
-    if (process.start_error() != 0)
-        return terminal.write(start_failure_message(process.start_error()));
+    if (!process.started()) return process.started();
     HostTextDecoder decoder;
     for (;;) {
         const Read read = read_output(process.output(), kOutputWaitMs, decoder, terminal);
@@ -144,7 +129,7 @@ void run_host_command(const std::string& shell, const std::optional<OpenFolder>&
         if (terminal.take_break()) {
             process.kill();
             terminal.write(decoder.flush() + "^C\n");
-            return;
+            return {};
         }
         // Once the shell has ended, what it left in the pipe is shown, and nothing more is
         // waited for from programs it started in the background.
@@ -159,6 +144,7 @@ void run_host_command(const std::string& shell, const std::optional<OpenFolder>&
         ::poll(nullptr, 0, kOutputWaitMs);  // the shell closed its output but runs on
         if (terminal.take_break()) process.kill();
     }
+    return {};
 }
 
 }  // namespace console::detail

@@ -3,6 +3,7 @@
 
 #include "dos/interpreter.h"
 #include "dos/open_folder.h"
+#include "system/files.h"
 
 #include <optional>
 #include <string>
@@ -15,9 +16,9 @@ namespace console::detail {
 // input closed and standard output and error shown on the terminal as they arrive, until
 // the shell ends. Ctrl-Break (the terminal's take_break) kills the shell's process group.
 // Programs the shell leaves running in the background are not waited for. A shell that cannot be
-// started (missing, the folder not to be entered, or none) is the interpreter's message on the
-// terminal.
-void run_host_command(const std::string& shell, const std::optional<OpenFolder>& folder,
-                      std::string_view line, DosTerminal& terminal);
+// started fails with the host's reason: ENOENT for a shell or a folder that is missing, or
+// where there is no host shell at all.
+HostDone run_host_command(const std::string& shell, const std::optional<OpenFolder>& folder,
+                          std::string_view line, DosTerminal& terminal);
 
 }  // namespace console::detail

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 
 namespace console::detail {
 
@@ -21,6 +23,19 @@ std::string_view trim(std::string_view text) {
     const std::size_t first = text.find_first_not_of(kBlanks);
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// The interpreter's words for a command that could not start: the shell or the folder
+// missing (or no host shell), the folder not to be entered, or the host's own reason.
+std::string start_failure_message(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENOEXEC: return "Bad command or file name\n";
+    case EACCES:
+    case EPERM: return "Access denied\n";
+    default: return std::string("Bad command or file name - ") + std::strerror(error) + "\n";
+    }
 }
 
 }  // namespace
@@ -71,8 +86,10 @@ bool DosInterpreter::execute(std::string_view line, Source source, DosTerminal& 
         if (redirected) redirected->finish(clock_times(m_options));
         return true;
     }
-    run_host_command(m_options.shell, m_drives.open_folder(m_drives.current_location()), command,
-                     terminal);
+    if (const HostDone ran = run_host_command(
+            m_options.shell, m_drives.open_folder(m_drives.current_location()), command, terminal);
+        !ran)
+        terminal.write(start_failure_message(ran.failure().number));
     return true;
 }
 
