@@ -4,7 +4,6 @@
 
 #include <console/window_keys.h>
 
-#include <algorithm>
 #include <array>
 
 namespace suite {
@@ -244,12 +243,16 @@ constexpr auto kWindowKeys = [] {
 }();
 
 // In the page the screenshot key does what the page's Screenshot button does.
+constexpr std::string_view meaning_in_the_page(const console::WindowKey& key) {
+    if (key.action == console::WindowAction::screenshot)
+        return "the picture as shown, downloaded as a PNG file";
+    return key.meaning;
+}
+
 constexpr auto kPageKeys = [] {
-    auto keys = kWindowKeys;
-    const std::string_view screenshot = console::window_key(console::WindowAction::screenshot).keys;
-    std::replace_if(
-        keys.begin(), keys.end(), [&](const Item& key) { return key.term == screenshot; },
-        Item{screenshot, "the picture as shown, downloaded as a PNG file"});
+    std::array<Item, console::kWindowKeys.size()> keys{};
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        keys[i] = {console::kWindowKeys[i].keys, meaning_in_the_page(console::kWindowKeys[i])};
     return keys;
 }();
 
@@ -311,6 +314,8 @@ bool takes_replays(const Program& program) {
 std::span<const Item> window_keys() { return kWindowKeys; }
 
 std::span<const Item> page_keys() { return kPageKeys; }
+
+std::string_view page_meaning(const console::WindowKey& key) { return meaning_in_the_page(key); }
 
 Item settings_file() { return kSettingsFile; }
 

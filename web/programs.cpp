@@ -3,6 +3,7 @@
 #include "replay.h"
 
 #include <console/program.h>
+#include <console/window_keys.h>
 #include <dosten/platform/settings_file.h>
 #include <suite/console_info.h>
 #include <suite/program_runs.h>
@@ -25,6 +26,24 @@ int run_utility(const suite::ProgramRun& program, const console::SettingsMap& se
     const int status = program.utility();
     for (const auto& [name, value] : settings) unsetenv(name.c_str());
     return status;
+}
+
+// A JSON string: the text in quotes, with what JSON cannot hold as it is escaped.
+std::string json_string(std::string_view text) {
+    std::string out = "\"";
+    for (const char ch : text) {
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (static_cast<unsigned char>(ch) < 0x20) {
+            char escaped[7];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(ch));
+            out += escaped;
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
 }
 
 // The browser's file system starts with a umask of 0777, which it never applies to the
@@ -52,6 +71,21 @@ EMSCRIPTEN_KEEPALIVE const char* dosten_menu() {
         return lines;
     }();
     return menu.c_str();
+}
+
+// The window's keys as the module binds them, in the table's order, as JSON: an array of
+// {"action": its name, "keys": "Alt+Enter, F11", "meaning": what it does in the page}.
+EMSCRIPTEN_KEEPALIVE const char* dosten_window_keys() {
+    static const std::string keys = [] {
+        std::string out = "[";
+        for (const console::WindowKey& key : console::kWindowKeys) {
+            if (out.size() > 1) out += ",";
+            out += "{\"action\":" + json_string(key.name) + ",\"keys\":" + json_string(key.keys) +
+                   ",\"meaning\":" + json_string(suite::page_meaning(key)) + "}";
+        }
+        return out + "]";
+    }();
+    return keys.c_str();
 }
 
 // Runs the program with the settings (the lines of a settings file: NAME=VALUE) and returns

@@ -210,6 +210,51 @@ async function pageBehaviour(browser, base) {
   }
 }
 
+// The window's keys as --help lists them: the keys of each row, in the table's order.
+function nativeWindowKeys() {
+  const help = spawnSync(join(binFolder, 'worm'), ['--help'], { encoding: 'utf8' }).stdout;
+  const rows = help.split('Keys of the window')[1].split('\n\n')[0].split('\n').slice(1);
+  return rows.filter((line) => /^  \S/.test(line)).map((line) => line.trim().split(/\s{2,}/)[0]);
+}
+
+// The menu lists every key of the window, the bar's controls name the keys that do what they
+// do, and the screenshot keys download the picture as the Screenshot button does.
+async function windowKeys(browser, base) {
+  const table = nativeWindowKeys();
+  const menu = await browser.open(base + '/index.html', { isolated: true });
+  await menu.waitFor(kMenuShown, 20000);
+  const listed = await menu.evaluate('[...document.querySelectorAll("#window-keys kbd")].map((term) => term.textContent)');
+  await menu.close();
+  const problems = [];
+  if (table.length === 0) problems.push('worm --help lists no window keys');
+  for (const keys of table) if (!listed.includes(keys)) problems.push(`the menu does not list ${keys}`);
+  for (const keys of listed) if (!table.includes(keys)) problems.push(`the menu lists ${keys}, no key of the window`);
+  const controls = [['pause', 'Alt+Pause'], ['fullscreen', 'Alt+Enter, F11'], ['shot', 'Ctrl+F5, PrintScreen']];
+  const page = await browser.open(base + '/index.html?program=worm', { isolated: true });
+  await page.waitFor('performance.getEntriesByName("dosten-first-frame").length > 0', 20000);
+  for (const [id, keys] of controls) {
+    for (const key of keys.split(', ')) if (!table.some((row) => row.split(', ').includes(key))) problems.push(`${key} is no key of the window`);
+    const title = await page.evaluate(`document.getElementById(${JSON.stringify(id)}).title`);
+    if (!title.includes(`(${keys})`)) problems.push(`#${id}'s title "${title}" does not name ${keys}`);
+  }
+  await page.evaluate('document.addEventListener("keydown", (e) => window.prevented.push(e.defaultPrevented)); true');
+  for (const [name, code, modifiers, virtualKey] of [['Ctrl+F5', 'F5', 2, 116], ['PrintScreen', 'PrintScreen', 0, 44]]) {
+    const downloads = join(scratch, 'shot-' + code);
+    mkdirSync(downloads, { recursive: true });
+    await browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, browserContextId: page.browserContextId });
+    await page.evaluate('window.prevented = []; document.getElementById("screen").focus(); true');
+    const event = { code, key: code, modifiers, windowsVirtualKeyCode: virtualKey };
+    await page.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', ...event });
+    await page.send('Input.dispatchKeyEvent', { type: 'keyUp', ...event });
+    const shot = join(downloads, 'worm.png');
+    for (let i = 0; i < 100 && !existsSync(shot); ++i) await new Promise((r) => setTimeout(r, 100));
+    if (!existsSync(shot)) problems.push(`${name} downloaded no worm.png`);
+    if ((await page.evaluate('JSON.stringify(window.prevented)')) !== '[true]') problems.push(`${name} reached the browser`);
+  }
+  await page.close();
+  report('the menu lists the window\'s keys, the controls name theirs, and the screenshot keys download the picture', problems);
+}
+
 // The utilities' line in sight when chosen from the menu, scrolled to as a user scrolls to
 // its link.
 async function utilitiesFromTheMenu(browser, base) {
@@ -1015,6 +1060,7 @@ try {
   });
   await Promise.all(runs);
   await pageBehaviour(browser, server.address);
+  await windowKeys(browser, server.address);
   await utilitiesFromTheMenu(browser, server.address);
   await openedFromDisk(browser);
   await storageFull(browser, server.address);

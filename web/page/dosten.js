@@ -40,6 +40,7 @@ import {
     runningProgram,
 } from './menu.js';
 import { listenForTouch } from './touch.js';
+import { showWindowKeys } from './keys.js';
 
 // The picture shown, as the running program's name (the page's own between runs).
 function screenshotShown() {
@@ -59,7 +60,7 @@ function note(text, passing) {
 }
 
 function listenToControls() {
-    listenForKeys(canvas, { onKey: startAudio, onScreenshot: screenshotShown });
+    listenForKeys(canvas, { onKey: startAudio });
     canvas.addEventListener('pointerdown', () => {
         startAudio();
         canvas.focus();
@@ -115,6 +116,7 @@ const moduleHooks = {
     dostenAudioClose: closeAudio,
     dostenNote: note,
     dostenToggleFullscreen: toggleFullscreen,
+    dostenScreenshot: screenshotShown,
     dostenFreeBytes: freeBytes,
 };
 
@@ -128,5 +130,6 @@ if ('serviceWorker' in navigator) navigator.serviceWorker.register('service-work
 createDostenModule(moduleHooks).then((instance) => {
     core.module = instance;
     takeInputNumbers(instance);
+    showWindowKeys(instance);
     openMenu();
 });

@@ -85,18 +85,14 @@ function keyFlags(event) {
     );
 }
 
-// The element's keys go to the program, after `onKey` has seen each; the screenshot keys
-// call `onScreenshot` instead, as the page's button does.
-export function listenForKeys(element, { onKey, onScreenshot }) {
+// The element's keys go to the module, after `onKey` has seen each; it binds the window's
+// keys (a screenshot key calls back for the picture as shown, as the page's button does).
+export function listenForKeys(element, { onKey }) {
     element.addEventListener('keydown', (event) => {
         onKey();
-        // The developer tools stay the browser's; every other key is the program's.
+        // The developer tools stay the browser's; every other key is the module's.
         if (event.code === 'F12' || event.metaKey) return;
         event.preventDefault();
-        if (event.code === 'PrintScreen' || (event.ctrlKey && event.code === 'F5')) {
-            if (!event.repeat) onScreenshot();
-            return;
-        }
         pushInput({ kind: Input.key, code: event.code, key: event.key, flags: keyFlags(event) });
     });
 }

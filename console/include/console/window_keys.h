@@ -23,6 +23,7 @@ enum class WindowAction {
 
 struct WindowKey {
     WindowAction action;
+    std::string_view name;  // the action's name where a script names it (the page's)
     // The keys that do it, as the user reads them and as the window binds them: one or more
     // separated by ", ", each its modifiers (Ctrl+, Alt+, which must be held; Shift does not
     // matter) and one of F1 to F12, Enter (either Enter), Backspace, Pause, PrintScreen.
@@ -33,24 +34,24 @@ struct WindowKey {
 
 // clang-format off
 inline constexpr auto kWindowKeys = std::to_array<WindowKey>({
-    {WindowAction::show_keys, "Ctrl+F1",
+    {WindowAction::show_keys, "showKeys", "Ctrl+F1",
      "these keys at a glance, over the program, which stands still until any key"},
-    {WindowAction::toggle_fullscreen, "Alt+Enter, F11", "full screen and back"},
-    {WindowAction::screenshot, "Ctrl+F5, PrintScreen",
+    {WindowAction::toggle_fullscreen, "toggleFullscreen", "Alt+Enter, F11", "full screen and back"},
+    {WindowAction::screenshot, "screenshot", "Ctrl+F5, PrintScreen",
      "a screenshot: the picture as shown (4:3) and the raw one, as PNG files in "
      "$XDG_PICTURES_DIR/dosten (or DOSTEN_SCREENSHOTS); the title bar names the file for a few "
      "seconds. Most desktops take PrintScreen for themselves; Ctrl+F5 always works"},
-    {WindowAction::save_moment, "Ctrl+F2",
+    {WindowAction::save_moment, "saveMoment", "Ctrl+F2",
      "saves the moment: the next key picks the slot, 1 to 9 (any other key: the next free one); "
      "saves outlast the program"},
-    {WindowAction::load_moment, "Ctrl+F3",
+    {WindowAction::load_moment, "loadMoment", "Ctrl+F3",
      "brings a saved moment back: 1 to 9 picks the slot (any other key: the latest); the title "
      "names it"},
-    {WindowAction::rewind, "Ctrl+Backspace", "goes back five seconds of play (held: keeps going back)", true},
-    {WindowAction::toggle_mute, "Ctrl+F7", "sound off and on"},
-    {WindowAction::volume_down, "Ctrl+F8", "volume down by 10 %, and the sound back on if it was off", true},
-    {WindowAction::volume_up, "Ctrl+F9", "volume up by 10 %, and the sound back on if it was off", true},
-    {WindowAction::toggle_pause, "Alt+Pause",
+    {WindowAction::rewind, "rewind", "Ctrl+Backspace", "goes back five seconds of play (held: keeps going back)", true},
+    {WindowAction::toggle_mute, "toggleMute", "Ctrl+F7", "sound off and on"},
+    {WindowAction::volume_down, "volumeDown", "Ctrl+F8", "volume down by 10 %, and the sound back on if it was off", true},
+    {WindowAction::volume_up, "volumeUp", "Ctrl+F9", "volume up by 10 %, and the sound back on if it was off", true},
+    {WindowAction::toggle_pause, "togglePause", "Alt+Pause",
      "pause: the program, its clock and its sound stand still until Alt+Pause again; "
      "keys typed meanwhile are dropped"},
 });

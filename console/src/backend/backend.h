@@ -90,6 +90,10 @@ public:
     virtual void show_note(const std::string& /*note*/, bool /*passing*/) {}
     // Called for the full-screen hotkey. A backend without a full screen leaves it.
     virtual void toggle_fullscreen() {}
+    // Called for the screenshot hotkey: true when the backend's host takes the screenshot
+    // itself (the page downloads the picture as it shows it); false leaves it to the console,
+    // which saves the picture as PNG files.
+    virtual bool take_own_screenshot() { return false; }
     // Called at start-up and at the end, to keep the window as the user left it for the
     // next run; nothing from a backend without a window.
     virtual std::optional<WindowShape> window_shape() const { return std::nullopt; }

@@ -58,7 +58,9 @@ void act_on_hotkey(Hotkey key, const HotkeyTargets& targets) {
         backend.show_note(targets.toggle_pause() ? "(paused: Alt+Pause goes on)" : "", false);
         break;
     case Hotkey::toggle_fullscreen: backend.toggle_fullscreen(); break;
-    case Hotkey::screenshot: take_screenshot(targets); break;
+    case Hotkey::screenshot:
+        if (!backend.take_own_screenshot()) take_screenshot(targets);
+        break;
     case Hotkey::show_keys: targets.show_keys(); break;
     case Hotkey::save_moment:
     case Hotkey::load_moment:

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <console/console.h>
+#include <console/window_keys.h>
 
 #include <span>
 #include <string>
@@ -73,14 +74,17 @@ bool has_window(const Program& program);
 // Its manual page's section: 6 for games and the menu, 1 for the rest.
 int manual_section(const Program& program);
 
-// The keys of the window, the same in every windowed program.
 // Whether the program takes `--replay FILE`, playing a replay back as DOSTEN_REPLAY does.
 bool takes_replays(const Program& program);
 
+// The keys of the window, the same in every windowed program.
 std::span<const Item> window_keys();
 
 // The same keys in the browser's page, where the screenshot is a download.
 std::span<const Item> page_keys();
+
+// What a window key does in the page: its meaning there (console/window_keys.h's row).
+std::string_view page_meaning(const console::WindowKey& key);
 
 // The files every program but painter-replay reads besides its own: the settings file, and
 // for a windowed program the window as it was left.

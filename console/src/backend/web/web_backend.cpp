@@ -97,6 +97,7 @@ EM_JS(void, web_audio_close, (), { Module.dostenAudioClose(); });
 EM_JS(void, web_show_note, (const char* note, int passing),
       { Module.dostenNote(UTF8ToString(note), passing); });
 EM_JS(void, web_toggle_fullscreen, (), { Module.dostenToggleFullscreen(); });
+EM_JS(void, web_screenshot, (), { Module.dostenScreenshot(); });
 
 namespace console::detail {
 namespace {
@@ -169,6 +170,10 @@ public:
         web_show_note(note.c_str(), passing);
     }
     void toggle_fullscreen() override { web_toggle_fullscreen(); }
+    bool take_own_screenshot() override {
+        web_screenshot();
+        return true;
+    }
 
 private:
     // True when input cut the sleep short.
