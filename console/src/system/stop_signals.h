@@ -16,6 +16,10 @@ public:
     void restore();
     // A signal came since install().
     bool requested() const;
+    // Readable from the moment a signal comes while they are caught (-1 while they are not),
+    // for a wait on files that must end at once on a signal that came just before it slept;
+    // the waiter reads it empty.
+    static int wake_fd();
 
 private:
     bool m_installed = false;

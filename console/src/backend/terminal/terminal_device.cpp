@@ -1,8 +1,11 @@
 #include "backend/terminal/terminal_device.h"
 
+#include "system/stop_signals.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 
@@ -15,11 +18,6 @@
 
 namespace console::detail {
 namespace {
-
-using namespace std::chrono_literals;
-
-// A wait wakes at least this often, to see a stop signal that came just before it slept.
-constexpr auto kLongestSleep = 500ms;
 
 constexpr std::array kTerminalSignals = {SIGWINCH, SIGTSTP, SIGCONT};
 
@@ -227,14 +225,20 @@ std::string TerminalDevice::read_available() {
 void TerminalDevice::wait(std::chrono::steady_clock::time_point deadline) {
     const auto now = std::chrono::steady_clock::now();
     if (deadline <= now) return;
-    const auto left = std::min<std::chrono::steady_clock::duration>(deadline - now, kLongestSleep);
-    const auto timeout_ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-    pollfd fds[2] = {{g_wake_pipe[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    // Beyond poll's longest timeout: as long as that, and the caller waits again.
+    const auto timeout_ms = std::min<std::chrono::milliseconds::rep>(
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count(), INT_MAX);
+    // A signal's handler writes into a pipe polled here, so that one that came after the
+    // caller last looked and before the poll began still ends the wait at once.
+    std::array<pollfd, 3> fds = {{{g_wake_pipe[0], POLLIN, 0},
+                                  {StopSignals::wake_fd(), POLLIN, 0},
+                                  {STDIN_FILENO, POLLIN, 0}}};
     // Once the terminal is gone its input would wake the wait at once, for ever.
-    ::poll(fds, m_gone ? 1 : 2, static_cast<int>(timeout_ms));
-    if (fds[0].revents & POLLIN) {
+    ::poll(fds.data(), m_gone ? 2 : 3, static_cast<int>(timeout_ms));
+    for (const pollfd& woken : {fds[0], fds[1]}) {
+        if (!(woken.revents & POLLIN)) continue;
         char buffer[64];
-        while (::read(g_wake_pipe[0], buffer, sizeof buffer) > 0) {
+        while (::read(woken.fd, buffer, sizeof buffer) > 0) {
         }
     }
 }

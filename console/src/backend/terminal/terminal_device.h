@@ -41,7 +41,8 @@ public:
     std::string read_available();
     // The terminal hung up or its input ended.
     bool gone() const { return m_gone; }
-    // Sleeps until input comes, a signal of the terminal's arrives, or the deadline.
+    // Sleeps until input comes, a signal of the terminal's or a stop signal arrives (also one
+    // that came just before), or the deadline.
     void wait(std::chrono::steady_clock::time_point deadline);
     TerminalSize size() const;
 
