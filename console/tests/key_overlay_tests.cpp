@@ -94,17 +94,40 @@ TEST(KeyOverlay, ManyKeysTakeSmallerGlyphs) {
     EXPECT_EQ(height_of_box(40), 45 * 8);
 }
 
-}  // namespace
-TEST(KeyOverlay, CarriesTheCharactersItWroteForATerminal) {
+TEST(KeyOverlay, CarriesItsGuideForATerminal) {
     const KeyGuide guide{"worm", {{"F9", "turns left"}}, {{"Ctrl+F1", "these keys"}}, {}};
     const Picture shown = draw_key_overlay(filled(320, 200, 0), guide);
-    ASSERT_TRUE(shown.characters);
-    std::string screen;
-    for (const TextCell& cell : shown.characters->cells)
-        screen.push_back(static_cast<char>(cell.ch ? cell.ch : ' '));
-    EXPECT_NE(screen.find(" worm: keys "), std::string::npos);
-    EXPECT_NE(screen.find("F9"), std::string::npos);
-    EXPECT_NE(screen.find("turns left"), std::string::npos);
+    ASSERT_TRUE(shown.key_guide);
+    EXPECT_EQ(shown.key_guide->program_name, "worm");
+    ASSERT_EQ(shown.key_guide->program.size(), 1u);
+    EXPECT_EQ(shown.key_guide->program[0].meaning, "turns left");
 }
 
+// The box's cells: the frame, the name in the top edge, the footer in the bottom one, the
+// rows in their styles' colours.
+TEST(KeyOverlay, BoxCellsFrameTheRowsInTheirColours) {
+    const std::vector<OverlayRow> rows = {
+        {Style::heading, "", "The window"}, {Style::key, "F1  ", "help"}, {Style::note, "", "go"}};
+    const TextFrame box = key_box_cells("ab", rows, 20, "more");
+    ASSERT_EQ(box.columns, 20);
+    ASSERT_EQ(box.rows, 5);
+    auto line = [&](int row) {
+        std::string out;
+        for (int c = 0; c < box.columns; ++c) out.push_back(static_cast<char>(box.cell(row, c).ch));
+        return out;
+    };
+    EXPECT_EQ(line(0), "\xC9\xCD\xCD\xCD\xCD ab: keys \xCD\xCD\xCD\xCD\xBB");
+    EXPECT_EQ(line(1), "\xBA The window       \xBA");
+    EXPECT_EQ(line(2), "\xBA F1  help         \xBA");
+    EXPECT_EQ(line(3), "\xBA        go        \xBA");
+    EXPECT_EQ(line(4), "\xC8\xCD\xCD\xCD\xCD\xCD\xCD more \xCD\xCD\xCD\xCD\xCD\xCD\xBC");
+    EXPECT_EQ(box.cell(0, 0).attribute, 0x1F);  // white frame on blue
+    EXPECT_EQ(box.cell(0, 6).attribute, 0x1E);  // the name in yellow
+    EXPECT_EQ(box.cell(1, 2).attribute, 0x1B);  // the heading in light cyan
+    EXPECT_EQ(box.cell(2, 2).attribute, 0x1E);  // the keys in yellow
+    EXPECT_EQ(box.cell(2, 6).attribute, 0x1F);  // the meaning in white
+    EXPECT_EQ(box.cell(3, 9).attribute, 0x17);  // the note in grey
+}
+
+}  // namespace
 }  // namespace console::detail

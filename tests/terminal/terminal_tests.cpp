@@ -6,9 +6,12 @@
 #include "png_image.h"
 #include "pty_terminal.h"
 
+#include "backend/terminal/cell_grid.h"
+#include "session/key_overlay.h"
 #include "text/font.h"
 
 #include <console/cp866.h>
+#include <suite/console_info.h>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +154,161 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramInTerminal, testing::Values(
     TypedRun{"worm", "\xd0", {" ", "\x1b[20~", "+", "\x1b[20~", "-", "\x03"}}),
     [](const auto& info) { return std::string(info.param.program); });
 // clang-format on
+
+// --- The key overlay (Ctrl+F1) as text -------------------------------------------------
+
+struct TerminalSize {
+    int columns;
+    int rows;
+};
+
+void PrintTo(const TerminalSize& size, std::ostream* out) {
+    *out << size.columns << "x" << size.rows;
+}
+
+class KeyOverlayInTerminal : public testing::TestWithParam<TerminalSize> {};
+
+std::string trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') + 1 - first);
+}
+
+// The box on the screen: its frame's corners, its rows' text inside the frame (UTF-8,
+// trimmed), and the rows that its bottom edge says these are ("rows A-B of N").
+struct ShownBox {
+    int top = -1;
+    int left = -1;
+    int right = -1;
+    int bottom = -1;
+    std::vector<std::string> rows;
+    std::vector<std::uint32_t> inks;  // each row's first character's colour
+    std::size_t first = 1;
+    std::size_t count = 0;
+};
+
+std::optional<ShownBox> box_on(const Screen& screen) {
+    ShownBox box;
+    for (int r = 0; r < screen.rows && box.top < 0; ++r)
+        for (int c = 0; c < screen.columns; ++c)
+            if (screen.at(r, c).ch == U"\u2554") {
+                box.top = r;
+                box.left = c;
+                break;
+            }
+    if (box.top < 0) return std::nullopt;
+    for (int c = box.left + 1; c < screen.columns && box.right < 0; ++c)
+        if (screen.at(box.top, c).ch == U"\u2557") box.right = c;
+    for (int r = box.top + 1; r < screen.rows && box.bottom < 0; ++r)
+        if (screen.at(r, box.left).ch == U"\u255A") box.bottom = r;
+    if (box.right < 0 || box.bottom < 0) return std::nullopt;
+    for (int r = box.top + 1; r < box.bottom; ++r) {
+        std::string row;
+        std::optional<std::uint32_t> ink;
+        for (int c = box.left + 1; c < box.right; ++c) {
+            const auto& cell = screen.at(r, c);
+            if (cell.ch.empty()) row += ' ';
+            for (const char32_t ch : cell.ch) console::detail::append_utf8(row, ch);
+            if (!ink && !cell.ch.empty() && cell.ch != U" ") ink = cell.foreground;
+        }
+        box.rows.push_back(trimmed(row));
+        box.inks.push_back(ink.value_or(0));
+    }
+    box.count = box.rows.size();
+    const std::string edge = screen.text(box.bottom);
+    if (const std::size_t at = edge.find(" rows "); at != std::string::npos) {
+        std::istringstream numbers(edge.substr(at + 6));
+        std::size_t last = 0;
+        char dash = 0;
+        std::string of;
+        numbers >> box.first >> dash >> last >> of >> box.count;
+    }
+    return box;
+}
+
+TEST_P(KeyOverlayInTerminal, ShowsEveryKeyAsTextAndAKeyBringsTheProgramBack) {
+    const TerminalSize size = GetParam();
+    test_support::ScratchFolder folder;
+    PtyRun pty({std::string(PROGRAM_FOLDER) + "/worm"}, terminal_environment(folder.path()),
+               size.columns, size.rows);
+    ASSERT_TRUE(pty.read_until_contains("\xd0", kDeadline)) << pty.output();
+    pty.read_until([](const std::string&) { return false; }, 300ms);
+    const Screen before = terminal_testing::emulate(pty.output(), size.columns, size.rows);
+
+    std::size_t from = pty.output().size();
+    pty.type("\x1b[1;5P");  // Ctrl+F1 as xterm sends it
+    ASSERT_TRUE(pty.read_until_contains(" worm: keys ", kDeadline, from));
+    pty.read_until([](const std::string&) { return false; }, 150ms);
+    auto box = box_on(terminal_testing::emulate(pty.output(), size.columns, size.rows));
+    ASSERT_TRUE(box) << pty.output().substr(from);
+    EXPECT_LE(box->right - box->left + 1, size.columns);
+
+    // The rows the box has room for at its width, each shown once scrolled to.
+    const suite::ConsoleInfo worm("worm");
+    const console::detail::KeyGuide guide = console::detail::key_guide_of(worm.info());
+    auto want = console::detail::key_overlay_rows(
+        guide, static_cast<std::size_t>(box->right - box->left - 3));
+    console::detail::leave_out_blank_rows_beyond(want, static_cast<std::size_t>(size.rows - 2));
+    ASSERT_EQ(box->count, want.size());
+    std::vector<std::optional<std::string>> shown(want.size());
+    std::vector<std::uint32_t> inks(want.size());
+    for (int page = 0; page < 10; ++page) {
+        for (std::size_t i = 0; i < box->rows.size(); ++i) {
+            shown.at(box->first - 1 + i) = box->rows[i];
+            inks.at(box->first - 1 + i) = box->inks[i];
+        }
+        if (box->first - 1 + box->rows.size() >= box->count) break;
+        from = pty.output().size();
+        pty.type("\x1b[6~");  // PgDn
+        ASSERT_TRUE(
+            pty.read_until([&](const std::string& out) { return out.size() > from; }, kDeadline));
+        pty.read_until([](const std::string&) { return false; }, 150ms);
+        box = box_on(terminal_testing::emulate(pty.output(), size.columns, size.rows));
+        ASSERT_TRUE(box);
+    }
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        ASSERT_TRUE(shown[i]) << "row " << i + 1 << " never shown";
+        EXPECT_EQ(*shown[i], trimmed(console::cp866_to_utf8(want[i].keys + want[i].text)))
+            << "row " << i + 1;
+        // In the window's colours: headings light cyan, keys yellow (a meaning's later rows
+        // start in its white), the note grey.
+        using Style = console::detail::OverlayRow::Style;
+        std::uint32_t ink = 0xAAAAAA;
+        if (want[i].style == Style::heading) ink = 0x55FFFF;
+        if (want[i].style == Style::key) ink = trimmed(want[i].keys).empty() ? 0xFFFFFF : 0xFFFF55;
+        if (!shown[i]->empty()) {
+            EXPECT_EQ(inks[i], ink) << "row " << i + 1;
+        }
+    }
+    for (const auto& lines : {guide.program, guide.window})
+        for (const auto& line : lines) {
+            bool found = false;
+            for (const auto& row : shown)
+                found = found || row->starts_with(console::cp866_to_utf8(line.keys));
+            EXPECT_TRUE(found) << line.keys;
+        }
+
+    // Any other key closes it, and is spent on it: the program's screen as it was.
+    from = pty.output().size();
+    pty.type("x");
+    pty.read_until([](const std::string&) { return false; }, 300ms);
+    const Screen after = terminal_testing::emulate(pty.output(), size.columns, size.rows);
+    for (int r = 0; r < size.rows; ++r) {
+        ASSERT_EQ(after.text(r), before.text(r)) << "row " << r + 1;
+        for (int c = 0; c < size.columns; ++c) {
+            ASSERT_EQ(after.at(r, c).foreground, before.at(r, c).foreground)
+                << "row " << r + 1 << " column " << c + 1;
+            ASSERT_EQ(after.at(r, c).background, before.at(r, c).background)
+                << "row " << r + 1 << " column " << c + 1;
+        }
+    }
+    pty.type("\x03");
+    EXPECT_EQ(pty.wait_exit(kDeadline), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, KeyOverlayInTerminal,
+                         testing::Values(TerminalSize{80, 25}, TerminalSize{100, 30}),
+                         [](const auto& info) { return testing::PrintToString(info.param); });
 
 // --- The terminal put back on every way out --------------------------------------------
 
@@ -362,6 +520,34 @@ TEST(TerminalPictures, KittyWhereTheTerminalSaysItHasIt) {
     const std::vector<std::uint8_t> rgb = from_base64(data);
     ASSERT_EQ(rgb.size(), 640u * 200u * 3u);
     expect_picture_as_dumped({640, 200, rgb}, folder.path() / "dump", 0);
+}
+
+// Over a picture the key overlay is text too (the picture goes, the program darkened in
+// half blocks under the box), and the picture comes back after it.
+TEST(TerminalPictures, TheKeyOverlayIsTextAndThePictureComesBack) {
+    test_support::ScratchFolder folder;
+    PtyRun pty({std::string(PROGRAM_FOLDER) + "/painter"},
+               terminal_environment(folder.path(), {"DOSTEN_SPEED=turbo"}), 100, 30,
+               folder.path().string());
+    pty.answer_attributes_with("\x1b[6;16;8t\x1b[?62;4;22c");
+    constexpr std::string_view kSixel = "\x1bP0;1;0q";
+    ASSERT_TRUE(pty.read_until_contains(std::string(kSixel), kDeadline));
+    pty.read_until([](const std::string&) { return false; }, 300ms);
+    std::size_t from = pty.output().size();
+    pty.type("\x1b[1;5P");
+    ASSERT_TRUE(pty.read_until_contains(" painter: keys ", kDeadline, from));
+    pty.read_until([](const std::string&) { return false; }, 150ms);
+    EXPECT_EQ(pty.output().find(kSixel, from), std::string::npos);
+    const Screen shown = terminal_testing::emulate(pty.output(), 100, 30);
+    bool written = false;
+    for (int row = 0; row < shown.rows; ++row)
+        written = written || shown.text(row).find("Ctrl+F1") != std::string::npos;
+    EXPECT_TRUE(written);
+    from = pty.output().size();
+    pty.type("x");
+    EXPECT_TRUE(pty.read_until_contains(std::string(kSixel), kDeadline, from));
+    pty.type("\x03");
+    EXPECT_EQ(pty.wait_exit(kDeadline), 0);
 }
 
 // The state letter of a process in /proc ('T' when stopped), or 0 when it is gone.

@@ -4,10 +4,13 @@
 #include "display/screen.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace console::detail {
+
+struct KeyGuide;
 
 // The text screen as its cells, for a backend that shows text as text.
 struct TextFrame {
@@ -40,6 +43,9 @@ struct Picture {
     std::vector<std::uint32_t> pixels;
     std::optional<TextFrame> text;
     std::optional<TextFrame> characters;
+    // Set when the picture is the key overlay (display/key_box.h): what its box shows, for a
+    // backend that shows the box as text at its own size.
+    std::shared_ptr<const KeyGuide> key_guide;
 };
 
 // The RGB value of each of the 16 standard PC colours.

@@ -250,7 +250,7 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
         state->bios = platform->bios;
         state->dos_version = platform->dos_version;
         state->pace = settings->pace;
-        state->key_guide = KeyGuide::of(info);
+        state->key_guide = key_guide_of(info);
         state->timeline =
             Timeline(replay_header(info, settings_map, settings->clock.value_or(start_of_day)));
         if (replay) state->timeline.play(std::move(*replay));

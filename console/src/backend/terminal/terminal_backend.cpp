@@ -6,6 +6,7 @@
 #include "backend/key_map.h"
 #include "backend/terminal/cell_grid.h"
 #include "backend/terminal/half_blocks.h"
+#include "backend/terminal/key_box_view.h"
 #include "backend/terminal/key_decoder.h"
 #include "backend/terminal/picture_protocols.h"
 #include "backend/terminal/probe.h"
@@ -96,7 +97,11 @@ private:
     bool m_too_small_shown = false;
     Clock::time_point m_waiting_since{};  // when the decoder began to wait for a sequence's rest
     std::string m_typed_ahead;            // keys typed while the terminal was asked
-    std::optional<Picture> m_picture;     // the last one presented
+    std::optional<Picture> m_picture;     // the program's last one presented
+    // The key overlay while it is shown, over m_picture; its scrolling keys are taken here
+    // until a key for the program (which closes it) has passed.
+    std::optional<KeyBoxView> m_key_box;
+    bool m_key_box_closing = false;
     // How the graphics modes are shown, from what the terminal answered.
     enum class PictureWay { half_blocks, sixel, kitty } m_picture_way = PictureWay::half_blocks;
     int m_cell_width_px = 0;
@@ -228,10 +233,15 @@ void TerminalBackend::take_keys(const std::vector<TerminalKey>& keys,
                 events.push_back(InputEvent::key(std::string(1, byte)));
             break;
         case TerminalKey::Kind::press:
+            if (m_key_box && !m_key_box_closing && m_key_box->scroll(key.press)) {
+                paint();
+                break;
+            }
             if (auto event = translate_key(key.press)) events.push_back(*event);
             break;
         case TerminalKey::Kind::suspend: m_device.suspend(); break;
         }
+        if (!events.empty()) m_key_box_closing = true;
     }
 }
 
@@ -243,12 +253,19 @@ void TerminalBackend::wait_events(Clock::time_point deadline) {
 }
 
 void TerminalBackend::present(const Picture& picture) {
-    m_picture = picture;
+    if (picture.key_guide) {
+        // The box as text in the terminal's cells, over the program as it was shown.
+        m_key_box.emplace(picture.key_guide);
+        m_key_box_closing = false;
+    } else {
+        m_key_box.reset();
+        m_picture = picture;
+    }
     paint();
 }
 
 void TerminalBackend::paint() {
-    if (!m_picture || m_device.gone()) return;
+    if ((!m_picture && !m_key_box) || m_device.gone()) return;
     if (m_size.columns < kScreenColumns || m_size.rows < kScreenRows) {
         if (m_too_small_shown) return;
         m_too_small_shown = true;
@@ -260,7 +277,7 @@ void TerminalBackend::paint() {
         return;
     }
     m_too_small_shown = false;
-    if (!m_picture->text && paint_picture()) return;
+    if (m_picture && !m_picture->text && !m_key_box && paint_picture()) return;
     std::string frame;
     if (m_picture_place) {
         // From a picture back to text: the picture goes with the cleared screen.
@@ -269,7 +286,9 @@ void TerminalBackend::paint() {
         m_painter.forget();
     }
     CellGrid grid;
-    if (m_picture->text) {
+    if (!m_picture) {
+        // The key overlay before the program showed anything.
+    } else if (m_picture->text) {
         grid = text_cells(*m_picture->text);
     } else if (const auto size = text_aligned_size()) {
         // Aligned with the picture's character cells, so that what was written reads as text.
@@ -282,8 +301,13 @@ void TerminalBackend::paint() {
         grid =
             half_block_cells(*m_picture, half_block_size(m_size.columns, m_size.rows, cell_aspect));
     }
-    frame +=
-        m_painter.paint(grid, (m_size.rows - grid.rows) / 2, (m_size.columns - grid.columns) / 2);
+    int top = (m_size.rows - grid.rows) / 2;
+    int left = (m_size.columns - grid.columns) / 2;
+    if (m_key_box) {
+        grid = m_key_box->over(m_picture ? &grid : nullptr, top, left, m_size.columns, m_size.rows);
+        top = left = 0;
+    }
+    frame += m_painter.paint(grid, top, left);
     if (frame.empty()) return;
     if (m_abilities.synchronized_output) frame = "\x1b[?2026h" + frame + "\x1b[?2026l";
     m_device.write(frame);
