@@ -1,4 +1,5 @@
-// The page's JavaScript: its modules in web/page run in the browser.
+// The tree's JavaScript: the page's modules in web/page run in the browser; the tests, the
+// page's server, the web benchmark and this file run in node.
 import js from '@eslint/js';
 import globals from 'globals';
 
@@ -14,5 +15,9 @@ export default [
     {
         files: ['web/page/from-disk.js'],
         languageOptions: { sourceType: 'script' },
+    },
+    {
+        files: ['**/*.mjs', 'bench/web'],
+        languageOptions: { sourceType: 'module', globals: globals.node },
     },
 ];

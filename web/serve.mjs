@@ -39,7 +39,7 @@ async function answer(root, url) {
     let path;
     try {
         path = decodeURIComponent(new URL(url, 'http://x').pathname);
-    } catch (error) {
+    } catch {
         return { status: 400 };
     }
     if (path.includes('\0')) return { status: 400 };
@@ -48,7 +48,7 @@ async function answer(root, url) {
     try {
         // Without blocking: a FIFO in the folder is refused below rather than waited on.
         file = await open(join(root, path), constants.O_RDONLY | constants.O_NONBLOCK);
-    } catch (error) {
+    } catch {
         return { status: 404 };
     }
     try {
@@ -60,7 +60,7 @@ async function answer(root, url) {
             type: kTypes[extname(where)] || 'application/octet-stream',
             body: await file.readFile(),
         };
-    } catch (error) {
+    } catch {
         return { status: 404 };
     } finally {
         await file.close();

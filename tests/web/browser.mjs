@@ -109,7 +109,7 @@ export class Browser {
                 this.send('Browser.close'),
                 new Promise((r) => setTimeout(r, 2000)),
             ]);
-        } catch (error) {
+        } catch {
             /* gone */
         }
         this.child.kill('SIGKILL');
@@ -119,7 +119,7 @@ export class Browser {
             try {
                 rmSync(this.profile, { recursive: true, force: true });
                 break;
-            } catch (error) {
+            } catch {
                 await new Promise((r) => setTimeout(r, 100));
             }
         }
@@ -172,7 +172,7 @@ export class Page {
         while (Date.now() < end) {
             try {
                 if (await this.evaluate(expression)) return true;
-            } catch (error) {
+            } catch {
                 /* not yet */
             }
             await new Promise((r) => setTimeout(r, 50));

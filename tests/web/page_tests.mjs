@@ -350,7 +350,9 @@ async function pageBehaviour(browser, base) {
 function nativeWindowKeys() {
     const help = spawnSync(join(binFolder, 'worm'), ['--help'], { encoding: 'utf8' }).stdout;
     const rows = help.split('Keys of the window')[1].split('\n\n')[0].split('\n').slice(1);
-    return rows.filter((line) => /^  \S/.test(line)).map((line) => line.trim().split(/\s{2,}/)[0]);
+    return rows
+        .filter((line) => /^ {2}\S/.test(line))
+        .map((line) => line.trim().split(/\s{2,}/)[0]);
 }
 
 // The menu lists every key of the window, the bar's controls name the keys that do what they
