@@ -5,6 +5,7 @@
 #pragma once
 
 #include <console/window_keys.h>
+#include <dosten/outcome.h>
 
 #include <chrono>
 #include <cstdint>
@@ -115,9 +116,9 @@ struct TerminalOptions {
 // "dumb" one): where a run without a display goes.
 bool terminal_at_hand();
 
-// Takes over the terminal of standard input and output (backend/terminal/); nullptr (with
-// the reason in `error`) when they are no terminal.
-std::unique_ptr<Backend> make_terminal_backend(const TerminalOptions& options, std::string& error);
+// Takes over the terminal of standard input and output (backend/terminal/); fails with the
+// reason when they are no terminal.
+dosten::Outcome<std::unique_ptr<Backend>> make_terminal_backend(const TerminalOptions& options);
 
 struct WindowOptions {
     std::string title;
@@ -155,9 +156,9 @@ public:
 // (nullptr).
 std::unique_ptr<AudioDevice> make_audio_device(int buffer_ms);
 
-// Opens the window; nullptr (with the reason in `error`) when no display can be opened.
-// Defined by the window backend the build chose (DOSTEN_WITH_SDL: sdl/, DOSTEN_WITH_WEB:
-// web/); a build without one has no_window.cpp's, which says so.
-std::unique_ptr<Backend> make_window_backend(const WindowOptions& options, std::string& error);
+// Opens the window; fails with the reason when no display can be opened. Defined by the
+// window backend the build chose (DOSTEN_WITH_SDL: sdl/, DOSTEN_WITH_WEB: web/); a build
+// without one has no_window.cpp's, which says so.
+dosten::Outcome<std::unique_ptr<Backend>> make_window_backend(const WindowOptions& options);
 
 }  // namespace console::detail

@@ -5,9 +5,8 @@ namespace console::detail {
 
 bool terminal_at_hand() { return false; }
 
-std::unique_ptr<Backend> make_terminal_backend(const TerminalOptions&, std::string& error) {
-    error = "the page has no terminal";
-    return nullptr;
+dosten::Outcome<std::unique_ptr<Backend>> make_terminal_backend(const TerminalOptions&) {
+    return dosten::Failure{"the page has no terminal"};
 }
 
 }  // namespace console::detail

@@ -3,9 +3,8 @@
 
 namespace console::detail {
 
-std::unique_ptr<Backend> make_window_backend(const WindowOptions&, std::string& error) {
-    error = "this build has no window backend";
-    return nullptr;
+dosten::Outcome<std::unique_ptr<Backend>> make_window_backend(const WindowOptions&) {
+    return dosten::Failure{"this build has no window backend"};
 }
 
 std::unique_ptr<AudioDevice> make_audio_device(int) { return nullptr; }

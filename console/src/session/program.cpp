@@ -72,13 +72,14 @@ std::optional<std::vector<ScriptStep>> load_script(const ProgramInfo& info,
 }
 
 std::unique_ptr<Backend> open_terminal(const ProgramInfo& info, const Settings& settings) {
-    std::string error;
     auto backend = make_terminal_backend(
-        {.title = std::string(info.name), .audio_buffer_ms = settings.window.audio_buffer_ms},
-        error);
-    if (!backend)
-        write_error_line(std::string(info.name) + ": cannot run in the terminal (" + error + ")");
-    return backend;
+        {.title = std::string(info.name), .audio_buffer_ms = settings.window.audio_buffer_ms});
+    if (!backend) {
+        write_error_line(std::string(info.name) + ": cannot run in the terminal (" +
+                         backend.error() + ")");
+        return nullptr;
+    }
+    return *std::move(backend);
 }
 
 // The window where there is a display; without one, the terminal where standard input and
@@ -91,15 +92,16 @@ std::unique_ptr<Backend> open_backend(const ProgramInfo& info, const Settings& s
     if (settings.video == Settings::Video::terminal) return open_terminal(info, settings);
     WindowOptions window = settings.window;
     window.title = std::string(info.name);
-    std::string error;
-    auto backend = make_window_backend(window, error);
+    auto backend = make_window_backend(window);
     if (!backend && !settings.video_given && terminal_at_hand())
         return open_terminal(info, settings);
     in_terminal = false;
-    if (!backend)
-        write_error_line(std::string(info.name) + ": cannot open a window (" + error +
+    if (!backend) {
+        write_error_line(std::string(info.name) + ": cannot open a window (" + backend.error() +
                          "); DOSTEN_VIDEO=headless runs without one");
-    return backend;
+        return nullptr;
+    }
+    return *std::move(backend);
 }
 
 // False when the WAV file cannot be made.

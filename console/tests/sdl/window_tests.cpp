@@ -612,10 +612,9 @@ protected:
     }
 
     std::unique_ptr<Backend> open_window(const WindowOptions& options) {
-        std::string error;
-        std::unique_ptr<Backend> backend = make_window_backend(options, error);
-        EXPECT_NE(backend, nullptr) << error;
-        return backend;
+        auto backend = make_window_backend(options);
+        EXPECT_TRUE(backend) << backend.error();
+        return backend ? *std::move(backend) : nullptr;
     }
 
     // Lets the window settle (mapping, exposes, resizes are asynchronous) until the screen
@@ -1144,10 +1143,9 @@ TEST_F(RealWindow, NoAudioDeviceMeansNoAudio) {
 TEST(WindowOpening, NoDisplayGivesAReasonInsteadOfAWindow) {
     EnvironmentVariable display("DISPLAY", ":65000");
     EnvironmentVariable driver("SDL_VIDEODRIVER", "x11");
-    std::string error;
-    std::unique_ptr<Backend> backend = make_window_backend({.title = "nowhere"}, error);
-    EXPECT_EQ(backend, nullptr);
-    EXPECT_FALSE(error.empty());
+    const auto backend = make_window_backend({.title = "nowhere"});
+    ASSERT_FALSE(backend);
+    EXPECT_FALSE(backend.error().empty());
 }
 
 // SDL falls back to its invisible "offscreen" driver when it finds no display; a program
@@ -1158,9 +1156,9 @@ TEST(WindowOpening, InvisibleFallbackIsNoDisplay) {
     EnvironmentVariable runtime("XDG_RUNTIME_DIR", std::filesystem::temp_directory_path().string());
     EnvironmentVariable driver("SDL_VIDEODRIVER", "");
     unsetenv("SDL_VIDEODRIVER");
-    std::string error;
-    EXPECT_EQ(make_window_backend({.title = "nowhere"}, error), nullptr);
-    EXPECT_EQ(error, "no display found");
+    const auto backend = make_window_backend({.title = "nowhere"});
+    ASSERT_FALSE(backend);
+    EXPECT_EQ(backend.error(), "no display found");
 }
 
 }  // namespace

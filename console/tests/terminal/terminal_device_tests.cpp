@@ -55,8 +55,7 @@ int wait_after_a_stop_signal() {
     StopSignals signals;
     signals.install();
     TerminalDevice device;
-    std::string error;
-    if (!device.open({}, error)) return 4;
+    if (!device.open({})) return 4;
     std::raise(SIGTERM);
     device.wait(std::chrono::steady_clock::time_point::max());
     return signals.requested() ? 0 : 5;

@@ -228,26 +228,23 @@ bool real_display() {
 
 }  // namespace
 
-std::unique_ptr<Backend> make_window_backend(const WindowOptions& options, std::string& error) {
+dosten::Outcome<std::unique_ptr<Backend>> make_window_backend(const WindowOptions& options) {
     // The console handles SIGINT and SIGTERM itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A program waiting at a prompt should not keep the desktop awake.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("cannot start the display: ") + SDL_GetError();
-        return nullptr;
-    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return dosten::Failure{std::string("cannot start the display: ") + SDL_GetError()};
     if (!real_display()) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        error = "no display found";
-        return nullptr;
+        return dosten::Failure{"no display found"};
     }
-    std::unique_ptr<PictureView> view = PictureView::open(options, error);
+    auto view = PictureView::open(options);
     if (!view) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return nullptr;
+        return view.failure();
     }
-    return std::make_unique<SdlBackend>(options, std::move(view));
+    return std::unique_ptr<Backend>(std::make_unique<SdlBackend>(options, *std::move(view)));
 }
 
 }  // namespace console::detail

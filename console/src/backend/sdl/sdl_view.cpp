@@ -128,7 +128,7 @@ bool is_software(SDL_Renderer* renderer) {
 
 }  // namespace
 
-std::unique_ptr<PictureView> PictureView::open(const WindowOptions& options, std::string& error) {
+dosten::Outcome<std::unique_ptr<PictureView>> PictureView::open(const WindowOptions& options) {
     const bool gpu = wants_gpu(options.renderer);
     const WindowSize size = initial_window_size(options);
     // Shown once the window manager may place it.
@@ -137,10 +137,7 @@ std::unique_ptr<PictureView> PictureView::open(const WindowOptions& options, std
     SDL_Window* window =
         SDL_CreateWindow(window_title(options, {}).c_str(), SDL_WINDOWPOS_UNDEFINED,
                          SDL_WINDOWPOS_UNDEFINED, size.width, size.height, flags);
-    if (!window) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
-        return nullptr;
-    }
+    if (!window) return dosten::Failure{std::string("cannot open a window: ") + SDL_GetError()};
     SDL_SetWindowMinimumSize(window, kMinimumWidth, kMinimumHeight);
     SDL_Renderer* renderer = nullptr;
     if (gpu)
@@ -148,9 +145,9 @@ std::unique_ptr<PictureView> PictureView::open(const WindowOptions& options, std
             SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer) renderer = software_renderer(window);
     if (!renderer) {
-        error = std::string("cannot draw in the window: ") + SDL_GetError();
+        dosten::Failure failure{std::string("cannot draw in the window: ") + SDL_GetError()};
         SDL_DestroyWindow(window);
-        return nullptr;
+        return failure;
     }
     // After the renderer, which may make the window anew.
     leave_placement_to_window_manager(window);

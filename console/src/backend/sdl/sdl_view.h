@@ -18,8 +18,8 @@ namespace console::detail {
 
 class PictureView {
 public:
-    // nullptr with the reason in `error` when the window or its renderer cannot be made.
-    static std::unique_ptr<PictureView> open(const WindowOptions& options, std::string& error);
+    // Fails with the reason when the window or its renderer cannot be made.
+    static dosten::Outcome<std::unique_ptr<PictureView>> open(const WindowOptions& options);
     ~PictureView();
     PictureView(const PictureView&) = delete;
     PictureView& operator=(const PictureView&) = delete;

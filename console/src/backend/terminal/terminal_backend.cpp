@@ -51,7 +51,7 @@ public:
           m_painter(colour_depth_of(environment("COLORTERM"), environment("TERM"))) {}
     ~TerminalBackend() override { leave(); }
 
-    bool open(std::string& error);
+    dosten::Done open();
 
     std::vector<InputEvent> pump() override;
     void wait_events(Clock::time_point deadline) override;
@@ -131,8 +131,8 @@ std::string TerminalBackend::leave_sequence() const {
     return out;
 }
 
-bool TerminalBackend::open(std::string& error) {
-    if (!m_device.open(leave_sequence(), error)) return false;
+dosten::Done TerminalBackend::open() {
+    if (dosten::Done opened = m_device.open(leave_sequence()); !opened) return opened;
     m_device.write(enter_sequence());
     m_entered = true;
     probe();
@@ -142,7 +142,7 @@ bool TerminalBackend::open(std::string& error) {
     choose_picture_way();
     set_title({});
     m_size = m_device.size();
-    return true;
+    return {};
 }
 
 // Asked after the switch to the alternate screen: a terminal that shows a query it does not
@@ -354,10 +354,10 @@ bool terminal_at_hand() {
     return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) && !term.empty() && term != "dumb";
 }
 
-std::unique_ptr<Backend> make_terminal_backend(const TerminalOptions& options, std::string& error) {
+dosten::Outcome<std::unique_ptr<Backend>> make_terminal_backend(const TerminalOptions& options) {
     auto backend = std::make_unique<TerminalBackend>(options);
-    if (!backend->open(error)) return nullptr;
-    return backend;
+    if (dosten::Done opened = backend->open(); !opened) return opened.failure();
+    return std::unique_ptr<Backend>(std::move(backend));
 }
 
 }  // namespace console::detail

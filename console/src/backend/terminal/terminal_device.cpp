@@ -81,19 +81,14 @@ void on_continue(int) {
 
 }  // namespace
 
-bool TerminalDevice::open(std::string leave, std::string& error) {
-    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-        error = "standard input and output are not a terminal";
-        return false;
-    }
-    if (::tcgetattr(STDIN_FILENO, &g_saved_modes) != 0) {
-        error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
-        return false;
-    }
-    if (::pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        error = std::string("cannot make a pipe: ") + std::strerror(errno);
-        return false;
-    }
+dosten::Done TerminalDevice::open(std::string leave) {
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
+        return dosten::Failure{"standard input and output are not a terminal"};
+    if (::tcgetattr(STDIN_FILENO, &g_saved_modes) != 0)
+        return dosten::Failure{std::string("cannot read the terminal's modes: ") +
+                               std::strerror(errno)};
+    if (::pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return dosten::Failure{std::string("cannot make a pipe: ") + std::strerror(errno)};
     set_leave(leave);
     g_resized = 0;
     g_continued = 0;
@@ -110,7 +105,7 @@ bool TerminalDevice::open(std::string leave, std::string& error) {
     if (::isatty(STDERR_FILENO)) hold_errors();
     m_open = true;
     m_gone = false;
-    return true;
+    return {};
 }
 
 void TerminalDevice::set_leave(std::string_view leave) {

@@ -3,6 +3,8 @@
 // held back while the program has the screen.
 #pragma once
 
+#include <dosten/outcome.h>
+
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -25,9 +27,9 @@ public:
     // Takes standard input and output, which must be a terminal: raw mode (no echo, no
     // line editing, Ctrl+C and Ctrl+Z as bytes), the handlers of SIGWINCH, SIGTSTP and SIGCONT,
     // and standard error held when it goes to a terminal. `leave` is what puts the terminal
-    // back from the program's screen, written before a suspend. False, with the reason in
-    // `error`, when standard input or output is no terminal.
-    bool open(std::string leave, std::string& error);
+    // back from the program's screen, written before a suspend. Fails with the reason when
+    // standard input or output is no terminal.
+    dosten::Done open(std::string leave);
     // What puts the terminal back from now on.
     void set_leave(std::string_view leave);
     // Puts the modes, the handlers and standard error back, and writes what standard error

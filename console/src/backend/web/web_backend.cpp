@@ -257,8 +257,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Backend> make_window_backend(const WindowOptions& options, std::string& /*error*/) {
-    return std::make_unique<WebBackend>(options);
+dosten::Outcome<std::unique_ptr<Backend>> make_window_backend(const WindowOptions& options) {
+    return std::unique_ptr<Backend>(std::make_unique<WebBackend>(options));
 }
 
 }  // namespace console::detail
