@@ -55,12 +55,10 @@ const LongRun& ten_minutes_of_tennis() {
                     {"DOSTEN_RECORD", made.replay.string()},
                     {"DOSTEN_DUMP", (folder / "dump").string()}},
                    script);
-        std::string error;
-        const auto record =
-            console::detail::read_replay_file(made.replay.string(), kProgram, 2, error);
+        const auto record = console::detail::read_replay_file(made.replay.string(), kProgram, 2);
         if (!fs::exists(folder / "dump" / "ten.png") || fs::exists(folder / "dump" / "eleven.png"))
             made.error = "the run did not end between 10 and 11 minutes";
-        if (!record) made.error = error;
+        if (!record) made.error = record.error();
         if (record) made.points = record->end_point;
         return made;
     }();

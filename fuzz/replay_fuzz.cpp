@@ -6,8 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    std::string error;
-    const auto record = console::detail::parse_replay(text, error);
-    if (!record && error.empty()) __builtin_trap();  // a refusal always says why
+    const auto record = console::detail::parse_replay(text);
+    if (!record && record.error().empty()) __builtin_trap();  // a refusal always says why
     return 0;
 }

@@ -42,9 +42,8 @@ ReplayRecord sample_record() {
 
 TEST(ReplayFile, ReadsBackWhatItWrote) {
     const ReplayRecord record = sample_record();
-    std::string error;
-    const auto read = parse_replay(console::detail::replay_text(record), error);
-    ASSERT_TRUE(read) << error;
+    const auto read = parse_replay(console::detail::replay_text(record));
+    ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(*read, record);
 }
 
@@ -85,9 +84,9 @@ TEST(ReplayFile, RefusesWhatIsNoWholeReplayOfOurs) {
         {"points overflow", replaced("87 k", "18446744073709551615 k"), "points since"},
     };
     for (const auto& c : cases) {
-        std::string error;
-        EXPECT_FALSE(parse_replay(c.text, error)) << c.name;
-        EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
+        const auto read = parse_replay(c.text);
+        ASSERT_FALSE(read) << c.name;
+        EXPECT_NE(read.error().find(c.says), std::string::npos) << c.name << ": " << read.error();
     }
 }
 
@@ -180,8 +179,8 @@ TEST(Replay, GivesTheProgramTheRecordedClock) {
                   "type q\n", errors),
               0)
         << errors;
-    auto record = parse_replay(read_all(at / "one.replay"), errors);
-    ASSERT_TRUE(record) << errors;
+    auto record = parse_replay(read_all(at / "one.replay"));
+    ASSERT_TRUE(record) << record.error();
     int reads = 0;
     for (ReplayEvent& event : record->events) {
         if (event.kind != Kind::clock) continue;
@@ -189,8 +188,9 @@ TEST(Replay, GivesTheProgramTheRecordedClock) {
         ++reads;
     }
     EXPECT_EQ(reads, 2);  // the seed's and time_text's
-    ASSERT_TRUE(
-        console::detail::write_replay_file((at / "later.replay").string(), *record, errors));
+    const dosten::Done written =
+        console::detail::write_replay_file((at / "later.replay").string(), *record);
+    ASSERT_TRUE(written) << written.error();
     ASSERT_EQ(run({{"DOSTEN_VIDEO", "headless"},
                    {"DOSTEN_REPLAY", (at / "later.replay").string()},
                    {"DOSTEN_DUMP", (at / "later").string()}},
@@ -204,9 +204,7 @@ TEST(Replay, GivesTheProgramTheRecordedClock) {
 TEST(Replay, AFileOfAnotherProgramOrNoneIsRefusedBeforeTheStart) {
     Scratch scratch;
     ReplayRecord other = sample_record();
-    std::string error;
-    ASSERT_TRUE(
-        console::detail::write_replay_file((scratch.path / "worm.replay").string(), other, error));
+    ASSERT_TRUE(console::detail::write_replay_file((scratch.path / "worm.replay").string(), other));
     for (const auto& [file, says] :
          {std::pair{scratch.path / "worm.replay", "a replay of worm (variant 1), not of this"},
           std::pair{scratch.path / "missing.replay", "cannot open it"},
@@ -393,8 +391,8 @@ TEST(Replay, PlaysBackInAWindowAtThePaceOfItsReads) {
               0)
         << errors;
     EXPECT_EQ(read_all(taken_over / "final.txt").substr(0, 2), "zw");
-    auto record = parse_replay(read_all(recorded), errors);
-    ASSERT_TRUE(record) << errors;
+    auto record = parse_replay(read_all(recorded));
+    ASSERT_TRUE(record) << record.error();
     ASSERT_EQ(record->events.size(), 2u);
     EXPECT_EQ(record->events[0].text, "z");
     EXPECT_EQ(record->events[1].text, "w");
@@ -403,10 +401,10 @@ TEST(Replay, PlaysBackInAWindowAtThePaceOfItsReads) {
 TEST(Replay, IsNotWrittenOverWhatIsNoRegularFile) {
     Scratch scratch;
     std::filesystem::create_directory(scratch.path / "folder");
-    std::string error;
-    EXPECT_FALSE(console::detail::write_replay_file((scratch.path / "folder").string(),
-                                                    sample_record(), error));
-    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    const dosten::Done written =
+        console::detail::write_replay_file((scratch.path / "folder").string(), sample_record());
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.error().find("not a regular file"), std::string::npos) << written.error();
     EXPECT_TRUE(std::filesystem::is_directory(scratch.path / "folder"));
 }
 

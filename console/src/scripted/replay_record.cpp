@@ -1,5 +1,7 @@
 #include "scripted/replay_record.h"
 
+#include "system/files.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -76,18 +78,19 @@ bool printable(std::string_view text) {
 
 class Parser {
 public:
-    Parser(std::string_view text, std::string& error) : m_text(text), m_error(error) {}
+    explicit Parser(std::string_view text) : m_text(text) {}
 
-    std::optional<ReplayRecord> parse();
+    dosten::Outcome<ReplayRecord> parse();
 
 private:
     bool fail(const std::string& what) {
         m_error = "line " + std::to_string(m_line_number) + ": " + what;
         return false;
     }
-    std::optional<ReplayRecord> fail_empty(const std::string& what) {
-        fail(what);
-        return std::nullopt;
+    // What fail() has said, or `what` at this line when nothing has.
+    dosten::Failure failure(const std::string& what) {
+        if (m_error.empty()) fail(what);
+        return {m_error};
     }
     // The next line without its line feed; false at the end of the text.
     bool next_line(std::string_view& line);
@@ -96,7 +99,7 @@ private:
     bool checksum(std::size_t sum_at, std::string_view line);
 
     std::string_view m_text;
-    std::string& m_error;
+    std::string m_error;
     std::size_t m_at = 0;
     int m_line_number = 0;
     std::uint64_t m_point = 0;
@@ -185,82 +188,55 @@ bool Parser::checksum(std::size_t sum_at, std::string_view line) {
     return true;
 }
 
-std::optional<ReplayRecord> Parser::parse() {
-    if (m_text.size() > kLargestFileBytes) {
-        m_error = "too large for a replay";
-        return std::nullopt;
-    }
+dosten::Outcome<ReplayRecord> Parser::parse() {
+    if (m_text.size() > kLargestFileBytes) return dosten::Failure{"too large for a replay"};
     ReplayRecord record;
-    if (!header(record)) return std::nullopt;
+    if (!header(record)) return dosten::Failure{m_error};
     std::string_view line;
     for (;;) {
-        if (!next_line(line)) {
-            if (m_error.empty()) fail("the file is cut short: no end line");
-            return std::nullopt;
-        }
+        if (!next_line(line)) return failure("the file is cut short: no end line");
         if (line.starts_with("set ")) {
             line.remove_prefix(4);
             const std::size_t equals = line.find('=');
             const std::string_view name = line.substr(0, std::min(equals, line.size()));
             if (equals == std::string_view::npos || !is_shaping(name) ||
                 !printable(line.substr(equals + 1)) || !record.events.empty())
-                return fail_empty("a set line names one of the replay's settings");
+                return failure("a set line names one of the replay's settings");
             record.settings.insert_or_assign(std::string(name),
                                              std::string(line.substr(equals + 1)));
         } else if (line.starts_with("end ")) {
             std::uint64_t delta = 0;
             if (!whole_number(line.substr(4), delta) || delta > UINT64_MAX - m_point)
-                return fail_empty("the end wants its points since the last event");
+                return failure("the end wants its points since the last event");
             record.end_point = m_point + delta;
             break;
         } else if (!event(line, record)) {
-            return std::nullopt;
+            return dosten::Failure{m_error};
         }
     }
     const std::size_t sum_at = m_at;
-    if (!next_line(line)) {
-        if (m_error.empty()) fail("the file is cut short: no checksum");
-        return std::nullopt;
-    }
-    if (!checksum(sum_at, line)) return std::nullopt;
+    if (!next_line(line)) return failure("the file is cut short: no checksum");
+    if (!checksum(sum_at, line)) return dosten::Failure{m_error};
     return record;
 }
 
 // The whole file, refusing anything but a regular file and anything too large for one.
-std::optional<std::string> read_regular_file(const std::string& path, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        error = "cannot open it";
-        return std::nullopt;
-    }
+dosten::Outcome<std::string> read_regular_file(const std::string& path) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file.valid()) return dosten::Failure{"cannot open it"};
     struct stat status {};
+    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        static_cast<std::uintmax_t>(status.st_size) > kLargestFileBytes)
+        return dosten::Failure{"not a regular file of a replay's size"};
     std::string text;
-    bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-              static_cast<std::uintmax_t>(status.st_size) <= kLargestFileBytes;
-    if (!ok) error = "not a regular file of a replay's size";
     char buffer[65536];
-    while (ok) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got == 0) break;
-        if (got < 0 || text.size() + static_cast<std::size_t>(got) > kLargestFileBytes) {
-            error = "cannot read it";
-            ok = false;
-        } else {
-            text.append(buffer, static_cast<std::size_t>(got));
-        }
+    for (;;) {
+        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+        if (got == 0) return text;
+        if (got < 0 || text.size() + static_cast<std::size_t>(got) > kLargestFileBytes)
+            return dosten::Failure{"cannot read it"};
+        text.append(buffer, static_cast<std::size_t>(got));
     }
-    ::close(fd);
-    if (!ok) return std::nullopt;
-    return text;
-}
-
-bool write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t wrote = ::write(fd, text.data(), text.size());
-        if (wrote <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(wrote));
-    }
-    return true;
 }
 
 }  // namespace
@@ -292,44 +268,34 @@ std::string replay_text(const ReplayRecord& record) {
     return out;
 }
 
-std::optional<ReplayRecord> parse_replay(std::string_view text, std::string& error) {
-    error.clear();
-    return Parser(text, error).parse();
-}
+dosten::Outcome<ReplayRecord> parse_replay(std::string_view text) { return Parser(text).parse(); }
 
-std::optional<ReplayRecord> read_replay_file(const std::string& path, std::string_view program,
-                                             int variant, std::string& error) {
-    std::string why;
-    const auto text = read_regular_file(path, why);
-    auto record = text ? parse_replay(*text, why) : std::nullopt;
-    if (record && (record->program != program || record->variant != variant)) {
-        why = "a replay of " + record->program + " (variant " + std::to_string(record->variant) +
-              "), not of this program";
-        record.reset();
-    }
-    if (!record) error = path + ": " + why;
+dosten::Outcome<ReplayRecord> read_replay_file(const std::string& path, std::string_view program,
+                                               int variant) {
+    const auto failed = [&](const std::string& why) { return dosten::Failure{path + ": " + why}; };
+    const auto text = read_regular_file(path);
+    if (!text) return failed(text.error());
+    auto record = parse_replay(*text);
+    if (!record) return failed(record.error());
+    if (record->program != program || record->variant != variant)
+        return failed("a replay of " + record->program + " (variant " +
+                      std::to_string(record->variant) + "), not of this program");
     return record;
 }
 
-bool write_replay_file(const std::string& path, const ReplayRecord& record, std::string& error) {
+dosten::Done write_replay_file(const std::string& path, const ReplayRecord& record) {
     struct stat status {};
-    if (::lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-        error = path + ": not a regular file; the replay is not written over it";
-        return false;
-    }
+    if (::lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+        return dosten::Failure{path + ": not a regular file; the replay is not written over it"};
     std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        error = path + ": cannot write the replay beside it";
-        return false;
-    }
-    const bool written = write_all(fd, replay_text(record)) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    FileDescriptor file(::mkstemp(temporary.data()));
+    if (!file.valid()) return dosten::Failure{path + ": cannot write the replay beside it"};
+    const bool written = write_all(file.get(), replay_text(record)) && ::fsync(file.get()) == 0;
+    if (!file.close() || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());
-        error = path + ": cannot write the replay (is the disk full?)";
-        return false;
+        return dosten::Failure{path + ": cannot write the replay (is the disk full?)"};
     }
-    return true;
+    return {};
 }
 
 }  // namespace console::detail

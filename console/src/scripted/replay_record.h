@@ -22,6 +22,7 @@
 #pragma once
 
 #include <console/program.h>
+#include <dosten/outcome.h>
 
 #include <cstdint>
 #include <optional>
@@ -63,18 +64,17 @@ struct ReplayRecord {
 
 std::string replay_text(const ReplayRecord& record);
 
-// The record, or nullopt with `error` saying what is wrong (at which line) when the text is
-// no replay, a newer version, damaged or cut short.
-[[nodiscard]] std::optional<ReplayRecord> parse_replay(std::string_view text, std::string& error);
+// The record; fails saying what is wrong (at which line) when the text is no replay, a
+// newer version, damaged or cut short.
+dosten::Outcome<ReplayRecord> parse_replay(std::string_view text);
 
-// The record if it was made by `program` (name and variant), else nullopt with the reason.
-[[nodiscard]] std::optional<ReplayRecord> read_replay_file(const std::string& path,
-                                                           std::string_view program, int variant,
-                                                           std::string& error);
+// The record if it was made by `program` (name and variant); fails with the file's name and
+// the reason otherwise.
+dosten::Outcome<ReplayRecord> read_replay_file(const std::string& path, std::string_view program,
+                                               int variant);
 
 // Writes the replay to a temporary file beside `path` and renames it over `path`, which
-// must be a regular file if it is there; false with the reason in `error`.
-[[nodiscard]] bool write_replay_file(const std::string& path, const ReplayRecord& record,
-                                     std::string& error);
+// must be a regular file if it is there; fails with the file's name and the reason.
+dosten::Done write_replay_file(const std::string& path, const ReplayRecord& record);
 
 }  // namespace console::detail

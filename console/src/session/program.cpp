@@ -217,13 +217,13 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
     // A replay's own settings shape the run as they shaped the recorded one.
     std::optional<ReplayRecord> replay;
     if (settings && settings->replay) {
-        std::string error;
-        replay = read_replay_file(settings->replay->string(), info.name,
-                                  variant_number(info.variant), error);
-        if (!replay) {
-            write_error_line(std::string(info.name) + ": DOSTEN_REPLAY: " + error);
+        auto read =
+            read_replay_file(settings->replay->string(), info.name, variant_number(info.variant));
+        if (!read) {
+            write_error_line(std::string(info.name) + ": DOSTEN_REPLAY: " + read.error());
             return 2;
         }
+        replay = *std::move(read);
         for (const auto& [name, value] : replay->settings) settings_map[name] = value;
         settings = parse_settings(settings_map);
     }

@@ -74,15 +74,12 @@ std::vector<SavedSlot> saved_slots(const std::filesystem::path& folder) {
     return slots;
 }
 
-bool save_to_slot(const std::filesystem::path& folder, int slot, const ReplayRecord& record,
-                  std::string& error) {
+dosten::Done save_to_slot(const std::filesystem::path& folder, int slot,
+                          const ReplayRecord& record) {
     std::error_code made;
     std::filesystem::create_directories(folder, made);
-    if (made) {
-        error = folder.string() + ": " + made.message();
-        return false;
-    }
-    return write_replay_file(slot_file(folder, slot).string(), record, error);
+    if (made) return dosten::Failure{folder.string() + ": " + made.message()};
+    return write_replay_file(slot_file(folder, slot).string(), record);
 }
 
 }  // namespace console::detail

@@ -32,7 +32,7 @@ struct SavedSlot {
 std::vector<SavedSlot> saved_slots(const std::filesystem::path& folder);
 
 // A save: the run until now in the slot's file (its folder made if missing).
-[[nodiscard]] bool save_to_slot(const std::filesystem::path& folder, int slot,
-                                const ReplayRecord& record, std::string& error);
+dosten::Done save_to_slot(const std::filesystem::path& folder, int slot,
+                          const ReplayRecord& record);
 
 }  // namespace console::detail

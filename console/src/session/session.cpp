@@ -50,9 +50,10 @@ void write_final_dumps(State& state, EndKind) {
 
 void write_replay(State& state, EndKind) {
     if (!state.record_file) return;
-    std::string error;
-    if (!write_replay_file(state.record_file->string(), state.timeline.record(), error))
-        write_error_line(state.program_name + ": DOSTEN_RECORD: " + error);
+    if (const dosten::Done written =
+            write_replay_file(state.record_file->string(), state.timeline.record());
+        !written)
+        write_error_line(state.program_name + ": DOSTEN_RECORD: " + written.error());
 }
 
 // The PC's screen kept a run-time error's report after the program had ended; a window
@@ -238,11 +239,10 @@ void Session::save_moment(std::optional<int> slot) {
         return;
     }
     const int chosen = slot.value_or(next_free_slot(*folder));
-    std::string error;
-    if (save_to_slot(*folder, chosen, m_state.timeline.record(), error)) {
+    if (const dosten::Done saved = save_to_slot(*folder, chosen, m_state.timeline.record())) {
         m_backend->show_note("(saved in slot " + std::to_string(chosen) + ")", true);
     } else {
-        m_backend->show_note("(not saved: " + error + ")", true);
+        m_backend->show_note("(not saved: " + saved.error() + ")", true);
     }
 }
 
@@ -253,11 +253,10 @@ void Session::load_moment(std::optional<int> slot) {
         m_backend->show_note("(nothing saved yet: Ctrl+F2 saves)", true);
         return;
     }
-    std::string error;
     auto record = read_replay_file(slot_file(*folder, *slot).string(), m_state.program_name,
-                                   m_state.variant == Variant::one ? 1 : 2, error);
+                                   m_state.variant == Variant::one ? 1 : 2);
     if (!record) {
-        m_backend->show_note("(slot " + std::to_string(*slot) + ": " + error + ")", true);
+        m_backend->show_note("(slot " + std::to_string(*slot) + ": " + record.error() + ")", true);
         return;
     }
     throw LoadRequest{std::move(*record), "(slot " + std::to_string(*slot) + ")"};
