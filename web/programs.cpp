@@ -120,10 +120,10 @@ EMSCRIPTEN_KEEPALIVE int dosten_replay(const char* picture_path, const char* png
         std::fprintf(stderr, "cannot read %s\n", picture_path);
         return 1;
     }
-    std::string error;
-    const int status = painter::replay_to_png(file, png_path, false, error);
-    if (status != 0) std::fprintf(stderr, "%s: %s\n", picture_path, error.c_str());
-    return status;
+    const painter::ReplayDone replayed = painter::replay_to_png(file, png_path, false);
+    if (replayed) return 0;
+    std::fprintf(stderr, "%s: %s\n", picture_path, replayed.error().c_str());
+    return replayed.failure().status;
 }
 
 }  // extern "C"

@@ -13,8 +13,7 @@ constexpr int kMonitorHeight = 480;
 
 }  // namespace
 
-int replay_to_png(std::istream& in, const std::filesystem::path& png, bool monitor_aspect,
-                  std::string& error) {
+ReplayDone replay_to_png(std::istream& in, const std::filesystem::path& png, bool monitor_aspect) {
     dosten::Done read;
     std::string failure;
     bool read_whole = false;
@@ -41,20 +40,13 @@ int replay_to_png(std::istream& in, const std::filesystem::path& png, bool monit
                                            {"DOSTEN_SCRIPT", "/dev/null"}};
     const int status =
         console::run_program({"painter-replay", console::Variant::one}, draw_and_save, settings);
-    if (status != 0) return status;
-    if (!read_whole) {
-        error = "stopped before the end of the picture: " + png.string() + " not written";
-        return 1;
-    }
-    if (!read) {
-        error = read.error();
-        return 2;
-    }
-    if (!failure.empty()) {
-        error = "cannot write " + failure;  // the file's name and the reason
-        return 1;
-    }
-    return 0;
+    if (status != 0) return ReplayFailure{status, ""};
+    if (!read_whole)
+        return ReplayFailure{
+            1, "stopped before the end of the picture: " + png.string() + " not written"};
+    if (!read) return ReplayFailure{2, read.error()};
+    if (!failure.empty()) return ReplayFailure{1, "cannot write " + failure};  // name and reason
+    return {};
 }
 
 }  // namespace painter

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,22 +19,18 @@ namespace {
 
 constexpr std::string_view kName = "painter-replay";
 
-struct Refusal {
-    int status;
-    std::string message;
-};
-
-// Why the picture file cannot be drawn into `out`, if it cannot: it is a folder (status 1,
-// it cannot be read), or `out` is that very file, by identity, so that another name for it
+// Fails when the picture file cannot be drawn into `out`: it is a folder (status 1, it
+// cannot be read), or `out` is that very file, by identity, so that another name for it
 // counts too (status 2, bad arguments: the picture is never overwritten).
-std::optional<Refusal> refusal(const std::filesystem::path& source,
-                               const std::filesystem::path& out) {
+painter::ReplayDone check_paths(const std::filesystem::path& source,
+                                const std::filesystem::path& out) {
     std::error_code ec;
     if (std::filesystem::is_directory(source, ec))
-        return Refusal{1, "cannot read " + source.string() + ": it is a folder"};
+        return painter::ReplayFailure{1, "cannot read " + source.string() + ": it is a folder"};
     if (std::filesystem::equivalent(source, out, ec))
-        return Refusal{2, "will not write " + out.string() + ": it is the picture file itself"};
-    return std::nullopt;
+        return painter::ReplayFailure{
+            2, "will not write " + out.string() + ": it is the picture file itself"};
+    return {};
 }
 
 }  // namespace
@@ -54,9 +49,9 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path source(arguments[0]);
     const std::filesystem::path out(arguments[1]);
-    if (const auto problem = refusal(source, out)) {
-        std::cerr << kName << ": " << problem->message << '\n';
-        return problem->status;
+    if (const painter::ReplayDone checked = check_paths(source, out); !checked) {
+        std::cerr << kName << ": " << checked.error() << '\n';
+        return checked.failure().status;
     }
     errno = 0;
     std::ifstream picture(source, std::ios::binary);
@@ -65,12 +60,13 @@ int main(int argc, char** argv) {
                   << '\n';
         return 1;
     }
-    std::string error;
-    const int status = painter::replay_to_png(picture, out, monitor_aspect, error);
-    if (status == 2) {
-        std::cerr << kName << ": " << source.string() << " " << error << '\n';
-    } else if (status != 0 && !error.empty()) {
-        std::cerr << kName << ": " << error << '\n';
+    const painter::ReplayDone replayed = painter::replay_to_png(picture, out, monitor_aspect);
+    if (replayed) return 0;
+    const painter::ReplayFailure& failure = replayed.failure();
+    if (failure.status == 2) {
+        std::cerr << kName << ": " << source.string() << " " << failure.message << '\n';
+    } else if (!failure.message.empty()) {
+        std::cerr << kName << ": " << failure.message << '\n';
     }
-    return status;
+    return failure.status;
 }
