@@ -45,8 +45,8 @@ inline constexpr auto kWindowKeys = std::to_array<WindowKey>({
      "saves the moment: the next key picks the slot, 1 to 9 (any other key: the next free one); "
      "saves outlast the program"},
     {WindowAction::load_moment, "loadMoment", "Ctrl+F3",
-     "brings a saved moment back: 1 to 9 picks the slot (any other key: the latest); the title "
-     "names it"},
+     "brings a saved moment back: 1 to 9 picks the slot (any other key: the latest), and says "
+     "which"},
     {WindowAction::rewind, "rewind", "Ctrl+Backspace", "goes back five seconds of play (held: keeps going back)", true},
     {WindowAction::toggle_mute, "toggleMute", "Ctrl+F7", "sound off and on"},
     {WindowAction::volume_down, "volumeDown", "Ctrl+F8", "volume down by 10 %, and the sound back on if it was off", true},
