@@ -347,6 +347,46 @@ TEST_F(SavedMoments, RewindGoesBackFiveSecondsOfPlay) {
     EXPECT_NE(rewound.find("a1 a2 b3 c4 "), std::string::npos) << rewound;
 }
 
+// The notes the window would show, kept.
+class NotedKeysAtPolls final : public KeysAtPolls {
+public:
+    NotedKeysAtPolls(Events events, std::vector<std::string>& notes)
+        : KeysAtPolls(std::move(events)), m_notes(notes) {}
+    void show_note(const std::string& note, bool) override { m_notes.push_back(note); }
+
+private:
+    std::vector<std::string>& m_notes;
+};
+
+// The volume and the mute the user set with the window's keys are theirs, not the moment's: a
+// moment loaded keeps them (the volume as the window remembers it at the end, the mute as
+// Ctrl+F7 then gives the sound back).
+TEST_F(SavedMoments, ALoadedMomentKeepsTheVolumeAndMuteTheUserSet) {
+    const auto window = m_scratch.path / "window";
+    const auto keys = KeysAtPolls::Events{
+        {2, {InputEvent::window_key(Hotkey::volume_up)}},
+        {3, {InputEvent::window_key(Hotkey::volume_up)}},
+        {4, {InputEvent::window_key(Hotkey::toggle_mute)}},
+        {20, {InputEvent::window_key(Hotkey::save_moment), InputEvent::key("4")}},
+        {25, {InputEvent::window_key(Hotkey::load_moment), InputEvent::key("4")}},
+        {45, {InputEvent::window_key(Hotkey::toggle_mute)}}};
+    std::vector<std::string> notes;
+    std::string errors;
+    console::detail::ErrorCapture capture(errors);
+    const int status = console::detail::run_program(
+        kCounter, counter,
+        {{"DOSTEN_VIDEO", "window"},
+         {"DOSTEN_SPEED", "turbo"},
+         {"DOSTEN_CLOCK", "2024-01-02 03:04:05"}},
+        {.script_text = "type ab\npolls 40\ntype cq\n", .window_memory = window, .backend = [&] {
+             return std::make_unique<NotedKeysAtPolls>(keys, notes);
+         }});
+    ASSERT_EQ(status, 0) << errors;
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back(), "(sound on)");
+    EXPECT_NE(read_all(window).find("DOSTEN_VOLUME=70\n"), std::string::npos) << read_all(window);
+}
+
 // In a window without a key script a program waiting for a key sleeps until one comes; while
 // a replay plays it reads on, so that the replay's next key, due at a later read, comes.
 TEST(Replay, PlaysBackInAWindowAtThePaceOfItsReads) {

@@ -244,8 +244,15 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
     if (!backend) return 1;
 
     const LocalTime start_of_day = settings->clock.value_or(real_local_time());
-    // The first run, and then one for each moment loaded, in the same window.
+    const WindowMemory start{backend->window_shape(), settings->volume_percent};
+    // The first run, and then one for each moment loaded, in the same window. What the user
+    // set with the window's keys is the user's, not the moment's: it goes on as it was.
     std::optional<LoadRequest> load;
+    struct Loudness {
+        float volume;
+        bool muted;
+    };
+    std::optional<Loudness> loudness_kept;
     for (;;) {
         auto state = std::make_unique<State>(info.variant, settings_map, std::string(info.name));
         const bool catching_up = load.has_value();
@@ -286,8 +293,11 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
             state->sound.logging = true;
         }
         if (!prepare_sound(*state, *settings)) return 2;
+        if (loudness_kept) {
+            state->sound.set_volume(loudness_kept->volume);
+            state->sound.set_muted(loudness_kept->muted);
+        }
         if (!catching_up) start_sound_device(*state, *settings, in_terminal);
-        const WindowMemory start{state->session.backend().window_shape(), settings->volume_percent};
 
         Console console(std::move(state));
         int status = 0;
@@ -297,6 +307,7 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
             // The moment's settings shape the next run, as a replay's do.
             State& left = state_of(console);
             left.audio.stop();
+            loudness_kept = Loudness{left.sound.volume(), left.sound.muted()};
             backend = left.session.release_backend();
             for (const auto& [name, value] : request.record.settings) settings_map[name] = value;
             settings = parse_settings(settings_map);
