@@ -115,7 +115,8 @@ TEST(TerminalHalfBlocks, CharactersStillShownAsWrittenStandAsText) {
     put_characters(picture, grid);
     EXPECT_EQ(grid.at(0, 0), (TerminalCell{U'A', 0xFFFFFF, 0x0000AA}));
     EXPECT_EQ(grid.at(2, 1), (TerminalCell{U' ', 0x0000AA, 0x0000AA}));
-    EXPECT_EQ(grid.at(0, 2), (TerminalCell{U'\u2580', 0x0000AA, 0x0000AA}));
+    // The B drawn over: a cell of one colour, a blank in it.
+    EXPECT_EQ(grid.at(0, 2), (TerminalCell{U' ', 0x0000AA, 0x0000AA}));
 }
 
 TEST(TerminalHalfBlocks, FourToThreeAsLargeAsFits) {

@@ -145,6 +145,10 @@ CellGrid half_block_cells(const Picture& picture, HalfBlockSize size) {
             (y % 2 == 0 ? cell.foreground : cell.background) = counts.chosen(background);
         }
     }
+    // A cell of one colour is a blank in it: text copied from the terminal has spaces there,
+    // and no font's block leaves a seam in a plain area.
+    for (TerminalCell& cell : grid.cells)
+        if (cell.foreground == cell.background) cell.ch = U' ';
     return grid;
 }
 
