@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 namespace console::detail {
@@ -87,7 +88,7 @@ TEST(TerminalKeys, TextControlsAndAlt) {
     expect_decoded(TerminalKind::xterm, {
         {"ab", {text("a"), text("b")}},
         {"\xd0\xb4\xd0\x94", {text("\xd0\xb4"), text("\xd0\x94")}},  // Russian letters
-        {"\r\t\x7f\x08", {press(PcKey::enter), press(PcKey::tab), press(PcKey::backspace), press(PcKey::backspace)}},
+        {"\r\t\x7f", {press(PcKey::enter), press(PcKey::tab), press(PcKey::backspace)}},
         {"\x03\x01", {letter('c', true, false), letter('a', true, false)}},
         {"\x1a", {suspend()}},
         {"\x1bx\x1b\r", {letter('x', false, true), press(PcKey::enter, false, false, true)}},
@@ -95,6 +96,19 @@ TEST(TerminalKeys, TextControlsAndAlt) {
     });
 }
 // clang-format on
+
+// Backspace sends the terminal's erase character; Ctrl+Backspace the other of DEL and Ctrl+H.
+TEST(TerminalKeys, CtrlBackspaceIsTheOtherOfDelAndCtrlH) {
+    const TerminalKey backspace = press(PcKey::backspace);
+    const TerminalKey ctrl_backspace = press(PcKey::backspace, false, true);
+    for (const auto& [erase, del, ctrl_h] :
+         {std::tuple{0x7F, backspace, ctrl_backspace}, std::tuple{0x08, ctrl_backspace, backspace},
+          std::tuple{0x15, backspace, backspace}}) {
+        KeyDecoder decoder(TerminalKind::xterm);
+        decoder.set_erase(static_cast<unsigned char>(erase));
+        EXPECT_EQ(decoder.feed("\x7f\x08"), (std::vector<TerminalKey>{del, ctrl_h})) << erase;
+    }
+}
 
 TEST(TerminalKeys, EscAloneIsTheEscKeyAfterThePause) {
     KeyDecoder decoder(TerminalKind::xterm);

@@ -131,14 +131,16 @@ TerminalKey text_of(std::string text) {
     return out;
 }
 
-// The control characters a terminal sends for keys and for Ctrl with a letter.
-std::optional<TerminalKey> control_key(unsigned char byte) {
+// The control characters a terminal sends for keys and for Ctrl with a letter. Backspace
+// sends `erase`, DEL or Ctrl+H, and Ctrl+Backspace the other of the two.
+std::optional<TerminalKey> control_key(unsigned char byte, unsigned char erase) {
     switch (byte) {
     case '\r': return press_of(PcKey::enter);
     case '\n': return press_of(PcKey::enter, false, true);
     case '\t': return press_of(PcKey::tab);
     case 0x08:
-    case 0x7F: return press_of(PcKey::backspace);
+    case 0x7F:
+        return press_of(PcKey::backspace, false, byte != erase && (erase == 0x08 || erase == 0x7F));
     default: break;
     }
     if (byte >= 1 && byte <= 26)
@@ -240,7 +242,7 @@ std::size_t KeyDecoder::decode_one(std::string_view bytes, std::vector<TerminalK
     const auto lead = static_cast<unsigned char>(bytes.front());
     if (lead == static_cast<unsigned char>(kEsc)) return decode_escape(bytes, out);
     if (lead < 0x20 || lead == 0x7F) {
-        if (auto key = control_key(lead)) out.push_back(*key);
+        if (auto key = control_key(lead, m_erase)) out.push_back(*key);
         return 1;
     }
     const std::size_t length = utf8_length(lead);

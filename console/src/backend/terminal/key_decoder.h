@@ -43,6 +43,10 @@ class KeyDecoder {
 public:
     explicit KeyDecoder(TerminalKind kind) : m_kind(kind) {}
 
+    // The byte the terminal's Backspace sends, its erase character (DEL unless told): of
+    // DEL and Ctrl+H, the other is Ctrl+Backspace.
+    void set_erase(unsigned char erase) { m_erase = erase; }
+
     // Takes the bytes read and returns the keys they complete. A sequence cut off at the end
     // stays waiting for its rest.
     std::vector<TerminalKey> feed(std::string_view bytes);
@@ -60,6 +64,7 @@ private:
     std::size_t decode_escape(std::string_view bytes, std::vector<TerminalKey>& out) const;
 
     TerminalKind m_kind;
+    unsigned char m_erase = 0x7F;
     std::string m_pending;
 };
 

@@ -133,6 +133,7 @@ std::string TerminalBackend::leave_sequence() const {
 
 dosten::Done TerminalBackend::open() {
     if (dosten::Done opened = m_device.open(leave_sequence()); !opened) return opened;
+    m_decoder.set_erase(m_device.erase_character());
     m_device.write(enter_sequence());
     m_entered = true;
     probe();

@@ -245,6 +245,8 @@ TerminalSize TerminalDevice::size() const {
     return {size.ws_col, size.ws_row};
 }
 
+unsigned char TerminalDevice::erase_character() const { return g_saved_modes.c_cc[VERASE]; }
+
 void TerminalDevice::suspend() {
     g_continued = 0;
     std::raise(SIGTSTP);

@@ -47,6 +47,9 @@ public:
     // that came just before), or the deadline.
     void wait(std::chrono::steady_clock::time_point deadline);
     TerminalSize size() const;
+    // The character the terminal erases with, as its modes were at open(): what its
+    // Backspace key sends.
+    unsigned char erase_character() const;
 
     // Suspends the program as Ctrl+Z does in a shell: the terminal put back, the process
     // stopped until the shell's fg. On return the modes are the program's again; the screen
