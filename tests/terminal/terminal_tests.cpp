@@ -245,7 +245,13 @@ TEST_P(KeyOverlayInTerminal, ShowsEveryKeyAsTextAndAKeyBringsTheProgramBack) {
 
     // The rows the box has room for at its width, each shown once scrolled to.
     const suite::ConsoleInfo worm("worm");
-    const console::detail::KeyGuide guide = console::detail::key_guide_of(worm.info());
+    console::detail::KeyGuide guide = console::detail::key_guide_of(worm.info());
+    // A terminal has no full screen of its own to give.
+    const std::string full_screen(
+        console::window_key(console::WindowAction::toggle_fullscreen).keys);
+    ASSERT_EQ(
+        std::erase_if(guide.window, [&](const auto& line) { return line.keys == full_screen; }),
+        1u);
     auto want = console::detail::key_overlay_rows(
         guide, static_cast<std::size_t>(box->right - box->left - 3));
     console::detail::leave_out_blank_rows_beyond(want, static_cast<std::size_t>(size.rows - 2));

@@ -7,10 +7,9 @@
 namespace console::detail {
 namespace {
 
-std::shared_ptr<const KeyGuide> guide_of(int keys) {
-    auto guide = std::make_shared<KeyGuide>();
-    guide->program_name = "many";
-    for (int i = 1; i <= keys; ++i) guide->program.push_back({"k" + std::to_string(i), "a key"});
+KeyGuide guide_of(int keys) {
+    KeyGuide guide{"many", {}, {}, {}};
+    for (int i = 1; i <= keys; ++i) guide.program.push_back({"k" + std::to_string(i), "a key"});
     return guide;
 }
 
@@ -64,6 +63,17 @@ TEST(TerminalKeyBox, ScrollsWhereItHasMoreRowsThanTheTerminal) {
         EXPECT_EQ(view.scroll(step.press), step.taken) << step.rows;
         EXPECT_NE(bottom_edge().find(step.rows), std::string::npos) << bottom_edge();
     }
+}
+
+// The window's keys but its full screen, which the terminal does not have.
+TEST(TerminalKeyBox, LeavesOutTheFullScreen) {
+    KeyGuide guide = guide_of(1);
+    guide.window = {{"Ctrl+F1", "these keys"}, {"Alt+Enter, F11", "full screen and back"}};
+    std::string screen;
+    const CellGrid shown = KeyBoxView(guide).over(nullptr, 0, 0, 80, 25);
+    for (int row = 0; row < shown.rows; ++row) screen += row_text(shown, row) + "\n";
+    EXPECT_NE(screen.find("these keys"), std::string::npos);
+    EXPECT_EQ(screen.find("full screen"), std::string::npos) << screen;
 }
 
 }  // namespace

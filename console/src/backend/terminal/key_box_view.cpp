@@ -1,5 +1,7 @@
 #include "backend/terminal/key_box_view.h"
 
+#include <console/window_keys.h>
+
 #include <algorithm>
 
 namespace console::detail {
@@ -11,6 +13,11 @@ constexpr int kMargin = 2;
 constexpr int kAroundText = 2;
 
 }  // namespace
+
+KeyBoxView::KeyBoxView(const KeyGuide& guide) : m_guide(guide) {
+    const std::string_view full_screen = window_key(WindowAction::toggle_fullscreen).keys;
+    std::erase_if(m_guide.window, [&](const KeyLine& line) { return line.keys == full_screen; });
+}
 
 CellGrid KeyBoxView::over(const CellGrid* under, int top, int left, int columns, int rows) {
     CellGrid grid{columns, rows, {}, std::nullopt};
@@ -27,7 +34,7 @@ CellGrid KeyBoxView::over(const CellGrid* under, int top, int left, int columns,
     }
 
     const int widest = std::max(columns - 2 * (kMargin + kAroundText), 1);
-    m_rows = key_overlay_rows(*m_guide, static_cast<std::size_t>(widest));
+    m_rows = key_overlay_rows(m_guide, static_cast<std::size_t>(widest));
     const auto capacity = static_cast<std::size_t>(std::max(rows - 2, 1));
     leave_out_blank_rows_beyond(m_rows, capacity);
     m_shown = std::min(m_rows.size(), capacity);
@@ -39,7 +46,7 @@ CellGrid KeyBoxView::over(const CellGrid* under, int top, int left, int columns,
         footer = "\x18\x19 PgUp PgDn: rows " + std::to_string(m_first + 1) + "-" +
                  std::to_string(m_first + m_shown) + " of " + std::to_string(m_rows.size());
     }
-    std::size_t text_width = m_guide->program_name.size() + 8;  // " NAME: keys " on the edge
+    std::size_t text_width = m_guide.program_name.size() + 8;  // " NAME: keys " on the edge
     text_width = std::max(text_width, footer.size() + 2);
     for (const OverlayRow& row : m_rows) text_width = std::max(text_width, row.width());
     const int box_columns =
@@ -47,7 +54,7 @@ CellGrid KeyBoxView::over(const CellGrid* under, int top, int left, int columns,
     const auto first = m_rows.begin() + static_cast<std::ptrdiff_t>(m_first);
     const std::vector<OverlayRow> shown(first, first + static_cast<std::ptrdiff_t>(m_shown));
     const CellGrid box =
-        text_cells(key_box_cells(m_guide->program_name, shown, box_columns, footer));
+        text_cells(key_box_cells(m_guide.program_name, shown, box_columns, footer));
     const int box_top = (rows - box.rows) / 2;
     const int box_left = (columns - box.columns) / 2;
     for (int r = 0; r < box.rows && box_top + r < rows; ++r)

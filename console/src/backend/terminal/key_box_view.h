@@ -7,13 +7,12 @@
 #include "backend/terminal/cell_grid.h"
 #include "display/key_box.h"
 
-#include <memory>
-
 namespace console::detail {
 
 class KeyBoxView {
 public:
-    explicit KeyBoxView(std::shared_ptr<const KeyGuide> guide) : m_guide(std::move(guide)) {}
+    // The guide's keys but the full screen's, which a terminal does not have.
+    explicit KeyBoxView(const KeyGuide& guide);
 
     // The terminal's screen of columns x rows: `under` (the program as shown, its top left
     // cell at (top, left)) darkened, or a blank screen without it, and the box in the middle,
@@ -26,7 +25,7 @@ public:
     bool scroll(const KeyPress& press);
 
 private:
-    std::shared_ptr<const KeyGuide> m_guide;
+    KeyGuide m_guide;
     // As last laid out.
     std::vector<OverlayRow> m_rows;
     std::size_t m_shown = 0;

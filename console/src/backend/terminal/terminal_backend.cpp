@@ -256,7 +256,7 @@ void TerminalBackend::wait_events(Clock::time_point deadline) {
 void TerminalBackend::present(const Picture& picture) {
     if (picture.key_guide) {
         // The box as text in the terminal's cells, over the program as it was shown.
-        m_key_box.emplace(picture.key_guide);
+        m_key_box.emplace(*picture.key_guide);
         m_key_box_closing = false;
     } else {
         m_key_box.reset();
