@@ -121,9 +121,11 @@ TEST(WindowMemory, ReplacesTheOldFile) {
 TEST(WindowMemory, UnwritablePlaceIsReported) {
     ScratchFolder folder;
     write_file(folder.path() / "state", "not a folder");
-    EXPECT_FALSE(save_window_memory(folder.path() / "state" / "dosten" / "window", {},
-                                    {WindowShape{640, 480, false}, 50},
-                                    {WindowShape{640, 480, false}, 90}));
+    const fs::path file = folder.path() / "state" / "dosten" / "window";
+    const dosten::Done saved = save_window_memory(file, {}, {WindowShape{640, 480, false}, 50},
+                                                  {WindowShape{640, 480, false}, 90});
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), "cannot keep the window as it was left in " + file.string());
 }
 
 }  // namespace

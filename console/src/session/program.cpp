@@ -321,10 +321,10 @@ int run_program(const ProgramInfo& info, ProgramFn program, const SettingsMap& g
             State& ended = state_of(console);
             const WindowMemory end{ended.session.backend().window_shape(),
                                    static_cast<int>(std::lround(ended.sound.volume() * 100.0f))};
-            if (!save_window_memory(*options.window_memory, remembered, start, end))
-                write_error_line(std::string(info.name) +
-                                 ": cannot keep the window as it was left in " +
-                                 options.window_memory->string());
+            if (const dosten::Done saved =
+                    save_window_memory(*options.window_memory, remembered, start, end);
+                !saved)
+                write_error_line(std::string(info.name) + ": " + saved.error());
         }
         return status;
     }

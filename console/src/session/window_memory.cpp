@@ -3,6 +3,7 @@
 #include <dosten/platform/settings_file.h>
 #include <dosten/platform/user_folders.h>
 
+#include "system/files.h"
 #include "system/settings.h"
 
 #include <array>
@@ -38,25 +39,15 @@ std::string file_text(const SettingsMap& remembered) {
     return text;
 }
 
-bool write_all(int fd, const std::string& text) {
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        const ssize_t written = ::write(fd, rest.data(), rest.size());
-        if (written <= 0) return false;
-        rest.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 bool replace_file(const std::filesystem::path& file, const std::string& text) {
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     if (error) return false;
     std::string temporary = file.string() + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) return false;
-    const bool written = write_all(fd, text) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written || std::rename(temporary.c_str(), file.c_str()) != 0) {
+    FileDescriptor written_file(mkstemp(temporary.data()));
+    if (!written_file.valid()) return false;
+    const bool written = write_all(written_file.get(), text) && ::fsync(written_file.get()) == 0;
+    if (!written_file.close() || !written || std::rename(temporary.c_str(), file.c_str()) != 0) {
         ::unlink(temporary.c_str());
         return false;
     }
@@ -97,8 +88,8 @@ SettingsMap with_window_memory(const SettingsMap& given, const SettingsMap& reme
     return settings;
 }
 
-bool save_window_memory(const std::filesystem::path& file, const SettingsMap& remembered,
-                        const WindowMemory& start, const WindowMemory& end) {
+dosten::Done save_window_memory(const std::filesystem::path& file, const SettingsMap& remembered,
+                                const WindowMemory& start, const WindowMemory& end) {
     SettingsMap next = remembered;
     // A value no setting may take (a window the desktop made tiny) is not kept.
     auto keep = [&](std::string_view name, const std::string& value) {
@@ -113,8 +104,8 @@ bool save_window_memory(const std::filesystem::path& file, const SettingsMap& re
     }
     if (start.volume_percent != end.volume_percent)
         keep(kVolumeName, std::to_string(end.volume_percent));
-    if (next == remembered) return true;
-    return replace_file(file, file_text(next));
+    if (next == remembered || replace_file(file, file_text(next))) return {};
+    return dosten::Failure{"cannot keep the window as it was left in " + file.string()};
 }
 
 }  // namespace console::detail

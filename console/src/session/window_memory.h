@@ -6,6 +6,7 @@
 #include "backend/backend.h"
 
 #include <console/program.h>
+#include <dosten/outcome.h>
 
 #include <filesystem>
 #include <optional>
@@ -33,9 +34,9 @@ struct WindowMemory {
 
 // What the user changed during the run (from `start` to `end`) put over `remembered`, and
 // written to the file when that changes it: into a new file beside it, then renamed over
-// it, so that a reader finds the old file or the new one, whole. False when it could not
-// be written.
-bool save_window_memory(const std::filesystem::path& file, const SettingsMap& remembered,
-                        const WindowMemory& start, const WindowMemory& end);
+// it, so that a reader finds the old file or the new one, whole. Fails naming the file when
+// it could not be written.
+dosten::Done save_window_memory(const std::filesystem::path& file, const SettingsMap& remembered,
+                                const WindowMemory& start, const WindowMemory& end);
 
 }  // namespace console::detail
