@@ -163,17 +163,16 @@ int wait_for_child(pid_t child) {
 
 }  // namespace
 
-std::optional<int> run_and_wait(const std::filesystem::path& folder, const Entry& entry,
-                                std::string& output) {
+dosten::Outcome<Ran> run_and_wait(const std::filesystem::path& folder, const Entry& entry) {
     const std::string path = (folder / entry.name).string();
     int pipe_fds[2] = {-1, -1};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (prints_a_line(entry)) {
         if (pipe(pipe_fds) != 0) {
-            output = std::strerror(errno);
+            dosten::Failure failure{std::strerror(errno)};
             posix_spawn_file_actions_destroy(&actions);
-            return std::nullopt;
+            return failure;
         }
         posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
@@ -183,16 +182,14 @@ std::optional<int> run_and_wait(const std::filesystem::path& folder, const Entry
     pid_t child = 0;
     const int failed = posix_spawn(&child, path.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
+    std::string output;
     if (prints_a_line(entry)) {
         close(pipe_fds[1]);
         if (!failed) output = first_line_of(pipe_fds[0]);
         close(pipe_fds[0]);
     }
-    if (failed) {
-        output = path + ": " + std::strerror(failed);
-        return std::nullopt;
-    }
-    return wait_for_child(child);
+    if (failed) return dosten::Failure{path + ": " + std::strerror(failed)};
+    return Ran{wait_for_child(child), std::move(output)};
 }
 
 bool runs_headless(const console::SettingsMap& settings) {
@@ -204,13 +201,12 @@ bool runs_headless(const console::SettingsMap& settings) {
     return video == "headless" || (video.empty() && !value("DOSTEN_SCRIPT").empty());
 }
 
-std::string status_after(const Entry& entry, const std::optional<int>& status,
-                         const std::string& output) {
+std::string status_after(const Entry& entry, const dosten::Outcome<Ran>& ran) {
     const std::string name(entry.name);
-    if (!status) return "cannot start " + output;
-    if (prints_a_line(entry) && *status == 0) return name + ": " + output;
-    if (*status == 0) return name + " ended";
-    return name + " ended with status " + std::to_string(*status);
+    if (!ran) return "cannot start " + ran.error();
+    if (prints_a_line(entry) && ran->status == 0) return name + ": " + ran->output;
+    if (ran->status == 0) return name + " ended";
+    return name + " ended with status " + std::to_string(ran->status);
 }
 
 }  // namespace launcher

@@ -5,10 +5,10 @@
 
 #include <console/console.h>
 #include <console/program.h>
+#include <dosten/outcome.h>
 #include <suite/programs.h>
 
 #include <filesystem>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,11 +43,16 @@ std::filesystem::path program_folder();
 // standard error.
 int run_in_place(const std::filesystem::path& folder, char** argv);
 
-// Runs the program in the folder and waits for it. A program that prints a line has its
-// output (its first line) put in `output`. The exit status, or nullopt (with the reason in
-// `output`) when it could not be started.
-std::optional<int> run_and_wait(const std::filesystem::path& folder, const Entry& entry,
-                                std::string& output);
+// How a program ran: its exit status and, for a program that prints a line, that line (its
+// first).
+struct Ran {
+    int status;
+    std::string output;
+};
+
+// Runs the program in the folder and waits for it; fails with the reason when it could not
+// be started.
+dosten::Outcome<Ran> run_and_wait(const std::filesystem::path& folder, const Entry& entry);
 
 // Whether the console runs without a window with these settings (DOSTEN_VIDEO=headless, or
 // a key script with DOSTEN_VIDEO unset). A headless menu only names its choice: running
@@ -55,7 +60,6 @@ std::optional<int> run_and_wait(const std::filesystem::path& folder, const Entry
 bool runs_headless(const console::SettingsMap& settings);
 
 // The status line after a program ran.
-std::string status_after(const Entry& entry, const std::optional<int>& status,
-                         const std::string& output);
+std::string status_after(const Entry& entry, const dosten::Outcome<Ran>& ran);
 
 }  // namespace launcher

@@ -89,20 +89,20 @@ TEST(Launcher, ComesBackOnTheLastChoiceWithItsResult) {
 TEST(Launcher, RunsAProgramAndReadsTheLineItPrints) {
     const launcher::Entry& dosver = launcher::entries()[8];
     ASSERT_EQ(dosver.name, "dosver");
-    std::string output;
-    const auto status = launcher::run_and_wait(PROGRAM_FOLDER, dosver, output);
-    ASSERT_EQ(status, 0) << output;
+    const auto ran = launcher::run_and_wait(PROGRAM_FOLDER, dosver);
+    ASSERT_TRUE(ran) << ran.error();
+    ASSERT_EQ(ran->status, 0) << ran->output;
+    const std::string& output = ran->output;
     EXPECT_NE(output.find("Version MSDOS"), std::string::npos) << output;
     EXPECT_EQ(output.find('\r'), std::string::npos);
-    EXPECT_EQ(launcher::status_after(dosver, status, output), "dosver: " + output);
+    EXPECT_EQ(launcher::status_after(dosver, ran), "dosver: " + output);
 }
 
 TEST(Launcher, MissingProgramIsReportedNotRun) {
     const launcher::Entry& worm = launcher::entries()[7];
-    std::string output;
-    const auto status = launcher::run_and_wait("/nonexistent-dosten-folder", worm, output);
-    EXPECT_EQ(status, std::nullopt);
-    EXPECT_EQ(launcher::status_after(worm, status, output),
+    const auto ran = launcher::run_and_wait("/nonexistent-dosten-folder", worm);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(launcher::status_after(worm, ran),
               "cannot start /nonexistent-dosten-folder/worm: No such file or directory");
 }
 
@@ -124,10 +124,10 @@ TEST(Launcher, HeadlessAsTheConsoleDecidesIt) {
 TEST(Launcher, StatusLines) {
     const launcher::Entry& worm = launcher::entries()[7];
     const launcher::Entry& pctype = launcher::entries()[9];
-    EXPECT_EQ(launcher::status_after(worm, 0, ""), "worm ended");
-    EXPECT_EQ(launcher::status_after(worm, 2, ""), "worm ended with status 2");
-    EXPECT_EQ(launcher::status_after(pctype, 0, "AT"), "pctype: AT");
-    EXPECT_EQ(launcher::status_after(pctype, 5, ""), "pctype ended with status 5");
+    EXPECT_EQ(launcher::status_after(worm, launcher::Ran{0, ""}), "worm ended");
+    EXPECT_EQ(launcher::status_after(worm, launcher::Ran{2, ""}), "worm ended with status 2");
+    EXPECT_EQ(launcher::status_after(pctype, launcher::Ran{0, "AT"}), "pctype: AT");
+    EXPECT_EQ(launcher::status_after(pctype, launcher::Ran{5, ""}), "pctype ended with status 5");
 }
 
 }  // namespace

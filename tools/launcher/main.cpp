@@ -36,9 +36,7 @@ int show_menu() {
             std::cout << entry.name << '\n';
             return 0;
         }
-        std::string output;
-        const auto ran = launcher::run_and_wait(folder, entry, output);
-        state.status = launcher::status_after(entry, ran, output);
+        state.status = launcher::status_after(entry, launcher::run_and_wait(folder, entry));
     }
 }
 
