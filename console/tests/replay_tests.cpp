@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -385,6 +386,34 @@ TEST_F(SavedMoments, ALoadedMomentKeepsTheVolumeAndMuteTheUserSet) {
     ASSERT_FALSE(notes.empty());
     EXPECT_EQ(notes.back(), "(sound on)");
     EXPECT_NE(read_all(window).find("DOSTEN_VOLUME=70\n"), std::string::npos) << read_all(window);
+}
+
+// A replay does not run commands again, so a moment after the program's first command is not
+// saved and not gone back to: each key says so and the program goes on (where the save was
+// kept and the rewind's new run ended at the command with status 2).
+TEST_F(SavedMoments, NoMomentAfterACommandIsKeptOrGoneBackTo) {
+    const console::ProgramInfo info{"shell", console::Variant::one};
+    auto shell = [](console::Console& c) {
+        c.wait_key();
+        c.run_command("md made");
+        while (c.read_key() != "q") c.pause(10ms);
+    };
+    // Ctrl+F2 soon after the command, Ctrl+Backspace some eight seconds after it.
+    const auto keys = KeysAtPolls::Events{
+        {30, {InputEvent::window_key(Hotkey::save_moment), InputEvent::key("4")}},
+        {2400, {InputEvent::window_key(Hotkey::rewind)}}};
+    std::vector<std::string> notes;
+    std::string errors;
+    console::detail::ErrorCapture capture(errors);
+    const int status = console::detail::run_program(
+        info, shell, {{"DOSTEN_VIDEO", "headless"}, {"DOSTEN_DRIVE_C", m_scratch.path.string()}},
+        {.script_text = "type x\npolls 1000\ntype q\n",
+         .backend = [&] { return std::make_unique<NotedKeysAtPolls>(keys, notes); }});
+    EXPECT_EQ(status, 0) << errors;
+    const std::string why = "the program ran a command, which no moment runs again)";
+    EXPECT_NE(std::find(notes.begin(), notes.end(), "(not saved: " + why), notes.end());
+    EXPECT_NE(std::find(notes.begin(), notes.end(), "(no going back: " + why), notes.end());
+    EXPECT_FALSE(std::filesystem::exists(m_scratch.path / "state" / "dosten" / "saves" / "shell"));
 }
 
 // In a window without a key script a program waiting for a key sleeps until one comes; while

@@ -81,6 +81,14 @@ ReplayRecord Timeline::record_until(Duration at) const {
     return out;
 }
 
+void Timeline::note_command() {
+    if (!m_first_command) m_first_command = m_point;
+}
+
+bool Timeline::can_play_back(const ReplayRecord& record) const {
+    return !m_first_command || record.end_point < *m_first_command;
+}
+
 ReplayRecord Timeline::record() const {
     ReplayRecord out = m_record;
     out.events.resize(m_next);

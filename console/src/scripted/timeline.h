@@ -49,6 +49,12 @@ public:
     // The run until the last point at which the clock stood at `at` or before.
     ReplayRecord record_until(Duration at) const;
 
+    // Notes that the program ran a command at the current point. A replay does not run
+    // commands again, so a record of this run that reaches that point cannot be played to
+    // its end: `can_play_back` says whether `record` (this run's) stops short of it.
+    void note_command();
+    bool can_play_back(const ReplayRecord& record) const;
+
 private:
     ReplayRecord m_record;
     std::size_t m_next = 0;      // the next event to play, or the number of events recorded
@@ -61,6 +67,7 @@ private:
         Duration time;
     };
     std::vector<Moment> m_moments;
+    std::optional<std::uint64_t> m_first_command;  // the point of the first command run
 };
 
 }  // namespace console::detail

@@ -68,6 +68,7 @@ void Console::run_command(std::string_view command_line, CallSite site) {
                                  ": a replay does not run commands again; it ends here");
         detail::end_program(state, 2);
     }
+    state.timeline.note_command();
     if (!state.dos) {
         detail::DosOptions options = detail::dos_options_from(state.settings, state.dos_version);
         options.clock = [&state] { return detail::host_time_at(state.clock.time_of_day()); };

@@ -18,6 +18,9 @@
 namespace console::detail {
 namespace {
 
+// Why a moment after the program's first command cannot be kept or gone back to.
+constexpr std::string_view kAfterACommand = "the program ran a command, which no moment runs again";
+
 // The report on the screen, on a row of its own in light grey on black.
 void show_report(State& state, const std::string& line) {
     state.text.colours = {};
@@ -238,8 +241,13 @@ void Session::save_moment(std::optional<int> slot) {
         m_backend->show_note("(no state folder: set XDG_STATE_HOME or HOME to save)", true);
         return;
     }
+    const ReplayRecord record = m_state.timeline.record();
+    if (!m_state.timeline.can_play_back(record)) {
+        m_backend->show_note("(not saved: " + std::string(kAfterACommand) + ")", true);
+        return;
+    }
     const int chosen = slot.value_or(next_free_slot(*folder));
-    if (const dosten::Done saved = save_to_slot(*folder, chosen, m_state.timeline.record())) {
+    if (const dosten::Done saved = save_to_slot(*folder, chosen, record)) {
         m_backend->show_note("(saved in slot " + std::to_string(chosen) + ")", true);
     } else {
         m_backend->show_note("(not saved: " + saved.error() + ")", true);
@@ -264,8 +272,12 @@ void Session::load_moment(std::optional<int> slot) {
 
 void Session::rewind() {
     constexpr Duration kRewindTime = std::chrono::seconds{5};
-    throw LoadRequest{m_state.timeline.record_until(m_state.clock.now() - kRewindTime),
-                      "(back 5 s: Ctrl+Backspace goes on back)"};
+    ReplayRecord record = m_state.timeline.record_until(m_state.clock.now() - kRewindTime);
+    if (!m_state.timeline.can_play_back(record)) {
+        m_backend->show_note("(no going back: " + std::string(kAfterACommand) + ")", true);
+        return;
+    }
+    throw LoadRequest{std::move(record), "(back 5 s: Ctrl+Backspace goes on back)"};
 }
 
 void Session::hotkey(Hotkey key) {
@@ -279,7 +291,7 @@ void Session::hotkey(Hotkey key) {
         m_choosing = Choosing::load_slot;
         m_backend->show_note("(load: 1 to 9 picks the slot, any other key the latest)", false);
         return;
-    case Hotkey::rewind: rewind();
+    case Hotkey::rewind: rewind(); return;
     default: break;
     }
     act_on_hotkey(key, {.backend = *m_backend,

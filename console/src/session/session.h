@@ -120,7 +120,7 @@ private:
     void choose_slot(const std::string& key);
     void save_moment(std::optional<int> slot);
     void load_moment(std::optional<int> slot);
-    [[noreturn]] void rewind();
+    void rewind();  // back five seconds, unless a command stands between
 
     // The console's screen as the presenter shows it.
     class ScreenPicture : public PictureSource {
