@@ -95,6 +95,23 @@ function drawing(name, steps) {
     return `type ${name}\\r\nkey ${moves.join(' ')}\nkey enter\n`;
 }
 
+// A folder of its own for what the page downloads.
+async function downloadsInto(browser, page, name) {
+    const folder = join(scratch, name);
+    mkdirSync(folder, { recursive: true });
+    await browser.send('Browser.setDownloadBehavior', {
+        behavior: 'allow',
+        downloadPath: folder,
+        browserContextId: page.browserContextId,
+    });
+    return folder;
+}
+
+// Waits up to ten seconds for the download of `file` to land.
+async function waitForDownload(file) {
+    for (let i = 0; i < 100 && !existsSync(file); ++i) await new Promise((r) => setTimeout(r, 100));
+}
+
 // The page's own behaviour: files kept across a reload, what a reload does to a drawing in
 // progress, the missing host shell, and a painter picture downloaded as PNG.
 async function pageBehaviour(browser, base) {
@@ -123,19 +140,12 @@ async function pageBehaviour(browser, base) {
         report("painter's picture outlives a reload of the page", problems);
 
         // The PNG download is painter-replay's picture of the file.
-        const downloads = join(scratch, 'downloads');
-        mkdirSync(downloads, { recursive: true });
-        await browser.send('Browser.setDownloadBehavior', {
-            behavior: 'allow',
-            downloadPath: downloads,
-            browserContextId: page.browserContextId,
-        });
+        const downloads = await downloadsInto(browser, page, 'downloads');
         await page.evaluate(
             '[...document.querySelectorAll("#pictures button")].find((b) => b.textContent === "as PNG").click()',
         );
         const downloaded = join(downloads, 'house.png');
-        for (let i = 0; i < 100 && !existsSync(downloaded); ++i)
-            await new Promise((r) => setTimeout(r, 100));
+        await waitForDownload(downloaded);
         const pcx = join(scratch, 'house.pcx');
         writeFileSync(pcx, Buffer.from(stored || '', 'latin1'));
         const replayed = join(scratch, 'house-native.png');
@@ -168,19 +178,12 @@ async function pageBehaviour(browser, base) {
         const recorded = await recordedPage.evaluate(
             'document.getElementById("final-text").textContent',
         );
-        const downloads = join(scratch, 'replays');
-        mkdirSync(downloads, { recursive: true });
-        await browser.send('Browser.setDownloadBehavior', {
-            behavior: 'allow',
-            downloadPath: downloads,
-            browserContextId: recordedPage.browserContextId,
-        });
+        const downloads = await downloadsInto(browser, recordedPage, 'replays');
         await recordedPage.evaluate(
             '[...document.querySelectorAll("#replay-list li")].find((l) => l.textContent.startsWith("the last run of worm")).querySelector("button").click(); true',
         );
         const downloaded = join(downloads, 'worm.replay');
-        for (let i = 0; i < 100 && !existsSync(downloaded); ++i)
-            await new Promise((r) => setTimeout(r, 100));
+        await waitForDownload(downloaded);
         await recordedPage.close();
         const problems = [];
         const text = existsSync(downloaded) ? readFileSync(downloaded, 'utf8') : '';
@@ -307,17 +310,10 @@ async function pageBehaviour(browser, base) {
             height: 900,
         });
         await page.waitFor('performance.getEntriesByName("dosten-first-frame").length > 0', 20000);
-        const downloads = join(scratch, 'shots');
-        mkdirSync(downloads, { recursive: true });
-        await browser.send('Browser.setDownloadBehavior', {
-            behavior: 'allow',
-            downloadPath: downloads,
-            browserContextId: page.browserContextId,
-        });
+        const downloads = await downloadsInto(browser, page, 'shots');
         await page.evaluate('document.getElementById("shot").click(); true');
         const shot = join(downloads, 'worm.png');
-        for (let i = 0; i < 100 && !existsSync(shot); ++i)
-            await new Promise((r) => setTimeout(r, 100));
+        await waitForDownload(shot);
         const problems = [];
         if (!existsSync(shot)) {
             problems.push('no worm.png was downloaded');
@@ -393,13 +389,7 @@ async function windowKeys(browser, base) {
         ['Ctrl+F5', 'F5', 2, 116],
         ['PrintScreen', 'PrintScreen', 0, 44],
     ]) {
-        const downloads = join(scratch, 'shot-' + code);
-        mkdirSync(downloads, { recursive: true });
-        await browser.send('Browser.setDownloadBehavior', {
-            behavior: 'allow',
-            downloadPath: downloads,
-            browserContextId: page.browserContextId,
-        });
+        const downloads = await downloadsInto(browser, page, 'shot-' + code);
         await page.evaluate(
             'window.prevented = []; document.getElementById("screen").focus(); true',
         );
@@ -407,8 +397,7 @@ async function windowKeys(browser, base) {
         await page.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', ...event });
         await page.send('Input.dispatchKeyEvent', { type: 'keyUp', ...event });
         const shot = join(downloads, 'worm.png');
-        for (let i = 0; i < 100 && !existsSync(shot); ++i)
-            await new Promise((r) => setTimeout(r, 100));
+        await waitForDownload(shot);
         if (!existsSync(shot)) problems.push(`${name} downloaded no worm.png`);
         if ((await page.evaluate('JSON.stringify(window.prevented)')) !== '[true]')
             problems.push(`${name} reached the browser`);
