@@ -108,8 +108,8 @@ public:
     };
     std::optional<Split> resolve_split(std::string_view dos_path, PathError& error);
 
-    // The folder opened, none (errno set) when it cannot be opened or, its links followed
-    // at the moment of the open, it does not lie in the drive's folder.
+    // The folder opened, none when it cannot be opened or, its links followed at the moment
+    // of the open, it does not lie in the drive's folder.
     std::optional<OpenFolder> open_folder(const Location& folder) const;
 
 private:

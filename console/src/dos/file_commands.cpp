@@ -26,18 +26,18 @@ namespace {
 // Renames an entry within the folder; unless `may_replace`, an entry of the new name is kept
 // and the rename fails with EEXIST. Where the C library has no renameat2 (the browser build),
 // a look first takes its place.
-int rename_in(int folder, const std::string& from, const std::string& to, bool may_replace) {
+HostDone rename_in(int folder, const std::string& from, const std::string& to, bool may_replace) {
 #ifdef RENAME_NOREPLACE
-    return ::renameat2(folder, from.c_str(), folder, to.c_str(),
-                       may_replace ? 0 : RENAME_NOREPLACE);
+    if (::renameat2(folder, from.c_str(), folder, to.c_str(), may_replace ? 0 : RENAME_NOREPLACE) !=
+        0)
+        return HostError{errno};
 #else
     struct stat info {};
-    if (!may_replace && ::fstatat(folder, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    return ::renameat(folder, from.c_str(), folder, to.c_str());
+    if (!may_replace && ::fstatat(folder, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        return HostError{EEXIST};
+    if (::renameat(folder, from.c_str(), folder, to.c_str()) != 0) return HostError{errno};
 #endif
+    return {};
 }
 
 constexpr char kEndOfFile = 0x1A;  // Ctrl-Z ends a text file for TYPE and a join
@@ -196,9 +196,9 @@ std::optional<CopyResult> refusal(const CopyTarget& target, std::string& name,
 
 CopyResult copy_one(const CopySource& source, const CopyTarget& target,
                     std::set<std::string>& written) {
-    FileDescriptor in = source.folder.open_entry(source.entry.host_name, O_RDONLY);
+    const auto in = source.folder.open_entry(source.entry.host_name, O_RDONLY);
     struct stat source_info {};
-    if (!in.valid() || ::fstat(in.get(), &source_info) != 0 || !S_ISREG(source_info.st_mode))
+    if (!in || ::fstat(in->get(), &source_info) != 0 || !S_ISREG(source_info.st_mode))
         return CopyResult::failed;
     if (target.device == Device::nul) return CopyResult::copied;
     if (target.device != Device::none) return CopyResult::failed;
@@ -214,7 +214,7 @@ CopyResult copy_one(const CopySource& source, const CopyTarget& target,
         return CopyResult::onto_itself;
     if (const std::optional<CopyResult> refused = refusal(target, name, &source_info, written))
         return *refused;
-    const CopyResult result = copy_file_safely(in.get(), *target.open, name);
+    const CopyResult result = copy_file_safely(in->get(), *target.open, name);
     if (result == CopyResult::copied) written.insert(name);
     return result;
 }
@@ -323,13 +323,13 @@ void join_files(CommandContext& context, const std::vector<std::string>& sources
         for (const JoinedFiles& group : joined) {
             for (const DirEntry& entry : group.files) {
                 if (as_text) out.write(shown_name(entry) + "\n");
-                FileDescriptor in = group.folder.open_entry(entry.host_name, O_RDONLY);
+                const auto in = group.folder.open_entry(entry.host_name, O_RDONLY);
                 struct stat info {};
-                if (!in.valid() || ::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+                if (!in || ::fstat(in->get(), &info) != 0 || !S_ISREG(info.st_mode)) {
                     out.write("Access denied - " + shown_name(entry) + "\n");
                 } else if (old && same_file(info, *old) && !first_source) {
                     out.write("Content of destination lost before copy\n");
-                } else if (HostDone copied = copy_data(in.get(), to, as_text); !copied) {
+                } else if (HostDone copied = copy_data(in->get(), to, as_text); !copied) {
                     return copied;
                 }
                 first_source = false;
@@ -440,12 +440,12 @@ void type_command(CommandContext& context, const Arguments& arguments) {
     if (!entry || entry->directory)
         return report_path_error(out, error, "File not found - " + name);
     const std::optional<OpenFolder> folder = context.drives.open_folder(split->folder);
-    const FileDescriptor file =
-        folder ? folder->open_entry(entry->host_name, O_RDONLY) : FileDescriptor();
-    if (!file.valid()) return out.write("Access denied - " + name + "\n");
+    const OpenedFile file =
+        folder ? folder->open_entry(entry->host_name, O_RDONLY) : HostError{ENOENT};
+    if (!file) return out.write("Access denied - " + name + "\n");
     HostTextDecoder decoder;
     char buffer[kChunkBytes];
-    for (ssize_t got; (got = ::read(file.get(), buffer, sizeof buffer)) > 0;) {
+    for (ssize_t got; (got = ::read(file->get(), buffer, sizeof buffer)) > 0;) {
         const std::string_view chunk(buffer, static_cast<std::size_t>(got));
         const std::size_t end = chunk.find(kEndOfFile);
         out.write(decoder.feed(chunk.substr(0, end)));
@@ -482,9 +482,12 @@ void ren_command(CommandContext& context, const Arguments& arguments) {
             continue;
         }
         // A name in other capitals only is the same entry; any other is never replaced.
-        if (rename_in(folder->fd(), file.host_name, target, existing.has_value()) != 0) {
-            out.write(errno == EEXIST ? "Duplicate file name or file not found\n"
-                                      : "Access denied - " + shown_name(file) + "\n");
+        if (const HostDone renamed =
+                rename_in(folder->fd(), file.host_name, target, existing.has_value());
+            !renamed) {
+            out.write(renamed.failure().number == EEXIST
+                          ? "Duplicate file name or file not found\n"
+                          : "Access denied - " + shown_name(file) + "\n");
             continue;
         }
         for (DirEntry& entry : entries) {

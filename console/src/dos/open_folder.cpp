@@ -62,29 +62,20 @@ std::optional<OpenFolder> OpenFolder::open(const fs::path& folder, const fs::pat
     return OpenFolder(std::move(fd), std::move(host), root);
 }
 
-FileDescriptor OpenFolder::open_entry(std::string_view name, int flags) const {
-    if (!single_name(name)) {
-        errno = EINVAL;
-        return FileDescriptor();
-    }
+OpenedFile OpenFolder::open_entry(std::string_view name, int flags) const {
+    if (!single_name(name)) return HostError{EINVAL};
     // A pipe or a device at the end of a link does not block the open; such a file is
     // refused, and on the plain files and folders that are not, O_NONBLOCK changes nothing.
     FileDescriptor file(::openat(fd(), std::string(name).c_str(), flags | O_NONBLOCK | O_CLOEXEC));
-    if (!file.valid()) return file;
+    if (!file.valid()) return HostError{errno};
     struct stat info {};
-    if (!descriptor_inside(file.get(), m_root) || ::fstat(file.get(), &info) != 0) {
-        errno = EXDEV;
-        return FileDescriptor();
-    }
-    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-        errno = EACCES;
-        return FileDescriptor();
-    }
+    if (!descriptor_inside(file.get(), m_root) || ::fstat(file.get(), &info) != 0)
+        return HostError{EXDEV};
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return HostError{EACCES};
     return file;
 }
 
-dosten::Outcome<FileDescriptor, HostError> OpenFolder::open_for_writing(
-    std::string_view name, const WriteRule& rule) const {
+OpenedFile OpenFolder::open_for_writing(std::string_view name, const WriteRule& rule) const {
     if (!single_name(name)) return HostError{EINVAL};
     const std::string entry(name);
     return detail::open_for_writing(rule, [&](int flags, mode_t mode) {
@@ -100,26 +91,16 @@ dosten::Outcome<FileDescriptor, HostError> OpenFolder::open_for_writing(
 }
 
 std::optional<struct stat> OpenFolder::status(std::string_view name) const {
-    if (!single_name(name)) {
-        errno = EINVAL;
-        return std::nullopt;
-    }
+    if (!single_name(name)) return std::nullopt;
     FileDescriptor path(::openat(fd(), std::string(name).c_str(), O_PATH | O_CLOEXEC));
     struct stat info {};
-    if (!path.valid()) return std::nullopt;
-    if (!descriptor_inside(path.get(), m_root)) {
-        errno = EXDEV;
+    if (!path.valid() || !descriptor_inside(path.get(), m_root) || ::fstat(path.get(), &info) != 0)
         return std::nullopt;
-    }
-    if (::fstat(path.get(), &info) != 0) return std::nullopt;
     return info;
 }
 
 std::optional<struct stat> OpenFolder::own_status(std::string_view name) const {
-    if (!single_name(name)) {
-        errno = EINVAL;
-        return std::nullopt;
-    }
+    if (!single_name(name)) return std::nullopt;
     struct stat info {};
     if (::fstatat(fd(), std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;

@@ -33,16 +33,16 @@ public:
     const std::filesystem::path& host_path() const { return m_host; }
 
     // Opens the entry `name` of this folder for reading (open(2) flags). A link is followed
-    // only when what it leads to lies in the drive. On failure an invalid descriptor, errno
-    // set (EXDEV: a link leading out of the drive or nowhere).
-    FileDescriptor open_entry(std::string_view name, int flags) const;
+    // only when what it leads to lies in the drive. Fails with the host's errno, or EXDEV
+    // for a link leading out of the drive or nowhere, EACCES for what is no plain file or
+    // folder.
+    OpenedFile open_entry(std::string_view name, int flags) const;
     // Opens the entry for writing as open_for_writing does, a link followed as open_entry
     // follows it; a new entry is made only as a plain entry of this folder, never at the
     // end of a link.
-    dosten::Outcome<FileDescriptor, HostError> open_for_writing(std::string_view name,
-                                                                const WriteRule& rule) const;
-    // The entry's status, a link followed as open_entry follows it; none (errno set) when
-    // it is missing or leads out of the drive.
+    OpenedFile open_for_writing(std::string_view name, const WriteRule& rule) const;
+    // The entry's status, a link followed as open_entry follows it; none when it is
+    // missing or leads out of the drive.
     std::optional<struct stat> status(std::string_view name) const;
     // The entry itself, a link not followed.
     std::optional<struct stat> own_status(std::string_view name) const;

@@ -82,7 +82,7 @@ std::unique_ptr<RedirectedOutput> RedirectedOutput::open(Drives& drives,
     // before anything is written to it.
     const WriteRule rule{.existing = redirection.append ? Existing::append : Existing::empty,
                          .lock = true};
-    auto file = folder ? folder->open_for_writing(name, rule) : HostError{EINVAL};
+    OpenedFile file = folder ? folder->open_for_writing(name, rule) : HostError{EINVAL};
     if (!file) {
         screen.write("File creation error\n");
         return nullptr;

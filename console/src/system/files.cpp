@@ -76,8 +76,8 @@ HostDone writable(const FileDescriptor& file) {
 
 }  // namespace
 
-dosten::Outcome<FileDescriptor, HostError> open_for_writing(
-    const WriteRule& rule, const std::function<int(int flags, mode_t mode)>& open) {
+OpenedFile open_for_writing(const WriteRule& rule,
+                            const std::function<int(int flags, mode_t mode)>& open) {
     constexpr int kFlags = O_WRONLY | O_NONBLOCK | O_CLOEXEC;
     std::signal(SIGXFSZ, SIG_IGN);
     FileDescriptor file(open(kFlags | O_CREAT | O_EXCL, rule.new_mode));

@@ -46,6 +46,9 @@ private:
     int m_fd;
 };
 
+// A file opened, or the host's errno of what refused it.
+using OpenedFile = dosten::Outcome<FileDescriptor, HostError>;
+
 // DOS's read-only attribute: no write permission for anyone. Such a file is never written,
 // emptied or replaced, by root neither.
 bool read_only(const struct stat& info);
@@ -80,8 +83,8 @@ struct WriteRule {
 // A new file is the writer's whatever mode the umask leaves it. The descriptor returned
 // blocks as usual, and a write past the file size limit (ulimit -f) fails with EFBIG, as
 // on a full disk, instead of SIGXFSZ ending the program.
-dosten::Outcome<FileDescriptor, HostError> open_for_writing(
-    const WriteRule& rule, const std::function<int(int flags, mode_t mode)>& open);
+OpenedFile open_for_writing(const WriteRule& rule,
+                            const std::function<int(int flags, mode_t mode)>& open);
 
 // Writes all the bytes, going on after a partial write; fails with the errno of a write
 // that failed (ENOSPC when one writes nothing).
