@@ -15,6 +15,12 @@ struct Failure {
     std::string message;
 };
 
+// A failure that carries the user's words.
+template <typename F>
+concept Worded = requires(const F& failure) {
+    failure.message;
+};
+
 // F is what a failure carries: the user's words by default, or a type of the caller's that
 // carries more (the error code a report needs, the host's errno).
 template <typename T, typename F = Failure>
@@ -33,8 +39,7 @@ public:
     // The failure (for an outcome of another type too) or its message: only of an outcome
     // that failed.
     const F& failure() const { return std::get<1>(m_state); }
-    const std::string& error() const requires requires(const F& f) { f.message; }
-    { return failure().message; }
+    const std::string& error() const requires Worded<F> { return failure().message; }
 
 private:
     std::variant<T, F> m_state;
@@ -49,8 +54,7 @@ public:
 
     explicit operator bool() const { return !m_failure; }
     const F& failure() const { return *m_failure; }
-    const std::string& error() const requires requires(const F& f) { f.message; }
-    { return failure().message; }
+    const std::string& error() const requires Worded<F> { return failure().message; }
 
 private:
     std::optional<F> m_failure;
