@@ -1,6 +1,7 @@
 #include "system/stop_signals.h"
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 
 #include <fcntl.h>
@@ -17,8 +18,12 @@ std::array<struct sigaction, kStopSignals.size()> g_previous_actions;
 
 void on_stop_signal(int) {
     g_stop_requested = 1;
+    // A write into a full pipe fails and sets errno, which the code the signal came into may
+    // be about to read.
+    const int saved_errno = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_wake_pipe[1], &byte, 1);
+    errno = saved_errno;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <string>
@@ -63,6 +64,33 @@ int wait_after_a_stop_signal() {
 
 TEST(TerminalDevice, AStopSignalJustBeforeAWaitEndsIt) {
     EXPECT_EQ(in_child_on_a_terminal(wait_after_a_stop_signal, 20s), 0);
+}
+
+// A handler that comes between a call that failed and the read of its errno must leave
+// errno as it was, also when its write into the full wake pipe fails. More signals than
+// the pipe has room for fill it; then one comes just after errno was set.
+template <int kSignal>
+int errno_kept_over_a_signal() {
+    StopSignals signals;
+    signals.install();
+    TerminalDevice device;
+    if (!device.open({})) return 4;
+    constexpr int kMoreThanAPipeHolds = 70000;
+    for (int i = 0; i < kMoreThanAPipeHolds; ++i) std::raise(kSignal);
+    errno = EILSEQ;
+    std::raise(kSignal);
+    return errno == EILSEQ ? 0 : 5;
+}
+
+TEST(TerminalDevice, ItsSignalHandlersKeepErrno) {
+    struct Case {
+        const char* signal;
+        int (*body)();
+    };
+    for (const Case& c : {Case{"SIGTERM", errno_kept_over_a_signal<SIGTERM>},
+                          Case{"SIGWINCH", errno_kept_over_a_signal<SIGWINCH>},
+                          Case{"SIGCONT", errno_kept_over_a_signal<SIGCONT>}})
+        EXPECT_EQ(in_child_on_a_terminal(c.body, 20s), 0) << c.signal;
 }
 
 }  // namespace

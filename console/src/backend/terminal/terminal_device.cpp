@@ -40,9 +40,13 @@ void write_all(int fd, const char* bytes, std::size_t length) {
     }
 }
 
+// Leaves errno as it was: a write into a full pipe fails and sets it, and the code the
+// signal came into may be about to read it.
 void wake() {
+    const int saved_errno = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_wake_pipe[1], &byte, 1);
+    errno = saved_errno;
 }
 
 void on_resize(int) {
