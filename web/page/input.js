@@ -90,7 +90,8 @@ function keyFlags(event) {
 export function listenForKeys(element, { onKey }) {
     element.addEventListener('keydown', (event) => {
         onKey();
-        // The developer tools stay the browser's; every other key is the module's.
+        // F12 (the developer tools) and the keys held with the system key stay the browser's;
+        // every other key is the module's.
         if (event.code === 'F12' || event.metaKey) return;
         event.preventDefault();
         pushInput({ kind: Input.key, code: event.code, key: event.key, flags: keyFlags(event) });
