@@ -6,39 +6,45 @@ import { Input, pushInput } from './input.js';
 export const canvas = $('screen');
 const context = canvas.getContext('2d');
 const native = document.createElement('canvas');
-const scaled = document.createElement('canvas');
+// The room the picture is letterboxed in, in device pixels: the program's output.
+const room = { element: canvas.parentElement, width: 1, height: 1, ratio: 1 };
 
-// shown: the run has presented its first picture; rect: where the picture is on the
-// canvas, [x, y, width, height].
-const frame = { shown: false, rect: null };
+// shown: the run has presented its first picture; rect: where the picture is in the room,
+// [x, y, width, height]; pending: the picture waiting for the next animation frame,
+// where it goes, and the animation frame asked for (0: none); image: the canvas pixels of the
+// latest picture.
+const frame = { shown: false, rect: null, pending: null, request: 0, image: null };
 
-// The canvas in device pixels; a change of size is the program's input.
+// The room in device pixels; a change of size is the program's input.
 export function fitCanvas() {
     const ratio = window.devicePixelRatio || 1;
-    const box = canvas.getBoundingClientRect();
+    const box = room.element.getBoundingClientRect();
     const width = Math.max(1, Math.round(box.width * ratio));
     const height = Math.max(1, Math.round(box.height * ratio));
-    if (canvas.width !== width || canvas.height !== height) {
-        canvas.width = width;
-        canvas.height = height;
+    if (room.width !== width || room.height !== height || room.ratio !== ratio) {
+        Object.assign(room, { width, height, ratio });
         frame.rect = null;
         pushInput({ kind: Input.resized });
     }
 }
 
 export function outputSize() {
-    return [canvas.width, canvas.height];
+    return [room.width, room.height];
 }
 
-// A run starts before its first picture.
+// A run starts before its first picture; one the last run left waiting is not drawn.
 export function awaitFirstFrame() {
     frame.shown = false;
+    frame.pending = null;
+    if (frame.request) cancelAnimationFrame(frame.request);
+    frame.request = 0;
 }
 
-// The picture's 0xRRGGBB pixels as canvas pixels.
-function imageData(pointer, width, height) {
+// The picture's 0xRRGGBB pixels as canvas pixels, into `image` where it has their size.
+function imageData(pointer, width, height, image = null) {
     const pixels = core.module.HEAPU32.subarray(pointer >> 2, (pointer >> 2) + width * height);
-    const image = new ImageData(width, height);
+    if (!image || image.width !== width || image.height !== height)
+        image = new ImageData(width, height);
     const rgba = image.data;
     for (let i = 0, j = 0; i < pixels.length; ++i, j += 4) {
         const p = pixels[i];
@@ -50,8 +56,9 @@ function imageData(pointer, width, height) {
     return image;
 }
 
-// Sharp scaling, as the window does it: whole factors without smoothing, then smoothly
-// to the frame.
+// The picture is drawn at the next animation frame: the browser shows no more than one a
+// frame, so a picture that a newer one replaces before then is never drawn. Its pixels are
+// copied now, since the module's memory is the program's again when this returns.
 export function present(
     pointer,
     width,
@@ -63,26 +70,39 @@ export function present(
     scaledWidth,
     scaledHeight,
 ) {
+    frame.image = imageData(pointer, width, height, frame.image);
+    frame.pending = {
+        rect: [frameX, frameY, frameWidth, frameHeight],
+        scaledWidth,
+        scaledHeight,
+    };
+    if (!frame.request) frame.request = requestAnimationFrame(drawPending);
+}
+
+// Sharp scaling, as the window does it: whole factors without smoothing into the canvas,
+// which the browser then scales smoothly (bilinear, as the window's last step is) to the
+// frame it is placed at; the room's black shows around it.
+function drawPending() {
+    if (frame.request) cancelAnimationFrame(frame.request);
+    frame.request = 0;
+    const picture = frame.pending;
+    if (!picture) return;
+    frame.pending = null;
     if (!frame.shown) {
         frame.shown = true;
         performance.mark('dosten-first-frame');
     }
-    resize(native, width, height);
-    native.getContext('2d').putImageData(imageData(pointer, width, height), 0, 0);
-    resize(scaled, scaledWidth, scaledHeight);
-    const scaledContext = scaled.getContext('2d');
-    scaledContext.imageSmoothingEnabled = false;
-    scaledContext.drawImage(native, 0, 0, scaledWidth, scaledHeight);
-    // The bars around the frame are painted when the frame moves; the picture covers the rest.
-    const rect = [frameX, frameY, frameWidth, frameHeight];
+    const { image } = frame;
+    const { rect, scaledWidth, scaledHeight } = picture;
+    resize(native, image.width, image.height);
+    native.getContext('2d').putImageData(image, 0, 0);
+    resize(canvas, scaledWidth, scaledHeight);
+    context.imageSmoothingEnabled = false;
+    context.drawImage(native, 0, 0, scaledWidth, scaledHeight);
     if (!frame.rect || rect.some((value, i) => value !== frame.rect[i])) {
-        context.fillStyle = '#000';
-        context.fillRect(0, 0, canvas.width, canvas.height);
+        const [x, y, width, height] = rect.map((value) => `${value / room.ratio}px`);
+        Object.assign(canvas.style, { left: x, top: y, width, height });
     }
-    // Bilinear, as the window's last step is.
-    context.imageSmoothingEnabled = scaledWidth !== frameWidth || scaledHeight !== frameHeight;
-    context.imageSmoothingQuality = 'low';
-    context.drawImage(scaled, frameX, frameY, frameWidth, frameHeight);
     frame.rect = rect;
 }
 
@@ -105,14 +125,17 @@ export function encodePng(pointer, width, height, sizePointer) {
     return out;
 }
 
-// The picture as shown, without the canvas's bars around its frame, as NAME.png.
+// The picture as shown, at its frame's size, as NAME.png.
 export function screenshot(name) {
+    drawPending();
     if (!frame.rect) return;
-    const [x, y, width, height] = frame.rect;
+    const [, , width, height] = frame.rect;
     const shot = document.createElement('canvas');
     shot.width = width;
     shot.height = height;
-    shot.getContext('2d').drawImage(canvas, x, y, width, height, 0, 0, width, height);
+    const shotContext = shot.getContext('2d');
+    shotContext.imageSmoothingQuality = 'low';
+    shotContext.drawImage(canvas, 0, 0, width, height);
     shot.toBlob((blob) => {
         if (blob) download(`${name}.png`, blob);
     }, 'image/png');

@@ -61,7 +61,7 @@ function note(text, passing) {
 
 function listenToControls() {
     listenForKeys(canvas, { onKey: startAudio });
-    canvas.addEventListener('pointerdown', () => {
+    canvas.parentElement.addEventListener('pointerdown', () => {
         startAudio();
         canvas.focus();
     });
