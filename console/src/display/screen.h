@@ -104,7 +104,7 @@ public:
     int background = 0;  // 0..15
     int palette = 1;     // 0 or 1
     int border = 0;      // 0..15
-    // Apart from the pixels: dosten::Saved keeps a copy and puts it back.
+    // Apart from the pixels, so that it can be kept and put back whole (dosten::Saved).
     DrawingState drawing;
 
 private:

@@ -1,5 +1,5 @@
 // Keeps a copy of a piece of state and puts it back when it goes, however the scope is
-// left: the program's text colours around the interpreter's own, the screen's drawing state.
+// left: the program's text colours around the interpreter's own.
 #pragma once
 
 namespace dosten {
