@@ -45,6 +45,12 @@ const kCases = kMenu
     .filter((line) => line.trim())
     .map((line) => testCaseOf(line.trim().split(/\s+/)[0]));
 
+// The menu, listing every program the native menu lists.
+const kMenuShown = `document.querySelectorAll("#programs a").length === ${kCases.length} && !document.getElementById("menu").hidden`;
+// The menu at the page's own address, as Back leaves it.
+const kMenuAtItsAddress =
+    '!document.getElementById("menu").hidden && document.title === "dosten" && location.search === ""';
+
 // The page's answers to bad input: [what, address, the message must match].
 const kBadInput = [
     ['an unknown program', 'program=chess', /no program called "chess"/],
@@ -257,10 +263,7 @@ async function pageBehaviour(browser, base) {
             20000,
         );
         await page.evaluate('history.back(); true');
-        const back = await page.waitFor(
-            '!document.getElementById("menu").hidden && document.title === "dosten" && location.search === ""',
-            20000,
-        );
+        const back = await page.waitFor(kMenuAtItsAddress, 20000);
         report('a program opened from the menu has its address, and Back gives the menu', [
             ...(opened ? [] : ['worm did not open at ?program=worm']),
             ...(back ? [] : ['Back did not give the menu']),
@@ -272,10 +275,7 @@ async function pageBehaviour(browser, base) {
             20000,
         );
         await page.evaluate('history.back(); true');
-        const backAgain = await page.waitFor(
-            '!document.getElementById("menu").hidden && document.title === "dosten" && location.search === ""',
-            20000,
-        );
+        const backAgain = await page.waitFor(kMenuAtItsAddress, 20000);
         report(
             'Forward after Back runs the program the address names, and Back gives the menu again',
             [
@@ -600,9 +600,6 @@ async function menuRun(page, program, script) {
     await typeKeys(page, script);
     return page.waitFor('!document.getElementById("menu").hidden', kRunTimeoutMs);
 }
-
-const kMenuShown =
-    'document.querySelectorAll("#programs a").length === 10 && !document.getElementById("menu").hidden';
 
 // A link cannot touch the user's files: a run whose address carries a key script or asks
 // for a dump runs on empty drives of its own, and nothing of it is kept.
